@@ -1,0 +1,33 @@
+# One static library per layer of src/, so that a layer links only what lies
+# below it. Sources are picked up from the layer's folder.
+function(quenvar_camada nome)
+  cmake_parse_arguments(ARG "" "" "DEPENDE" ${ARGN})
+  file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${nome}/*.cpp)
+  if(fontes)
+    add_library(quenvar_${nome} STATIC ${fontes})
+    target_include_directories(quenvar_${nome} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(quenvar_${nome} PUBLIC ${ARG_DEPENDE})
+  else()
+    add_library(quenvar_${nome} INTERFACE)
+    target_include_directories(quenvar_${nome} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(quenvar_${nome} INTERFACE ${ARG_DEPENDE})
+  endif()
+endfunction()
+
+# One test executable per layer: tests/<layer>/*_test.cpp.
+function(quenvar_testes camada)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${camada}/*.cpp)
+  if(NOT fontes)
+    return()
+  endif()
+  add_executable(testes_${camada} ${fontes})
+  target_link_libraries(testes_${camada} PRIVATE quenvar_${camada} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(testes_${camada} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(testes_${camada} PRIVATE
+    QUENVAR_DADOS_TESTE="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    QUENVAR_RAIZ="${PROJECT_SOURCE_DIR}"
+    QUENVAR_BINARIOS="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(testes_${camada} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
