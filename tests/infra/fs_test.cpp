@@ -1,0 +1,230 @@
+#include "infra/fs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "domain/tipos.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class PastaTemporaria {
+  public:
+    PastaTemporaria() {
+        std::string modelo = (fs::temp_directory_path() / "quenvar-fs-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        caminho_ = modelo;
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(caminho_, ec);
+    }
+    const fs::path& Caminho() const { return caminho_; }
+    fs::path Escrever(const std::string& nome, const std::string& conteudo) const {
+        const fs::path p = caminho_ / nome;
+        std::ofstream(p, std::ios::binary) << conteudo;
+        return p;
+    }
+
+  private:
+    fs::path caminho_;
+};
+
+std::vector<std::string> Nomes(const std::vector<fs::path>& caminhos) {
+    std::vector<std::string> r;
+    for (const auto& c : caminhos) r.push_back(c.filename().string());
+    return r;
+}
+
+TEST(CasarMascara, SegueCuringasSemDiferencaDeCaixaAscii) {
+    struct Caso {
+        const char* nome;
+        const char* mascara;
+        bool casa;
+    };
+    const Caso casos[] = {
+        {"decl.xml", "*.XML", true},
+        {"DECL.Xml", "*.xml", true},
+        {".oculto", "*", true},
+        {"qualquer", "", false},
+        {"ac", "a?c", false},
+        {"abc", "a?c", true},
+        {"ac", "a*c", true},
+        {"abc", "a*c", true},
+        {"abxc", "a*c", true},
+        {"ab", "*a", false},
+        {"ação.xml", "AÇÃO.XML", false},  // only ASCII letters fold
+        {"ação.xml", "AÇÃO.xml", false},
+        {"ação.xml", "aÇÃo.xml", false},
+        {"ação.xml", "A????O.XML", true},  // "?" is one byte of a UTF-8 character
+        {"12345678909-IRPF-A-2025-2024-ORIGI.REC", "12345678909-IRPF-*-2025-*.REC", true},
+        {"12345678909-IRPF-A-2024-2023-ORIGI.REC", "12345678909-IRPF-*-2025-*.REC", false},
+        {"x", "**", true},
+        {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*b", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + " / " + c.mascara);
+        EXPECT_EQ(CasarMascara(c.nome, c.mascara), c.casa);
+    }
+}
+
+TEST(TFileSystemWindows, ListaArquivosRegularesOrdenadosSemDiferencaDeCaixa) {
+    PastaTemporaria pasta;
+    for (const char* nome : {"b.xml", "A.xml", "c.XML", ".oculto.xml", "nota.txt"}) pasta.Escrever(nome, "x");
+    fs::create_directory(pasta.Caminho() / "pasta.xml");
+    ASSERT_EQ(::mkfifo((pasta.Caminho() / "fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink(pasta.Caminho() / "b.xml", pasta.Caminho() / "elo.xml");
+    fs::create_symlink(pasta.Caminho() / "sumiu.xml", pasta.Caminho() / "quebrado.xml");
+
+    TFileSystemWindows sistema;
+    const auto arquivos = sistema.ListFiles(pasta.Caminho(), "*.xml");
+    EXPECT_EQ(Nomes(arquivos),
+              (std::vector<std::string>{".oculto.xml", "A.xml", "b.xml", "c.XML", "elo.xml"}));
+    ASSERT_FALSE(arquivos.empty());
+    EXPECT_EQ(arquivos[1], pasta.Caminho() / "A.xml");
+
+    // A trailing delimiter on the folder gives the same paths.
+    EXPECT_EQ(sistema.ListFiles(pasta.Caminho().string() + "/", "a.XML"),
+              (std::vector<fs::path>{pasta.Caminho() / "A.xml"}));
+    EXPECT_TRUE(sistema.ListFiles(pasta.Caminho(), "").empty());
+    EXPECT_TRUE(sistema.ListFiles(pasta.Caminho(), "*.rec").empty());
+    EXPECT_TRUE(sistema.ListFiles(pasta.Caminho() / "nao-existe", "*").empty());
+}
+
+TEST(TFileSystemWindows, ListaSubpastasSemOcultasNemArquivos) {
+    PastaTemporaria pasta;
+    for (const char* nome : {"irpf2024", "IRPF2025", ".oculta", "Aplicacao"})
+        fs::create_directory(pasta.Caminho() / nome);
+    pasta.Escrever("IRPF2023", "um arquivo, nao uma pasta");
+
+    TFileSystemWindows sistema;
+    EXPECT_EQ(Nomes(sistema.ListDirectories(pasta.Caminho())),
+              (std::vector<std::string>{"Aplicacao", "irpf2024", "IRPF2025"}));
+    EXPECT_TRUE(sistema.ListDirectories(pasta.Caminho() / "nao-existe").empty());
+}
+
+TEST(TFileSystemWindows, DistingueArquivosDePastasEEspeciais) {
+    PastaTemporaria pasta;
+    const fs::path arquivo = pasta.Escrever("a.xml", "x");
+    const fs::path fifo = pasta.Caminho() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(arquivo, pasta.Caminho() / "elo");
+
+    struct Caso {
+        fs::path caminho;
+        bool arquivo;
+        bool pasta;
+    };
+    const Caso casos[] = {
+        {arquivo, true, false},
+        {pasta.Caminho(), false, true},
+        {fifo, false, false},
+        {pasta.Caminho() / "elo", true, false},
+        {pasta.Caminho() / "nao-existe", false, false},
+        {"", false, false},
+    };
+    TFileSystemWindows sistema;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.string());
+        EXPECT_EQ(sistema.FileExists(c.caminho), c.arquivo);
+        EXPECT_EQ(sistema.DirectoryExists(c.caminho), c.pasta);
+    }
+}
+
+TEST(TFileSystemWindows, InformaTamanhoEHoraLocalEmResolucaoDeDoisSegundos) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    PastaTemporaria pasta;
+    const fs::path arquivo = pasta.Escrever("a.xml", "12345");
+    std::tm quando{};
+    quando.tm_year = 2024 - 1900;
+    quando.tm_mon = 2;
+    quando.tm_mday = 15;
+    quando.tm_hour = 14;
+    quando.tm_min = 30;
+    quando.tm_sec = 7;
+    const timespec tempos[2] = {{::timegm(&quando), 0}, {::timegm(&quando), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, arquivo.c_str(), tempos, 0), 0);
+
+    TFileSystemWindows sistema;
+    const TFileInfo info = sistema.GetFileInfo(arquivo);
+    EXPECT_TRUE(info.Exists);
+    EXPECT_EQ(info.Size, 5);
+    EXPECT_EQ(TDataHora::De(info.Modified).FormatarDataHora(), "15/03/2024 14:30:06");
+
+    const TFileInfo daPasta = sistema.GetFileInfo(pasta.Caminho());
+    EXPECT_TRUE(daPasta.Exists);
+    EXPECT_EQ(daPasta.Size, 0);
+
+    const TFileInfo ausente = sistema.GetFileInfo(pasta.Caminho() / "nao-existe");
+    EXPECT_FALSE(ausente.Exists);
+    EXPECT_EQ(ausente.Size, 0);
+    EXPECT_EQ(ausente.Modified, 0);
+}
+
+TEST(TFileSystemWindows, LeOsBytesSemConverter) {
+    PastaTemporaria pasta;
+    const std::string comBom = "\xEF\xBB\xBF<classe/>\r\n";
+    const fs::path arquivo = pasta.Escrever("bom.xml", comBom);
+    const fs::path vazio = pasta.Escrever("vazio.xml", "");
+
+    TFileSystemWindows sistema;
+    EXPECT_EQ(sistema.ReadAllText(arquivo), comBom);
+    EXPECT_EQ(sistema.ReadAllBytes(arquivo), std::vector<uint8_t>(comBom.begin(), comBom.end()));
+    EXPECT_TRUE(sistema.ReadAllBytes(vazio).empty());
+    EXPECT_EQ(sistema.ReadAllText(vazio), "");
+
+    const auto fluxo = sistema.OpenRead(arquivo);
+    ASSERT_TRUE(fluxo);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*fluxo), {}), comBom);
+}
+
+TEST(TFileSystemWindows, LeArquivoAbertoParaEscritaPorOutro) {
+    PastaTemporaria pasta;
+    const fs::path arquivo = pasta.Escrever("em-uso.xml", "antes");
+    std::ofstream escritor(arquivo, std::ios::binary | std::ios::app);
+    escritor << " e depois";
+    escritor.flush();
+
+    TFileSystemWindows sistema;
+    EXPECT_EQ(sistema.ReadAllText(arquivo), "antes e depois");
+}
+
+TEST(TFileSystemWindows, RecusaComExcecaoOQueNaoEArquivoComum) {
+    PastaTemporaria pasta;
+    const fs::path fifo = pasta.Caminho() / "fifo.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // A FIFO without a writer must fail at once instead of blocking the read.
+    const fs::path caminhos[] = {fifo, pasta.Caminho(), pasta.Caminho() / "nao-existe.xml"};
+    TFileSystemWindows sistema;
+    for (const auto& c : caminhos) {
+        SCOPED_TRACE(c.string());
+        EXPECT_THROW(sistema.ReadAllBytes(c), EArquivo);
+        EXPECT_THROW(sistema.ReadAllText(c), EArquivo);
+        EXPECT_THROW(sistema.OpenRead(c), EArquivo);
+    }
+    try {
+        sistema.ReadAllText(pasta.Caminho() / "nao-existe.xml");
+    } catch (const EArquivo& e) {
+        EXPECT_EQ(e.Codigo, "E-FS-002");
+        EXPECT_NE(std::string(e.what()).find("nao-existe.xml"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quenvar
