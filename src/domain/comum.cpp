@@ -16,9 +16,13 @@ void TErroDominio::Limpar() {
 
 namespace {
 
-bool EhDigito(char c) { return c >= '0' && c <= '9'; }
+bool EhDigito(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool EhBranco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -47,7 +51,13 @@ std::string Minusculas(std::string_view texto) {
 bool SoMascara(std::string_view texto) {
     for (char c : texto) {
         switch (c) {
-            case ' ': case '(': case ')': case '-': case '.': case '/': case ':':
+            case ' ':
+            case '(':
+            case ')':
+            case '-':
+            case '.':
+            case '/':
+            case ':':
                 break;
             default:
                 return false;
@@ -172,7 +182,8 @@ std::string TValor::Formatar(const TValor& valor) {
     if (!valor.Informado) return {};
     // Work on the magnitude in unsigned arithmetic so that the smallest value formats too.
     const bool negativo = valor.Valor < 0;
-    uint64_t magnitude = negativo ? 0 - static_cast<uint64_t>(valor.Valor) : static_cast<uint64_t>(valor.Valor);
+    uint64_t magnitude =
+        negativo ? 0 - static_cast<uint64_t>(valor.Valor) : static_cast<uint64_t>(valor.Valor);
     uint64_t centavos = magnitude / 100 + ((magnitude % 100) >= 50 ? 1 : 0);
     const uint64_t inteiro = centavos / 100;
     const unsigned decimais = static_cast<unsigned>(centavos % 100);
@@ -197,14 +208,30 @@ TValor TValor::PositivoOuZero(const TValor& valor) {
     return q > 0 ? De(q) : Zero();
 }
 
+// Sums beyond the range of the fixed-point type (amounts of hundreds of
+// trillions, only seen in damaged files) stop at the range's ends instead of
+// wrapping into a wrong sign.
+namespace {
+
+int64_t Saturar(bool estourou, int64_t resultado, bool positivo) {
+    if (!estourou) return resultado;
+    return positivo ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace
+
 TValor TValor::Somar(const TValor& a, const TValor& b) {
     if (!a.Informado && !b.Informado) return Vazio();
-    return De(ComoNumero(a) + ComoNumero(b));
+    int64_t r = 0;
+    const bool estourou = __builtin_add_overflow(ComoNumero(a), ComoNumero(b), &r);
+    return De(Saturar(estourou, r, ComoNumero(b) > 0));
 }
 
 TValor TValor::Subtrair(const TValor& a, const TValor& b) {
     if (!a.Informado && !b.Informado) return Vazio();
-    return De(ComoNumero(a) - ComoNumero(b));
+    int64_t r = 0;
+    const bool estourou = __builtin_sub_overflow(ComoNumero(a), ComoNumero(b), &r);
+    return De(Saturar(estourou, r, ComoNumero(b) < 0));
 }
 
 }  // namespace quenvar

@@ -24,7 +24,7 @@ struct TErroDominio {
 // Base of every exception the system raises for a fault; carries a code the
 // user may need to quote.
 class EQuenvar : public std::runtime_error {
-public:
+  public:
     EQuenvar(std::string codigo, const std::string& mensagem)
         : std::runtime_error(mensagem), Codigo(std::move(codigo)) {}
     std::string Codigo;

@@ -66,7 +66,9 @@ void CivilDeDias(long long z, int& ano, int& mes, int& dia) {
 
 const long long kEpoca = DiasDesdeEpoca(1899, 12, 30);
 
-bool AnoBissexto(int ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
+bool AnoBissexto(int ano) {
+    return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+}
 
 int DiasNoMes(int ano, int mes) {
     static const int dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -93,17 +95,23 @@ bool CnpjValido(std::string_view texto) {
 
 TTipoDocumento TipoDocumento(std::string_view texto) {
     switch (SomenteDigitos(texto).size()) {
-        case 11: return TTipoDocumento::docCpf;
-        case 14: return TTipoDocumento::docCnpj;
-        default: return TTipoDocumento::docNenhum;
+        case 11:
+            return TTipoDocumento::docCpf;
+        case 14:
+            return TTipoDocumento::docCnpj;
+        default:
+            return TTipoDocumento::docNenhum;
     }
 }
 
 bool DocumentoValido(std::string_view texto) {
     switch (TipoDocumento(texto)) {
-        case TTipoDocumento::docCpf: return CpfValido(texto);
-        case TTipoDocumento::docCnpj: return CnpjValido(texto);
-        default: return false;
+        case TTipoDocumento::docCpf:
+            return CpfValido(texto);
+        case TTipoDocumento::docCnpj:
+            return CnpjValido(texto);
+        default:
+            return false;
     }
 }
 
@@ -116,7 +124,8 @@ TCpf TCpf::DeTexto(std::string_view texto) {
 
 std::string TCpf::Formatado() const {
     if (Digitos.size() != 11) return {};
-    return Digitos.substr(0, 3) + "." + Digitos.substr(3, 3) + "." + Digitos.substr(6, 3) + "-" + Digitos.substr(9, 2);
+    return Digitos.substr(0, 3) + "." + Digitos.substr(3, 3) + "." + Digitos.substr(6, 3) + "-" +
+           Digitos.substr(9, 2);
 }
 
 // ---- Dates ----
@@ -124,7 +133,8 @@ std::string TCpf::Formatado() const {
 bool CodificarDataHora(int ano, int mes, int dia, int hora, int minuto, int segundo, double& resultado) {
     if (ano < 1 || ano > 9999 || mes < 1 || mes > 12 || dia < 1 || dia > DiasNoMes(ano, mes)) return false;
     if (hora < 0 || hora >= 24 || minuto < 0 || minuto >= 60 || segundo < 0 || segundo >= 60) return false;
-    const double dias = static_cast<double>(DiasDesdeEpoca(ano, static_cast<unsigned>(mes), static_cast<unsigned>(dia)) - kEpoca);
+    const double dias = static_cast<double>(
+        DiasDesdeEpoca(ano, static_cast<unsigned>(mes), static_cast<unsigned>(dia)) - kEpoca);
     const double fracao = (hora * 3600.0 + minuto * 60.0 + segundo) / 86400.0;
     // Before the epoch the fraction still counts forward within the day.
     resultado = dias >= 0 ? dias + fracao : dias - fracao;
@@ -156,7 +166,8 @@ TDataHora TDataHora::DeTexto(std::string_view texto) {
     const std::string t = Aparar(texto);
     if (t.size() < 10) return Vazia();
     int dia = 0, mes = 0, ano = 0;
-    if (!LerInteiro(std::string_view(t).substr(0, 2), dia) || !LerInteiro(std::string_view(t).substr(3, 2), mes) ||
+    if (!LerInteiro(std::string_view(t).substr(0, 2), dia) ||
+        !LerInteiro(std::string_view(t).substr(3, 2), mes) ||
         !LerInteiro(std::string_view(t).substr(6, 4), ano))
         return Vazia();
     int hora = 0, minuto = 0, segundo = 0;
@@ -256,31 +267,44 @@ TSeveridade SeveridadeDeTexto(std::string_view texto) {
     return TSeveridade::svInformacao;
 }
 
-bool FlagDeTexto(std::string_view texto) { return Aparar(texto) == "1"; }
+bool FlagDeTexto(std::string_view texto) {
+    return Aparar(texto) == "1";
+}
 
 std::string OpcaoTributacaoTexto(TOpcaoTributacao opcao) {
     switch (opcao) {
-        case TOpcaoTributacao::otDeducoesLegais: return "Deducoes legais";
-        case TOpcaoTributacao::otDescontoSimplificado: return "Desconto simplificado";
-        default: return "Nao informado";
+        case TOpcaoTributacao::otDeducoesLegais:
+            return "Deducoes legais";
+        case TOpcaoTributacao::otDescontoSimplificado:
+            return "Desconto simplificado";
+        default:
+            return "Nao informado";
     }
 }
 
 std::string TipoDeclaracaoTexto(TTipoDeclaracao tipo) {
     switch (tipo) {
-        case TTipoDeclaracao::tdAjusteAnual: return "Ajuste Anual";
-        case TTipoDeclaracao::tdFinalEspolio: return "Final Espolio";
-        case TTipoDeclaracao::tdSaidaDefinitiva: return "Saida Def. Pais";
-        default: return "Nao informado";
+        case TTipoDeclaracao::tdAjusteAnual:
+            return "Ajuste Anual";
+        case TTipoDeclaracao::tdFinalEspolio:
+            return "Final Espolio";
+        case TTipoDeclaracao::tdSaidaDefinitiva:
+            return "Saida Def. Pais";
+        default:
+            return "Nao informado";
     }
 }
 
 std::string TipoDeclaracaoLetra(TTipoDeclaracao tipo) {
     switch (tipo) {
-        case TTipoDeclaracao::tdAjusteAnual: return "A";
-        case TTipoDeclaracao::tdFinalEspolio: return "E";
-        case TTipoDeclaracao::tdSaidaDefinitiva: return "S";
-        default: return "-";
+        case TTipoDeclaracao::tdAjusteAnual:
+            return "A";
+        case TTipoDeclaracao::tdFinalEspolio:
+            return "E";
+        case TTipoDeclaracao::tdSaidaDefinitiva:
+            return "S";
+        default:
+            return "-";
     }
 }
 
@@ -298,17 +322,23 @@ std::string GrupoBemCodigo(TGrupoBem grupo) {
 
 std::string SeveridadeTexto(TSeveridade severidade) {
     switch (severidade) {
-        case TSeveridade::svAtencao: return "Atencao";
-        case TSeveridade::svImpeditiva: return "Impeditiva";
-        default: return "Informacao";
+        case TSeveridade::svAtencao:
+            return "Atencao";
+        case TSeveridade::svImpeditiva:
+            return "Impeditiva";
+        default:
+            return "Informacao";
     }
 }
 
 std::string SituacaoDeclaracaoTexto(TSituacaoDeclaracao situacao) {
     switch (situacao) {
-        case TSituacaoDeclaracao::sdTransmitida: return "Transmitidas";
-        case TSituacaoDeclaracao::sdComPendencias: return "Com pendencias";
-        default: return "Em andamento";
+        case TSituacaoDeclaracao::sdTransmitida:
+            return "Transmitidas";
+        case TSituacaoDeclaracao::sdComPendencias:
+            return "Com pendencias";
+        default:
+            return "Em andamento";
     }
 }
 
@@ -320,15 +350,20 @@ std::string ResultadoDeclaracaoTexto(TResultadoDeclaracao resultado, const TValo
         return r;
     };
     switch (resultado) {
-        case TResultadoDeclaracao::rdARestituir: return comValor("A restituir", impostoRestituir);
-        case TResultadoDeclaracao::rdAPagar: return comValor("A pagar", saldoImpostoPagar);
-        case TResultadoDeclaracao::rdSemSaldo: return "Sem saldo";
-        default: return "Nao informado";
+        case TResultadoDeclaracao::rdARestituir:
+            return comValor("A restituir", impostoRestituir);
+        case TResultadoDeclaracao::rdAPagar:
+            return comValor("A pagar", saldoImpostoPagar);
+        case TResultadoDeclaracao::rdSemSaldo:
+            return "Sem saldo";
+        default:
+            return "Nao informado";
     }
 }
 
 bool GrupoBemFinanceiro(TGrupoBem grupo) {
-    return grupo == TGrupoBem::gbAplicacoes || grupo == TGrupoBem::gbDepositoVista || grupo == TGrupoBem::gbFundos;
+    return grupo == TGrupoBem::gbAplicacoes || grupo == TGrupoBem::gbDepositoVista ||
+           grupo == TGrupoBem::gbFundos;
 }
 
 TSituacaoDeclaracao SituacaoDeclaracao(bool transmitida, bool comPendencias) {
@@ -337,6 +372,8 @@ TSituacaoDeclaracao SituacaoDeclaracao(bool transmitida, bool comPendencias) {
     return TSituacaoDeclaracao::sdEmAndamento;
 }
 
-int AnoBaseDoExercicio(int exercicio) { return exercicio <= 0 ? 0 : exercicio - 1; }
+int AnoBaseDoExercicio(int exercicio) {
+    return exercicio <= 0 ? 0 : exercicio - 1;
+}
 
 }  // namespace quenvar

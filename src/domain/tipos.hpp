@@ -55,7 +55,12 @@ struct TDataHora {
 };
 
 enum class TOpcaoTributacao { otNaoInformada = 0, otDeducoesLegais = 1, otDescontoSimplificado = 2 };
-enum class TTipoDeclaracao { tdNaoInformado = 0, tdAjusteAnual = 1, tdFinalEspolio = 2, tdSaidaDefinitiva = 3 };
+enum class TTipoDeclaracao {
+    tdNaoInformado = 0,
+    tdAjusteAnual = 1,
+    tdFinalEspolio = 2,
+    tdSaidaDefinitiva = 3
+};
 enum class TResultadoDeclaracao { rdNaoInformado = 0, rdARestituir = 1, rdAPagar = 2, rdSemSaldo = 3 };
 enum class TGrupoBem {
     gbNaoIdentificado = 0,

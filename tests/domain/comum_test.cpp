@@ -16,7 +16,11 @@ TEST(TErroDominio, CriarLimparOcorreu) {
 }
 
 TEST(TextoMascara, SoMascaraESomenteDigitos) {
-    struct Caso { const char* texto; bool mascara; const char* digitos; };
+    struct Caso {
+        const char* texto;
+        bool mascara;
+        const char* digitos;
+    };
     const Caso casos[] = {
         {"", true, ""},
         {"   .   .   -  ", true, ""},
@@ -34,11 +38,23 @@ TEST(TextoMascara, SoMascaraESomenteDigitos) {
 }
 
 TEST(Versao, Validade) {
-    struct Caso { std::string texto; bool valida; };
+    struct Caso {
+        std::string texto;
+        bool valida;
+    };
     const Caso casos[] = {
-        {"0.2.1", true},     {"01.002.3", true}, {"1.2", false},  {"1.2.3.4", false}, {"1.2.", false},
-        {"1..2", false},     {".1.2", false},    {"1.a.3", false}, {"1.2.3 ", false},  {"-1.2.3", false},
-        {"", false},         {"1.2.+3", false},
+        {"0.2.1", true},
+        {"01.002.3", true},
+        {"1.2", false},
+        {"1.2.3.4", false},
+        {"1.2.", false},
+        {"1..2", false},
+        {".1.2", false},
+        {"1.a.3", false},
+        {"1.2.3 ", false},
+        {"-1.2.3", false},
+        {"", false},
+        {"1.2.+3", false},
         {"1.1." + std::string(28, '9'), true},   // 32 characters
         {"1.1." + std::string(29, '9'), false},  // 33 characters
     };
@@ -52,11 +68,15 @@ TEST(Versao, PartesEComparacao) {
     EXPECT_EQ(ParteVersao("1.99999999.3", 1), 1000000);
     EXPECT_EQ(ParteVersao("1.2.3", 2), 3);
     EXPECT_EQ(ParteVersao("1.2.3", 3), 0);
-    struct Caso { const char* a; const char* b; int r; };
+    struct Caso {
+        const char* a;
+        const char* b;
+        int r;
+    };
     const Caso casos[] = {
-        {"1.2.3", "1.2.3", 0},  {"0.10.0", "0.9.0", 1}, {"1.10.0", "1.9.9", 1}, {"1.02.3", "1.2.3", 0},
-        {"x", "0.0.1", -1},     {"0.0.1", "x", 1},      {"x", "y", 0},          {"1.2.3", "1.2.4", -1},
-        {"1.1000001.0", "1.1000000.5", -1},
+        {"1.2.3", "1.2.3", 0},  {"0.10.0", "0.9.0", 1}, {"1.10.0", "1.9.9", 1},
+        {"1.02.3", "1.2.3", 0}, {"x", "0.0.1", -1},     {"0.0.1", "x", 1},
+        {"x", "y", 0},          {"1.2.3", "1.2.4", -1}, {"1.1000001.0", "1.1000000.5", -1},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.a) + " x " + c.b);
@@ -69,7 +89,11 @@ TEST(Versao, PartesEComparacao) {
 }
 
 TEST(TValorTexto, LeNumerosBrasileiros) {
-    struct Caso { const char* texto; int64_t valor; bool informado; };
+    struct Caso {
+        const char* texto;
+        int64_t valor;
+        bool informado;
+    };
     const Caso casos[] = {
         {"1.234,56", 12345600, true},
         {"1234,5", 12345000, true},
@@ -104,7 +128,10 @@ TEST(TValorTexto, LeNumerosBrasileiros) {
 }
 
 TEST(TValorTexto, Formata) {
-    struct Caso { TValor valor; const char* texto; };
+    struct Caso {
+        TValor valor;
+        const char* texto;
+    };
     const Caso casos[] = {
         {TValor::Vazio(), ""},
         {TValor::Zero(), "0,00"},
@@ -130,8 +157,15 @@ TEST(TValorAritmetica, AusenteContaComoZero) {
     EXPECT_EQ(TValor::Somar(TValor::Vazio(), TValor::Zero()), TValor::Zero());
     EXPECT_EQ(TValor::Subtrair(TValor::Vazio(), cinco), TValor::De(-50000));
     EXPECT_EQ(cinco + cinco, TValor::De(100000));
-    for (const TValor& v : {TValor::Vazio(), TValor::Zero(), TValor::De(-10000)}) EXPECT_EQ(TValor::PositivoOuZero(v), TValor::Zero());
+    for (const TValor& v : {TValor::Vazio(), TValor::Zero(), TValor::De(-10000)})
+        EXPECT_EQ(TValor::PositivoOuZero(v), TValor::Zero());
     EXPECT_EQ(TValor::PositivoOuZero(cinco), cinco);
     EXPECT_TRUE(TValor::EhZero(TValor::Vazio()));
+    // Beyond the type's range the result stops at its ends, never wraps.
+    const TValor maximo = TValor::De(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ((maximo + cinco).Valor, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ((TValor::De(std::numeric_limits<int64_t>::min()) - cinco).Valor,
+              std::numeric_limits<int64_t>::min());
+    EXPECT_EQ((TValor::Zero() - maximo).Valor, -std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(cinco.EhZero());
 }

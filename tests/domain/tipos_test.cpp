@@ -5,7 +5,13 @@
 using namespace quenvar;
 
 TEST(Documentos, CpfECnpj) {
-    struct Caso { const char* texto; bool cpf; bool cnpj; TTipoDocumento tipo; bool valido; };
+    struct Caso {
+        const char* texto;
+        bool cpf;
+        bool cnpj;
+        TTipoDocumento tipo;
+        bool valido;
+    };
     const Caso casos[] = {
         {"123.456.789-09", true, false, TTipoDocumento::docCpf, true},
         {"12345678909", true, false, TTipoDocumento::docCpf, true},
@@ -27,7 +33,11 @@ TEST(Documentos, CpfECnpj) {
 }
 
 TEST(Documentos, TCpfDeTextoEFormatado) {
-    struct Caso { const char* texto; const char* digitos; const char* formatado; };
+    struct Caso {
+        const char* texto;
+        const char* digitos;
+        const char* formatado;
+    };
     const Caso casos[] = {
         {"   .   .   -  ", "", ""},
         {"1234567890", "", ""},
@@ -45,7 +55,10 @@ TEST(Documentos, TCpfDeTextoEFormatado) {
 }
 
 TEST(Datas, DeTextoEFormatos) {
-    struct Caso { const char* texto; const char* dataHora; };  // empty: absent
+    struct Caso {
+        const char* texto;
+        const char* dataHora;
+    };  // empty: absent
     const Caso casos[] = {
         {"31/02/2020", ""},
         {"01-02-2020", "01/02/2020 00:00:00"},
@@ -75,7 +88,10 @@ TEST(Datas, DeTextoEFormatos) {
 }
 
 TEST(Datas, DeTextoCompacto) {
-    struct Caso { const char* texto; const char* dataHora; };
+    struct Caso {
+        const char* texto;
+        const char* dataHora;
+    };
     const Caso casos[] = {
         {"1503202414300", ""},
         {"15032024143000", "15/03/2024 14:30:00"},
@@ -109,12 +125,17 @@ TEST(Tabelas, Parsers) {
 }
 
 TEST(Tabelas, Legendas) {
-    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::Vazio(), TValor::Vazio()), "A restituir");
-    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::Zero(), TValor::Vazio()), "A restituir");
-    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::De(12345600), TValor::Vazio()),
-              "A restituir 1.234,56");
-    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdAPagar, TValor::Vazio(), TValor::De(-10000)), "A pagar -1,00");
-    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdSemSaldo, TValor::Vazio(), TValor::Vazio()), "Sem saldo");
+    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::Vazio(), TValor::Vazio()),
+              "A restituir");
+    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::Zero(), TValor::Vazio()),
+              "A restituir");
+    EXPECT_EQ(
+        ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdARestituir, TValor::De(12345600), TValor::Vazio()),
+        "A restituir 1.234,56");
+    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdAPagar, TValor::Vazio(), TValor::De(-10000)),
+              "A pagar -1,00");
+    EXPECT_EQ(ResultadoDeclaracaoTexto(TResultadoDeclaracao::rdSemSaldo, TValor::Vazio(), TValor::Vazio()),
+              "Sem saldo");
     EXPECT_EQ(TipoDeclaracaoLetra(TTipoDeclaracao::tdNaoInformado), "-");
     EXPECT_EQ(GrupoBemTexto(TGrupoBem::gbNaoIdentificado), "Grupo nao identificado");
     EXPECT_EQ(GrupoBemTexto(TGrupoBem::gbDepositoVista), "Deposito a vista e especie");
