@@ -1,0 +1,363 @@
+#include "infra/db.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "domain/tipos.hpp"
+#include "infra/pastas.hpp"
+
+namespace quenvar {
+
+namespace {
+
+// Schema version 1.
+const char* const kEsquemaV1[] = {
+    "CREATE TABLE IF NOT EXISTS armazem (  chave         TEXT PRIMARY KEY,  conteudo      TEXT NOT NULL,  "
+    "atualizado_em TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS preco_item (  item     TEXT PRIMARY KEY,  centavos INTEGER NOT NULL DEFAULT "
+    "0,  "
+    "ativo    INTEGER NOT NULL DEFAULT 1)",
+    "CREATE TABLE IF NOT EXISTS honorario (  cpf         TEXT NOT NULL,  exercicio   INTEGER NOT NULL,  "
+    "centavos    "
+    "INTEGER,  observacao  TEXT NOT NULL DEFAULT '',  PRIMARY KEY (cpf, exercicio))",
+    "CREATE TABLE IF NOT EXISTS fechamento (  cpf         TEXT NOT NULL,  exercicio   INTEGER NOT NULL,  "
+    "fechado_em  "
+    "TEXT,  centavos    INTEGER,  observacao  TEXT NOT NULL DEFAULT '',  PRIMARY KEY (cpf, exercicio))",
+    "CREATE TABLE IF NOT EXISTS pagamento_honorario (  id         INTEGER PRIMARY KEY AUTOINCREMENT,  cpf    "
+    "    TEXT "
+    "NOT NULL,  exercicio  INTEGER NOT NULL,  pago_em    TEXT NOT NULL,  centavos   INTEGER NOT NULL,  forma "
+    "     "
+    "TEXT NOT NULL DEFAULT '',  observacao TEXT NOT NULL DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS ix_pagamento_declaracao ON pagamento_honorario (cpf, exercicio)",
+};
+
+// Schema version 2: the update-event log.
+const char* const kEsquemaV2[] = {
+    "CREATE TABLE IF NOT EXISTS evento_atualizacao (  id            INTEGER PRIMARY KEY AUTOINCREMENT,  "
+    "chave_idem    "
+    "TEXT NOT NULL UNIQUE,  evento        TEXT NOT NULL,  de_versao     TEXT NOT NULL DEFAULT '',  "
+    "para_versao   "
+    "TEXT NOT NULL DEFAULT '',  canal         TEXT NOT NULL DEFAULT '',  arquitetura   TEXT NOT NULL DEFAULT "
+    "'',  "
+    "codigo_saida  INTEGER NOT NULL DEFAULT 0,  ocorrido_em   TEXT NOT NULL,  enviado_em    TEXT)",
+    "CREATE INDEX IF NOT EXISTS ix_evento_pendente ON evento_atualizacao (enviado_em, id)",
+};
+
+// Oldest library that understands ON CONFLICT(...) DO UPDATE.
+constexpr int kVersaoMinimaSqlite = 3024000;
+
+[[noreturn]] void LancarErro(int rc, const std::string& detalhe) {
+    std::string codigo = "banco_erro";
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            codigo = "banco_ocupado";
+            break;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            codigo = "banco_invalido";
+            break;
+        case SQLITE_CONSTRAINT:
+            codigo = "banco_restricao";
+            break;
+        default:
+            break;
+    }
+    throw EBancoErro(codigo, "Falha no banco de dados: " + detalhe, rc);
+}
+
+[[noreturn]] void LancarErro(sqlite3* conexao, int rc) {
+    LancarErro(rc, conexao ? sqlite3_errmsg(conexao) : sqlite3_errstr(rc));
+}
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+    return Minusculas(a) == Minusculas(b);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TConsulta
+
+TConsulta::TConsulta(TBancoQuenvar& banco, std::string_view sql) : banco_(banco) {
+    const int rc =
+        sqlite3_prepare_v2(banco_.Conexao(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        LancarErro(banco_.Conexao(), rc);
+    }
+}
+
+TConsulta::~TConsulta() {
+    sqlite3_finalize(stmt_);
+}
+
+void TConsulta::Verificar(int rc) const {
+    if (rc != SQLITE_OK) LancarErro(banco_.Conexao(), rc);
+}
+
+int TConsulta::IndiceParametro(std::string_view nome) const {
+    std::string chave(nome);
+    if (chave.empty() || chave[0] != ':') chave.insert(chave.begin(), ':');
+    const int indice = stmt_ ? sqlite3_bind_parameter_index(stmt_, chave.c_str()) : 0;
+    if (indice == 0) LancarErro(SQLITE_RANGE, "parametro desconhecido " + chave);
+    return indice;
+}
+
+TConsulta& TConsulta::DefinirTexto(std::string_view nome, std::string_view valor) {
+    const int indice = IndiceParametro(nome);
+    Fechar();
+    Verificar(sqlite3_bind_text64(stmt_, indice, valor.data(), valor.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+TConsulta& TConsulta::DefinirInteiro(std::string_view nome, int64_t valor) {
+    const int indice = IndiceParametro(nome);
+    Fechar();
+    Verificar(sqlite3_bind_int64(stmt_, indice, valor));
+    return *this;
+}
+
+TConsulta& TConsulta::DefinirNulo(std::string_view nome) {
+    const int indice = IndiceParametro(nome);
+    Fechar();
+    Verificar(sqlite3_bind_null(stmt_, indice));
+    return *this;
+}
+
+void TConsulta::Executar() {
+    Fechar();
+    while (Proxima()) {
+    }
+}
+
+bool TConsulta::Proxima() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        temLinha_ = true;
+        return true;
+    }
+    temLinha_ = false;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        return false;
+    }
+    const std::string detalhe = sqlite3_errmsg(banco_.Conexao());
+    sqlite3_reset(stmt_);
+    LancarErro(rc, detalhe);
+}
+
+void TConsulta::Fechar() {
+    temLinha_ = false;
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
+int TConsulta::Colunas() const {
+    return stmt_ ? sqlite3_column_count(stmt_) : 0;
+}
+
+int TConsulta::IndiceColuna(std::string_view nome) const {
+    for (int i = 0; i < Colunas(); ++i) {
+        const char* coluna = sqlite3_column_name(stmt_, i);
+        if (coluna && MesmoNome(coluna, nome)) return i;
+    }
+    return -1;
+}
+
+bool TConsulta::Nulo(int coluna) const {
+    return !temLinha_ || coluna < 0 || coluna >= Colunas() ||
+           sqlite3_column_type(stmt_, coluna) == SQLITE_NULL;
+}
+
+int64_t TConsulta::Inteiro(int coluna) const {
+    return Nulo(coluna) ? 0 : sqlite3_column_int64(stmt_, coluna);
+}
+
+std::string TConsulta::Texto(int coluna) const {
+    if (Nulo(coluna)) return {};
+    const auto* dados = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, coluna));
+    const int tamanho = sqlite3_column_bytes(stmt_, coluna);
+    return dados ? std::string(dados, static_cast<size_t>(tamanho)) : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// TBancoQuenvar
+
+void PrepararBibliotecaSqlite() {
+    static const bool adequada = sqlite3_libversion_number() >= kVersaoMinimaSqlite;
+    if (!adequada)
+        throw EBancoIndisponivel(std::string("a biblioteca SQLite ") + sqlite3_libversion() +
+                                 " e anterior a 3.24");
+}
+
+TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(caminho) {
+    const std::string texto = caminho.string();
+    try {
+        PrepararBibliotecaSqlite();
+        if (texto != ":memory:" && caminho.has_parent_path()) {
+            // A folder that cannot be created shows up as a failed open below.
+            std::error_code ec;
+            std::filesystem::create_directories(caminho.parent_path(), ec);
+        }
+        const int rc =
+            sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string detalhe = conexao_ ? sqlite3_errmsg(conexao_) : sqlite3_errstr(rc);
+            sqlite3_close_v2(conexao_);
+            conexao_ = nullptr;
+            throw EBancoIndisponivel(detalhe);
+        }
+    } catch (const std::exception& e) {
+        throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
+                                 ").\r\n\r\n" + e.what() +
+                                 "\r\n\r\nConfira se o arquivo sqlite3.dll esta na pasta de instalacao do "
+                                 "programa e se a pasta de dados do usuario permite escrita.");
+    }
+    sqlite3_extended_result_codes(conexao_, 1);
+    sqlite3_busy_timeout(conexao_, EsperaOcupadoMs);
+    try {
+        Migrar();
+    } catch (...) {
+        sqlite3_close_v2(conexao_);
+        conexao_ = nullptr;
+        throw;
+    }
+}
+
+TBancoQuenvar::~TBancoQuenvar() {
+    if (!conexao_) return;
+    if (TransacaoAtiva()) sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(conexao_);
+}
+
+void TBancoQuenvar::Executar(std::string_view sql) {
+    TConsulta consulta(*this, sql);
+    consulta.Executar();
+    Confirmar();
+}
+
+std::unique_ptr<TConsulta> TBancoQuenvar::NovaConsulta(std::string_view sql) {
+    return std::make_unique<TConsulta>(*this, sql);
+}
+
+bool TBancoQuenvar::TransacaoAtiva() const {
+    return conexao_ && sqlite3_get_autocommit(conexao_) == 0;
+}
+
+void TBancoQuenvar::Confirmar() {
+    if (!TransacaoAtiva()) return;
+    const int rc = sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) LancarErro(conexao_, rc);
+}
+
+int64_t TBancoQuenvar::ValorInteiro(std::string_view sql, int64_t padrao) {
+    TConsulta consulta(*this, sql);
+    if (!consulta.Proxima() || consulta.Nulo(0)) return padrao;
+    return consulta.Inteiro(0);
+}
+
+std::string TBancoQuenvar::ValorTexto(std::string_view sql, std::string_view padrao) {
+    TConsulta consulta(*this, sql);
+    if (!consulta.Proxima() || consulta.Nulo(0)) return std::string(padrao);
+    return consulta.Texto(0);
+}
+
+int TBancoQuenvar::VersaoEsquema() {
+    return static_cast<int>(ValorInteiro("PRAGMA user_version", 0));
+}
+
+void TBancoQuenvar::DefinirVersaoEsquema(int versao) {
+    Executar("PRAGMA user_version = " + std::to_string(versao));
+}
+
+// Every statement commits on its own and all of them are IF NOT EXISTS, so an
+// interrupted migration keeps the old version number and finishes at the
+// next start. A database newer than this program is left untouched.
+void TBancoQuenvar::Migrar() {
+    if (VersaoEsquema() > 1) return;
+    if (VersaoEsquema() <= 0) {
+        for (const char* sql : kEsquemaV1) Executar(sql);
+        DefinirVersaoEsquema(1);
+    }
+    if (VersaoEsquema() > 1) return;
+    for (const char* sql : kEsquemaV2) Executar(sql);
+    DefinirVersaoEsquema(2);
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide instance
+
+namespace {
+std::unique_ptr<TBancoQuenvar> bancoProcesso;
+}
+
+std::filesystem::path CaminhoBanco() {
+    return PastaDados() / "quenvar.db";
+}
+
+TBancoQuenvar& Banco() {
+    if (!bancoProcesso) bancoProcesso = std::make_unique<TBancoQuenvar>(CaminhoBanco());
+    return *bancoProcesso;
+}
+
+TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho) {
+    auto novo = std::make_unique<TBancoQuenvar>(caminho);
+    bancoProcesso = std::move(novo);
+    return *bancoProcesso;
+}
+
+void LiberarBanco() {
+    bancoProcesso.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Money and time
+
+int64_t DinheiroParaCentavos(const TValor& valor) {
+    const int64_t quantia = TValor::ComoNumero(valor);
+    int64_t centavos = quantia / 100;
+    const int64_t resto = quantia % 100;
+    const int64_t sinal = quantia < 0 ? -1 : 1;
+    const int64_t absResto = resto < 0 ? -resto : resto;
+    if (absResto > 50 || (absResto == 50 && centavos % 2 != 0)) centavos += sinal;
+    return centavos;
+}
+
+TValor CentavosParaDinheiro(int64_t centavos) {
+    // A stored number too large for the money type is not a readable amount.
+    constexpr int64_t limite = std::numeric_limits<int64_t>::max() / 100;
+    if (centavos > limite || centavos < -limite) return TValor::Vazio();
+    return TValor::DeCentavos(centavos);
+}
+
+TValor CampoParaDinheiro(const TConsulta& consulta, std::string_view coluna) {
+    const int indice = consulta.IndiceColuna(coluna);
+    if (indice < 0 || consulta.Nulo(indice)) return TValor::Vazio();
+    return CentavosParaDinheiro(consulta.Inteiro(indice));
+}
+
+std::string FormatarMomentoBanco(double dataHora) {
+    int a, m, d, h, n, s;
+    DecodificarDataHora(dataHora, a, m, d, h, n, s);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", a, m, d, h, n, s);
+    return buf;
+}
+
+double AgoraLocal() {
+    const std::time_t agora = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&agora, &local);
+    double valor = 0;
+    CodificarDataHora(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec % 60, valor);
+    return valor;
+}
+
+}  // namespace quenvar

@@ -1,0 +1,156 @@
+#pragma once
+// The program's SQLite database (quenvar.db in the user data folder): the one
+// process-wide connection, the schema and its migrations, the statement
+// routines every user of the database goes through, and money as integer
+// cents.
+//
+// The connection runs in autocommit: a read never leaves a transaction open
+// behind it, and each write is its own short transaction that SQLite rolls
+// back when the statement fails. A busy time-out lets two running copies of
+// the program share the file.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "domain/comum.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quenvar {
+
+// The database cannot be opened at all (library unusable, folder not
+// writable, file not creatable).
+class EBancoIndisponivel : public EQuenvar {
+  public:
+    explicit EBancoIndisponivel(const std::string& mensagem) : EQuenvar("banco_indisponivel", mensagem) {}
+};
+
+// A statement failed. Codigo is "banco_ocupado" (another copy holds the
+// lock past the busy time-out), "banco_invalido" (not a database, or a
+// damaged one), "banco_restricao" (constraint violated) or "banco_erro";
+// CodigoSqlite keeps the library's extended result code.
+class EBancoErro : public EQuenvar {
+  public:
+    EBancoErro(std::string codigo, const std::string& mensagem, int codigoSqlite)
+        : EQuenvar(std::move(codigo), mensagem), CodigoSqlite(codigoSqlite) {}
+    int CodigoSqlite = 0;
+};
+
+class TBancoQuenvar;
+
+// One prepared statement with named parameters (":nome"). Reads walk the
+// rows with Proxima; when the rows end, or the object goes, the statement is
+// reset so that it holds no lock on the file.
+class TConsulta {
+  public:
+    TConsulta(TBancoQuenvar& banco, std::string_view sql);
+    ~TConsulta();
+    TConsulta(const TConsulta&) = delete;
+    TConsulta& operator=(const TConsulta&) = delete;
+
+    // nome with or without the leading ":"; an unknown name raises
+    // EBancoErro.
+    TConsulta& DefinirTexto(std::string_view nome, std::string_view valor);
+    TConsulta& DefinirInteiro(std::string_view nome, int64_t valor);
+    TConsulta& DefinirNulo(std::string_view nome);
+
+    // Runs the statement to its end (writes); the statement may then be run
+    // again with new parameters.
+    void Executar();
+    // Steps to the next row; false when there is none (the statement is then
+    // reset).
+    bool Proxima();
+    // Resets the statement, releasing what it holds; parameters stay.
+    void Fechar();
+
+    // Fields of the current row, by position (from 0) or by column name.
+    int Colunas() const;
+    // -1 when the statement has no column of that name.
+    int IndiceColuna(std::string_view nome) const;
+    bool Nulo(int coluna) const;
+    int64_t Inteiro(int coluna) const;
+    std::string Texto(int coluna) const;
+
+  private:
+    int IndiceParametro(std::string_view nome) const;
+    void Verificar(int rc) const;
+
+    TBancoQuenvar& banco_;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool temLinha_ = false;
+};
+
+class TBancoQuenvar {
+  public:
+    // The schema version this program writes.
+    static constexpr int VersaoAtual = 2;
+    // How long a statement waits for another copy's lock before failing.
+    static constexpr int EsperaOcupadoMs = 5000;
+
+    // Opens (creating when missing) and migrates the database at caminho;
+    // ":memory:" gives a private in-memory database. Raises
+    // EBancoIndisponivel when the file cannot be opened; a file that is not
+    // a database fails at the first statement with EBancoErro and is left
+    // untouched.
+    explicit TBancoQuenvar(const std::filesystem::path& caminho);
+    ~TBancoQuenvar();
+    TBancoQuenvar(const TBancoQuenvar&) = delete;
+    TBancoQuenvar& operator=(const TBancoQuenvar&) = delete;
+
+    const std::filesystem::path& Caminho() const { return caminho_; }
+
+    // Executes one statement (DDL or a write without parameters).
+    void Executar(std::string_view sql);
+    std::unique_ptr<TConsulta> NovaConsulta(std::string_view sql);
+    // Commits an open transaction, if any (writes already commit on their
+    // own in autocommit).
+    void Confirmar();
+    // True while a transaction is open on the connection.
+    bool TransacaoAtiva() const;
+
+    // First field of the first row, or padrao when there is no row or the
+    // field is NULL.
+    int64_t ValorInteiro(std::string_view sql, int64_t padrao);
+    std::string ValorTexto(std::string_view sql, std::string_view padrao);
+
+    int VersaoEsquema();
+    void DefinirVersaoEsquema(int versao);
+    void Migrar();
+
+    sqlite3* Conexao() const { return conexao_; }
+
+  private:
+    std::filesystem::path caminho_;
+    sqlite3* conexao_ = nullptr;
+};
+
+// Checks once that the linked SQLite library is recent enough (upsert needs
+// 3.24); raises EBancoIndisponivel otherwise.
+void PrepararBibliotecaSqlite();
+
+// quenvar.db in the user data folder.
+std::filesystem::path CaminhoBanco();
+// The process-wide database, opened at CaminhoBanco on the first call.
+TBancoQuenvar& Banco();
+// Replaces the process-wide database with one opened at caminho (tests and
+// tools that work on another file).
+TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho);
+// Closes the process-wide database, if open; the next Banco() opens it again.
+void LiberarBanco();
+
+// Money as integer cents: ties go to the even cent; an absent amount is 0.
+int64_t DinheiroParaCentavos(const TValor& valor);
+TValor CentavosParaDinheiro(int64_t centavos);
+// Absent when the query has no such column or the field is NULL.
+TValor CampoParaDinheiro(const TConsulta& consulta, std::string_view coluna);
+
+// Local time as the database keeps it: "yyyy-mm-dd hh:nn:ss".
+std::string FormatarMomentoBanco(double dataHora);
+// The current local time as a date-time value (days since 30 December 1899).
+double AgoraLocal();
+
+}  // namespace quenvar
