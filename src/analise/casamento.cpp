@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "domain/bens.hpp"
 
 namespace quenvar {
 
@@ -64,13 +68,286 @@ double Jaro(std::string_view s1, std::string_view s2) {
            3.0;
 }
 
-double JaroWinkler(std::string_view s1, std::string_view s2) {
-    const double j = Jaro(s1, s2);
+namespace {
+
+size_t PrefixoComum(std::string_view s1, std::string_view s2) {
     const size_t limite = std::min<size_t>({s1.size(), s2.size(), 4});
     size_t prefixo = 0;
     while (prefixo < limite && s1[prefixo] == s2[prefixo]) ++prefixo;
+    return prefixo;
+}
+
+double ComBonus(double j, size_t prefixo) {
     const double r = j + (1.0 - j) * (static_cast<double>(prefixo) * 0.1);
     return r > 1.0 ? 1.0 : r;
+}
+
+// Highest Jaro-Winkler two texts of these lengths and this common prefix can
+// reach: every byte of the shorter one matching, no transposition.
+double TetoJaroWinkler(size_t n1, size_t n2, size_t prefixo) {
+    if (n1 == 0 || n2 == 0) return 1.0;
+    const double m = static_cast<double>(std::min(n1, n2));
+    const double j = (1.0 + m / static_cast<double>(n1) + m / static_cast<double>(n2)) / 3.0;
+    return ComBonus(j, prefixo);
+}
+
+std::string TextoDasPalavras(const TBemItem& bem) {
+    std::string texto;
+    for (const std::string& p : bem.Palavras()) {
+        if (!texto.empty()) texto.push_back(' ');
+        texto += p;
+    }
+    return texto;
+}
+
+// What the stages compare of one asset, computed once per call.
+struct TDadosBem {
+    const TBemItem* bem = nullptr;
+    std::string indice;
+    std::string indiceAnterior;
+    std::string chave;
+    std::string chaveCasamento;
+    std::string texto;  // joined significant words, filled when stage 5 needs it
+    bool temTexto = false;
+
+    explicit TDadosBem(const TBemItem& b)
+        : bem(&b),
+          indice(Aparar(b.indice)),
+          indiceAnterior(Aparar(b.indiceAnterior)),
+          chave(b.Chave()),
+          chaveCasamento(b.ChaveCasamento()) {}
+
+    const std::string& Texto() {
+        if (!temTexto) {
+            texto = TextoDasPalavras(*bem);
+            temTexto = true;
+        }
+        return texto;
+    }
+};
+
+// Previous assets sharing one key, in list order. Taken assets stay taken, so
+// the cursor only moves forward past them.
+struct TBalde {
+    std::vector<int> posicoes;
+    size_t cursor = 0;
+
+    int PrimeiroLivre(const std::vector<char>& tomado) {
+        while (cursor < posicoes.size() && tomado[posicoes[cursor]]) ++cursor;
+        return cursor < posicoes.size() ? posicoes[cursor] : -1;
+    }
+};
+
+using TIndicePorChave = std::unordered_map<std::string, TBalde>;
+
+template <typename F>
+TIndicePorChave Indexar(const std::vector<TDadosBem>& bens, F chaveDe) {
+    TIndicePorChave indice;
+    for (size_t i = 0; i < bens.size(); ++i) indice[chaveDe(bens[i])].posicoes.push_back(static_cast<int>(i));
+    return indice;
+}
+
+std::string ChaveDeValor(const std::string& chave, int64_t valor) {
+    std::string k = chave;
+    k.push_back('\0');
+    char bytes[sizeof valor];
+    std::memcpy(bytes, &valor, sizeof valor);
+    k.append(bytes, sizeof valor);
+    return k;
+}
+
+void Classificar(TParBens& par, const TBemItem& atual, const TValor& anterior) {
+    par.Variacao = TValor::Subtrair(atual.valorExercicioAtual, anterior);
+    const int64_t v = par.Variacao.ComoNumero();
+    if (atual.atualizadoValorBem)
+        par.Movimento = TMovimentoBem::mvReavaliacao;
+    else if (v > 0)
+        par.Movimento = TMovimentoBem::mvValorizacao;
+    else if (v < 0)
+        par.Movimento = GrupoBemFinanceiro(atual.Grupo()) ? TMovimentoBem::mvResgate
+                                                          : TMovimentoBem::mvReducaoSemAlienacao;
+    else
+        par.Movimento = TMovimentoBem::mvMantido;
+}
+
+}  // namespace
+
+double JaroWinkler(std::string_view s1, std::string_view s2) {
+    return ComBonus(Jaro(s1, s2), PrefixoComum(s1, s2));
+}
+
+double ConfiancaDoEstagio(TEstagioCasamento estagio) {
+    switch (estagio) {
+        case TEstagioCasamento::ecIndiceAnterior:
+            return 1.0;
+        case TEstagioCasamento::ecMesmoIndice:
+            return 0.95;
+        case TEstagioCasamento::ecIdentificador:
+            return 0.9;
+        case TEstagioCasamento::ecPonteDeValor:
+            return 0.85;
+        case TEstagioCasamento::ecSimilaridade:
+            return 0.7;
+        case TEstagioCasamento::ecUnicoDoTipo:
+            return 0.6;
+        case TEstagioCasamento::ecFotoInterna:
+            return 0.8;
+        case TEstagioCasamento::ecNenhum:
+            break;
+    }
+    return 0.0;
+}
+
+double TCasadorDeBens::Similaridade(const TBemItem& a, const TBemItem& b) const {
+    return JaroWinkler(TextoDasPalavras(a), TextoDasPalavras(b));
+}
+
+std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* anterior) const {
+    std::vector<TDadosBem> a;
+    a.reserve(atual.Itens().size());
+    for (const TBemItem& b : atual.Itens()) a.emplace_back(b);
+    std::vector<TDadosBem> p;
+    if (anterior != nullptr) {
+        p.reserve(anterior->Itens().size());
+        for (const TBemItem& b : anterior->Itens()) p.emplace_back(b);
+    }
+
+    std::vector<char> tomado(p.size(), 0);
+    std::vector<int> parceiro(a.size(), -1);
+    std::vector<TEstagioCasamento> estagio(a.size(), TEstagioCasamento::ecNenhum);
+    const auto parear = [&](size_t i, int j, TEstagioCasamento e) {
+        parceiro[i] = j;
+        estagio[i] = e;
+        tomado[j] = 1;
+    };
+
+    if (!p.empty()) {
+        // Stage 1: the asset names its previous index; group and code are not compared.
+        {
+            TIndicePorChave porIndice = Indexar(p, [](const TDadosBem& d) { return d.indice; });
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (a[i].indiceAnterior.empty()) continue;
+                const auto it = porIndice.find(a[i].indiceAnterior);
+                if (it == porIndice.end()) continue;
+                const int j = it->second.PrimeiroLivre(tomado);
+                if (j >= 0) parear(i, j, TEstagioCasamento::ecIndiceAnterior);
+            }
+        }
+        // Stage 2: same index, group and code.
+        {
+            const auto chaveDe = [](const TDadosBem& d) { return d.indice + '\0' + d.chave; };
+            TIndicePorChave porIndice = Indexar(p, chaveDe);
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (parceiro[i] >= 0 || a[i].indice.empty()) continue;
+                const auto it = porIndice.find(chaveDe(a[i]));
+                if (it == porIndice.end()) continue;
+                const int j = it->second.PrimeiroLivre(tomado);
+                if (j >= 0) parear(i, j, TEstagioCasamento::ecMesmoIndice);
+            }
+        }
+        // Stage 3: same company, account or registration.
+        {
+            TIndicePorChave porIdentificador =
+                Indexar(p, [](const TDadosBem& d) { return d.chaveCasamento; });
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (parceiro[i] >= 0 || a[i].chaveCasamento == a[i].chave) continue;
+                const auto it = porIdentificador.find(a[i].chaveCasamento);
+                if (it == porIdentificador.end()) continue;
+                const int j = it->second.PrimeiroLivre(tomado);
+                if (j >= 0) parear(i, j, TEstagioCasamento::ecIdentificador);
+            }
+        }
+        // Stage 4: value bridge. Two zeros are no evidence that two assets are
+        // the same (a new asset would turn into a valuation of an old,
+        // worthless one), so only a non-zero amount bridges.
+        {
+            TIndicePorChave porValor = Indexar(p, [](const TDadosBem& d) {
+                return ChaveDeValor(d.chave, d.bem->valorExercicioAtual.ComoNumero());
+            });
+            for (size_t i = 0; i < a.size(); ++i) {
+                const TValor& v = a[i].bem->valorExercicioAnterior;
+                if (parceiro[i] >= 0 || !v.Informado || v.Valor == 0) continue;
+                const auto it = porValor.find(ChaveDeValor(a[i].chave, v.Valor));
+                if (it == porValor.end()) continue;
+                const int j = it->second.PrimeiroLivre(tomado);
+                if (j >= 0) parear(i, j, TEstagioCasamento::ecPonteDeValor);
+            }
+        }
+        // Stage 5: similar description within the same group and code; the
+        // best score wins, the later asset on a tie.
+        {
+            TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (parceiro[i] >= 0) continue;
+                const auto it = porChave.find(a[i].chave);
+                if (it == porChave.end()) continue;
+                const std::string& texto = a[i].Texto();
+                double melhor = Limiar;
+                int escolhido = -1;
+                for (const int j : it->second.posicoes) {
+                    if (tomado[j]) continue;
+                    const std::string& outro = p[j].Texto();
+                    // Skip a candidate that cannot reach the best score; the
+                    // margin keeps rounding from skipping an exact tie.
+                    if (TetoJaroWinkler(texto.size(), outro.size(), PrefixoComum(texto, outro)) + 1e-9 <
+                        melhor)
+                        continue;
+                    const double s = JaroWinkler(texto, outro);
+                    if (s >= melhor) {
+                        melhor = s;
+                        escolhido = j;
+                    }
+                }
+                if (escolhido >= 0) parear(i, escolhido, TEstagioCasamento::ecSimilaridade);
+            }
+        }
+        // Stage 6: the only asset of its group and code in both years,
+        // counted over every asset, paired or not.
+        {
+            std::unordered_map<std::string, int> quantosAtual;
+            for (const TDadosBem& d : a) ++quantosAtual[d.chave];
+            TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (parceiro[i] >= 0 || quantosAtual[a[i].chave] != 1) continue;
+                const auto it = porChave.find(a[i].chave);
+                if (it == porChave.end() || it->second.posicoes.size() != 1) continue;
+                const int j = it->second.posicoes[0];
+                if (!tomado[j]) parear(i, j, TEstagioCasamento::ecUnicoDoTipo);
+            }
+        }
+    }
+
+    std::vector<TParBens> pares;
+    pares.reserve(a.size() + p.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const TBemItem& bem = *a[i].bem;
+        TParBens par;
+        par.BemAtual = &bem;
+        if (parceiro[i] >= 0) {
+            const TBemItem& outro = *p[parceiro[i]].bem;
+            par.BemAnterior = &outro;
+            par.Estagio = estagio[i];
+            par.Confianca = ConfiancaDoEstagio(estagio[i]);
+            Classificar(par, bem, outro.valorExercicioAtual);
+        } else if (bem.valorExercicioAnterior.Informado && bem.valorExercicioAnterior.Valor != 0) {
+            par.Estagio = TEstagioCasamento::ecFotoInterna;
+            par.Confianca = ConfiancaDoEstagio(par.Estagio);
+            Classificar(par, bem, bem.valorExercicioAnterior);
+        } else {
+            par.Movimento = TMovimentoBem::mvAquisicao;
+            par.Variacao = bem.valorExercicioAtual;
+        }
+        pares.push_back(par);
+    }
+    for (size_t j = 0; j < p.size(); ++j) {
+        if (tomado[j]) continue;
+        TParBens par;
+        par.BemAnterior = p[j].bem;
+        par.Movimento = TMovimentoBem::mvBaixa;
+        par.Variacao = TValor::De(-p[j].bem->valorExercicioAtual.ComoNumero());
+        pares.push_back(par);
+    }
+    return pares;
 }
 
 }  // namespace quenvar

@@ -1,5 +1,7 @@
 #include "analise/modelos.hpp"
 
+#include "domain/bens.hpp"
+
 namespace quenvar {
 
 TValor TResultadoCaixa::SobraMensal() const {
@@ -33,6 +35,12 @@ std::string TextoMovimento(TMovimentoBem movimento) {
         case TMovimentoBem::mvReavaliacao:
             return "Reavaliacao (Lei 14.973)";
     }
+    return {};
+}
+
+std::string TParBens::Discriminacao() const {
+    if (BemAtual != nullptr) return BemAtual->discriminacao;
+    if (BemAnterior != nullptr) return BemAnterior->discriminacao;
     return {};
 }
 

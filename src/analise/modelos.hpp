@@ -70,6 +70,51 @@ enum class TMovimentoBem {
 // Caption of a movement; the empty text for a value outside the enumeration.
 std::string TextoMovimento(TMovimentoBem movimento);
 
+class TBemItem;
+
+// One pair of the asset matching. The assets belong to their declarations,
+// which must outlive the pair.
+struct TParBens {
+    const TBemItem* BemAtual = nullptr;     // none for an asset only in the previous year
+    const TBemItem* BemAnterior = nullptr;  // none for an unpaired asset
+    TEstagioCasamento Estagio = TEstagioCasamento::ecNenhum;
+    double Confianca = 0.0;
+    TMovimentoBem Movimento = TMovimentoBem::mvMantido;
+    TValor Variacao;
+
+    // Two assets were paired with a confidence below the limit.
+    bool Duvidoso(double limiar) const {
+        return BemAtual != nullptr && BemAnterior != nullptr && Confianca < limiar;
+    }
+    // The current asset's description, else the previous asset's.
+    std::string Discriminacao() const;
+};
+
+// Wealth analysis of one base year: the declared totals, the asset values per
+// group and what the asset pairs show.
+struct TResultadoPatrimonio {
+    int Exercicio = 0;
+    int AnoBase = 0;
+    bool TemDados = false;
+    std::vector<TParBens> Pares;
+    TValor BensAtual;
+    TValor BensAnterior;
+    TValor DividasAtual;
+    TValor DividasAnterior;
+    TValor PatrimonioAtual;
+    TValor PatrimonioAnterior;
+    TValor VariacaoPatrimonial;
+    TValor Aquisicoes;    // sum of Variacao of the acquisitions
+    TValor Baixas;        // sum of -Variacao of the sales (a positive amount)
+    TValor Valorizacoes;  // sum of Variacao of the valuations
+    TValor Reducoes;      // sum of -Variacao of redemptions and reductions
+    int ParesDuvidosos = 0;
+    int QtdReducoesSemAlienacao = 0;
+    TValor ReducoesSemAlienacao;
+    // Indexed by TGrupoBem; 0 collects assets whose group is not identified.
+    std::array<TValor, 10> TotaisPorGrupo{};
+};
+
 // One exercise of a taxpayer's series.
 struct TPontoSerie {
     int Exercicio = 0;
