@@ -10,7 +10,7 @@ pacotes=(
   libssl-dev libcurl4-openssl-dev libzip-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   qt6-base-dev libgl-dev
-  poppler-utils openssl ca-certificates
+  poppler-utils openssl ca-certificates osslsigncode
 )
 
 sudo_cmd=()

@@ -1,0 +1,155 @@
+#include "atualizacao/authenticode.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+
+#include "atualizacao/chaves_teste.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::ECertTeste;
+
+// One test CA and its signed variants for the whole suite: key generation and
+// signing are the slow part.
+class TAuthenticode : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!teste::TemOsslsigncode()) return;
+        std::string modelo = (fs::temp_directory_path() / "quenvar-authenticode-XXXXXX").string();
+        pasta_ = new fs::path(mkdtemp(modelo.data()));
+        autoridade_ = new teste::TAutoridadeTeste(*pasta_ / "ca");
+    }
+    static void TearDownTestSuite() {
+        delete autoridade_;
+        autoridade_ = nullptr;
+        if (pasta_) fs::remove_all(*pasta_);
+        delete pasta_;
+        pasta_ = nullptr;
+    }
+    void SetUp() override {
+        if (!autoridade_) GTEST_SKIP() << "osslsigncode nao instalado";
+    }
+
+    fs::path Gravar(const std::string& nome, const teste::TBytesTeste& dados) {
+        const fs::path p = *pasta_ / nome;
+        teste::GravarArquivo(p, dados);
+        return p;
+    }
+
+    TVerificadorAuthenticode Verificador() const { return TVerificadorAuthenticode(autoridade_->Raiz()); }
+
+    static fs::path* pasta_;
+    static teste::TAutoridadeTeste* autoridade_;
+};
+
+fs::path* TAuthenticode::pasta_ = nullptr;
+teste::TAutoridadeTeste* TAuthenticode::autoridade_ = nullptr;
+
+TEST_F(TAuthenticode, AceitaInstaladorAssinadoPelaEditora) {
+    const fs::path arq = Gravar("bom.exe", autoridade_->PeAssinado(ECertTeste::Bom));
+    auto v = Verificador();
+    uint32_t status = 1;
+    EXPECT_TRUE(v.VerificarConfianca(arq, status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(v.EditoraDoArquivo(arq), "Pelvora Software Ltda");
+    // The publisher is a containment test, without regard to case or blanks.
+    for (const char* editora : {"Pelvora", "  pelvora ", "PELVORA SOFTWARE"}) {
+        SCOPED_TRACE(editora);
+        std::string motivo = "x";
+        EXPECT_TRUE(v.Verificar(arq, editora, motivo));
+        EXPECT_EQ(motivo, "");
+    }
+}
+
+TEST_F(TAuthenticode, RecusaCadaVarianteComSeuMotivo) {
+    auto alterado = autoridade_->PeAssinado(ECertTeste::Bom);
+    alterado[0x212] ^= 0x01;  // one byte of the code section
+    auto semCertificados = teste::PeMinimo();
+    auto assinaturaCorrompida = autoridade_->PeAssinado(ECertTeste::Bom);
+    assinaturaCorrompida[assinaturaCorrompida.size() - 40] ^= 0x55;  // inside the PKCS#7 blob
+    auto depoisDoCabecalho = autoridade_->PeAssinado(ECertTeste::Bom);
+    depoisDoCabecalho[0x100] ^= 0x01;  // a header byte covered by the hash
+
+    struct Caso {
+        const char* nome;
+        teste::TBytesTeste dados;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"sem-assinatura", semCertificados, "arquivo sem assinatura"},
+        {"alterado", alterado, "arquivo alterado depois de assinado"},
+        {"cabecalho-alterado", depoisDoCabecalho, "arquivo alterado depois de assinado"},
+        {"raiz-errada", autoridade_->PeAssinado(ECertTeste::RaizErrada), "raiz do certificado nao confiavel"},
+        {"expirado", autoridade_->PeAssinado(ECertTeste::Expirado), "certificado expirado"},
+        {"uso-errado", autoridade_->PeAssinado(ECertTeste::UsoErrado), "WinVerifyTrust devolveu 0x800b0110"},
+        {"nome-errado", autoridade_->PeAssinado(ECertTeste::NomeErrado),
+         "assinado por \"Outra Empresa SA\", esperado \"Pelvora\""},
+        {"nao-e-pe", teste::TBytesTeste{'#', '!', '/', 'b', 'i', 'n'}, "WinVerifyTrust devolveu 0x800b0003"},
+        {"vazio", teste::TBytesTeste{}, "WinVerifyTrust devolveu 0x800b0003"},
+    };
+    auto v = Verificador();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path arq = Gravar(std::string(c.nome) + ".exe", c.dados);
+        std::string motivo;
+        EXPECT_FALSE(v.Verificar(arq, "Pelvora", motivo));
+        EXPECT_EQ(motivo, c.motivo);
+    }
+    // A broken signature blob must never pass, whatever the reason given.
+    std::string motivo;
+    EXPECT_FALSE(v.Verificar(Gravar("corrompida.exe", assinaturaCorrompida), "Pelvora", motivo));
+    EXPECT_FALSE(motivo.empty());
+}
+
+TEST_F(TAuthenticode, ArquivoInexistenteEEditoraEmBranco) {
+    auto v = Verificador();
+    std::string motivo;
+    EXPECT_FALSE(v.Verificar((*pasta_ / "nao-existe.exe").string(), "Pelvora", motivo));
+    EXPECT_EQ(motivo, "arquivo sem assinatura");
+    EXPECT_EQ(v.EditoraDoArquivo((*pasta_ / "nao-existe.exe").string()), "");
+    // The blank publisher is refused before the file is looked at.
+    EXPECT_FALSE(v.Verificar((*pasta_ / "nao-existe.exe").string(), "   ", motivo));
+    EXPECT_EQ(motivo, "editora esperada nao configurada");
+}
+
+TEST_F(TAuthenticode, SemARaizDeTesteNadaEConfiavel) {
+    // The system's bundle does not hold the test root.
+    TVerificadorAuthenticode v;
+    const fs::path arq = Gravar("bom-sistema.exe", autoridade_->PeAssinado(ECertTeste::Bom));
+    std::string motivo;
+    EXPECT_FALSE(v.Verificar(arq, "Pelvora", motivo));
+    EXPECT_EQ(motivo, "raiz do certificado nao confiavel");
+    // A roots file that cannot be read trusts nothing either.
+    TVerificadorAuthenticode semRaizes(*pasta_ / "nao-existe.pem");
+    EXPECT_FALSE(semRaizes.Verificar(arq, "Pelvora", motivo));
+    EXPECT_EQ(motivo, "raiz do certificado nao confiavel");
+}
+
+TEST(DescreverStatusConfianca, TextosDaTabela) {
+    struct Caso {
+        uint32_t status;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {0x800B0100, "arquivo sem assinatura"},
+        {0x80096010, "arquivo alterado depois de assinado"},
+        {0x800B0111, "certificado marcado como nao confiavel"},
+        {0x800B0004, "assinatura nao confiavel"},
+        {0x800B0101, "certificado expirado"},
+        {0x800B0109, "raiz do certificado nao confiavel"},
+        {0x80092026, "politica local bloqueou a verificacao"},
+        {0x00000005, "WinVerifyTrust devolveu 0x00000005"},
+        {0x800B0110, "WinVerifyTrust devolveu 0x800b0110"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(DescreverStatusConfianca(c.status), c.texto);
+    }
+}
+
+}  // namespace
+}  // namespace quenvar
