@@ -1,0 +1,78 @@
+#include "relatorio/relatorio.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace quenvar {
+
+std::string IdentificacaoContribuinte(const TContextoRelatorio& ctx) {
+    if (ctx.Cpf.Vazio()) return ctx.Nome;
+    return ctx.Nome + "  |  CPF " + ctx.Cpf.Formatado();
+}
+
+std::string TextoExercicio(const TContextoRelatorio& ctx) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "Exercício %d  |  ano-base %d", ctx.Exercicio, ctx.AnoBase);
+    return buf;
+}
+
+std::string TextoGeradoEm(const TContextoRelatorio& ctx) {
+    std::string texto = "Gerado pelo Quenvar";
+    if (ctx.GeradoEm.Informada) {
+        int a, m, d, h, n, s;
+        DecodificarDataHora(ctx.GeradoEm.Valor, a, m, d, h, n, s);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " em %02d/%02d/%04d às %02d:%02d", d, m, a, h, n);
+        texto += buf;
+    }
+    if (!ctx.Extra.empty()) texto += "  |  " + ctx.Extra;
+    return texto;
+}
+
+std::string ValorOuTraco(const TValor& valor) {
+    return valor.Informado ? TValor::Formatar(valor) : "-";
+}
+
+std::filesystem::path PastaPadraoRelatorios() {
+    std::filesystem::path perfil;
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        perfil = home;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+        perfil = pw->pw_dir;
+    }
+    const std::filesystem::path pasta = perfil / "Documents" / "Quenvar" / "relatórios" / "";
+    std::error_code ec;
+    std::filesystem::create_directories(pasta, ec);
+    return pasta;
+}
+
+TRelatorioBase::TRelatorioBase(TContextoRelatorio contexto, TOpcoesPdf opcoes)
+    : FContexto(std::move(contexto)), FOpcoes(std::move(opcoes)) {
+    if (!FOpcoes.CriadoEm.Informada) FOpcoes.CriadoEm = FContexto.GeradoEm;
+}
+
+std::string TRelatorioBase::Rodape() const {
+    return TextoGeradoEm(FContexto);
+}
+
+std::unique_ptr<TRelatorioPdf> TRelatorioBase::Montar() {
+    const std::string subtitulo = IdentificacaoContribuinte(FContexto) + "  |  " + TextoExercicio(FContexto);
+    auto pdf = std::make_unique<TRelatorioPdf>(Titulo(), subtitulo, FOpcoes);
+    pdf->DefinirRodape(Rodape());
+    Conteudo(*pdf);
+    return pdf;
+}
+
+void TRelatorioBase::GerarEmStream(std::ostream& destino) {
+    Montar()->SalvarEmStream(destino);
+}
+
+void TRelatorioBase::GerarEmArquivo(const std::filesystem::path& caminho) {
+    Montar()->SalvarEmArquivo(caminho);
+}
+
+}  // namespace quenvar
