@@ -344,7 +344,7 @@ std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* ant
         TParBens par;
         par.BemAnterior = p[j].bem;
         par.Movimento = TMovimentoBem::mvBaixa;
-        par.Variacao = TValor::De(-p[j].bem->valorExercicioAtual.ComoNumero());
+        par.Variacao = TValor::Subtrair(TValor::Zero(), p[j].bem->valorExercicioAtual);
         pares.push_back(par);
     }
     return pares;
