@@ -1,0 +1,308 @@
+#include "cofre/arquivo.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace quenvar {
+
+namespace {
+
+constexpr uint8_t Magica[4] = {'Q', 'N', 'V', 'B'};
+constexpr uint8_t FormatoAtual = 1;
+constexpr uint64_t TamanhoChaveEmbrulhada = 32;
+
+const char* const MensagemChaveMestra = "A chave-mestra do cofre tem de ter 32 bytes.";
+
+[[noreturn]] void Erro(const char* codigo, const std::string& mensagem) {
+    throw ECripto(codigo, mensagem);
+}
+
+void EscreverTexto(std::string& saida, const std::string& texto) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    saida += '"';
+    for (const char c : texto) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\b':
+                saida += "\\b";
+                break;
+            case '\t':
+                saida += "\\t";
+                break;
+            case '\n':
+                saida += "\\n";
+                break;
+            case '\f':
+                saida += "\\f";
+                break;
+            case '\r':
+                saida += "\\r";
+                break;
+            case '"':
+                saida += "\\\"";
+                break;
+            case '\\':
+                saida += "\\\\";
+                break;
+            default:
+                if (b < 0x20) {
+                    saida += "\\u00";
+                    saida += hex[b >> 4];
+                    saida += hex[b & 0x0F];
+                } else {
+                    saida += c;
+                }
+        }
+    }
+    saida += '"';
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), the
+// same rule the JSON reader applies to the header on reading.
+bool Utf8Valido(const std::string& texto) {
+    size_t i = 0;
+    while (i < texto.size()) {
+        const auto b = static_cast<unsigned char>(texto[i]);
+        size_t extra = 0;
+        unsigned char min = 0x80, max = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            if (b == 0xE0) min = 0xA0;
+            if (b == 0xED) max = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            if (b == 0xF0) min = 0x90;
+            if (b == 0xF4) max = 0x8F;
+        } else {
+            return false;
+        }
+        if (extra > texto.size() - 1 - i) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(texto[i + k]);
+            const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
+            if (c < lo || c > hi) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+int InteiroOuZero(const nlohmann::json& objeto, const char* chave) {
+    const auto it = objeto.find(chave);
+    if (it == objeto.end() || !it->is_number_integer()) return 0;
+    if (it->is_number_unsigned()) {
+        const auto v = it->get<uint64_t>();
+        return v <= static_cast<uint64_t>(INT_MAX) ? static_cast<int>(v) : 0;
+    }
+    const auto v = it->get<int64_t>();
+    return v >= INT_MIN && v <= INT_MAX ? static_cast<int>(v) : 0;
+}
+
+std::string TextoOuVazio(const nlohmann::json& objeto, const char* chave) {
+    const auto it = objeto.find(chave);
+    return it != objeto.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void Anexar(TBytes& saida, const TBytes& pedaco) {
+    saida.insert(saida.end(), pedaco.begin(), pedaco.end());
+}
+
+// Reads the file front to back; every read first checks, in 64-bit
+// arithmetic, that the bytes are there.
+class TLeitor {
+  public:
+    explicit TLeitor(const TBytes& dados) : dados_(dados) {}
+
+    TBytes Ler(uint64_t n) {
+        Exigir(n);
+        TBytes pedaco(dados_.begin() + static_cast<std::ptrdiff_t>(posicao_),
+                      dados_.begin() + static_cast<std::ptrdiff_t>(posicao_ + n));
+        posicao_ += n;
+        return pedaco;
+    }
+    uint8_t Byte() { return Ler(1)[0]; }
+    uint32_t Inteiro32() {
+        const TBytes b = Ler(4);
+        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
+    }
+    uint64_t Restante() const { return dados_.size() - posicao_; }
+
+  private:
+    void Exigir(uint64_t n) const {
+        if (n > dados_.size() || posicao_ > dados_.size() - n) {
+            Erro("E-COFRE-003",
+                 "O arquivo de backup termina antes do esperado. Ele pode ter sido copiado pela metade.");
+        }
+    }
+
+    const TBytes& dados_;
+    uint64_t posicao_ = 0;
+};
+
+// Magic, format, header length and header; leaves the reader just after the
+// header. mensagemCurta chooses the decryption's message for an unknown
+// format, instead of the header reader's longer one.
+TCabecalhoQnvb LerAteCabecalho(TLeitor& leitor, uint64_t tamanhoArquivo, bool mensagemCurta,
+                               TBytes& bytesCabecalho) {
+    const TBytes magica = leitor.Ler(4);
+    if (!std::equal(magica.begin(), magica.end(), Magica)) {
+        Erro("E-COFRE-001", "Este arquivo nao e um backup do Quenvar.");
+    }
+    const uint8_t formato = leitor.Byte();
+    if (formato != FormatoAtual) {
+        if (mensagemCurta)
+            Erro("E-COFRE-002", "Este backup foi gerado num formato que esta versao nao conhece.");
+        char texto[200];
+        std::snprintf(
+            texto, sizeof texto,
+            "Este backup usa o formato %d, que esta versao do Quenvar nao conhece. Atualize o aplicativo "
+            "para restaura-lo.",
+            formato);
+        Erro("E-COFRE-002", texto);
+    }
+    const uint64_t n = leitor.Inteiro32();
+    if (n < 1 || n > tamanhoArquivo || n > TCofreArquivo::TamanhoMaximoCabecalho) {
+        Erro("E-COFRE-001", "O cabecalho do backup tem tamanho invalido.");
+    }
+    bytesCabecalho = leitor.Ler(n);
+    return JsonParaCabecalho(BytesParaTexto(bytesCabecalho));
+}
+
+}  // namespace
+
+std::string CabecalhoParaJson(const TCabecalhoQnvb& cabecalho) {
+    std::string json = "{";
+    auto membro = [&json](const char* chave) {
+        if (json.size() > 1) json += ',';
+        json += '"';
+        json += chave;
+        json += "\":";
+    };
+    membro("app");
+    EscreverTexto(json, cabecalho.App);
+    membro("cpf");
+    EscreverTexto(json, cabecalho.Cpf);
+    membro("criado_em");
+    EscreverTexto(json, cabecalho.CriadoEm);
+    membro("exercicio");
+    json += std::to_string(cabecalho.Exercicio);
+    membro("kid");
+    EscreverTexto(json, cabecalho.Kid);
+    membro("recibo");
+    EscreverTexto(json, cabecalho.Recibo);
+    membro("sha256_conteudo");
+    EscreverTexto(json, cabecalho.Sha256Conteudo);
+    membro("v");
+    json += std::to_string(cabecalho.V);
+    json += '}';
+    return json;
+}
+
+TCabecalhoQnvb JsonParaCabecalho(const std::string& texto) {
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(texto);
+    } catch (const nlohmann::json::exception&) {
+        Erro("E-COFRE-001", "O cabecalho do backup nao pode ser lido.");
+    }
+    if (!json.is_object()) Erro("E-COFRE-001", "O cabecalho do backup nao pode ser lido.");
+    TCabecalhoQnvb cabecalho;
+    cabecalho.V = InteiroOuZero(json, "v");
+    cabecalho.App = TextoOuVazio(json, "app");
+    cabecalho.Cpf = TextoOuVazio(json, "cpf");
+    cabecalho.Exercicio = InteiroOuZero(json, "exercicio");
+    cabecalho.Recibo = TextoOuVazio(json, "recibo");
+    cabecalho.CriadoEm = TextoOuVazio(json, "criado_em");
+    cabecalho.Kid = TextoOuVazio(json, "kid");
+    cabecalho.Sha256Conteudo = TextoOuVazio(json, "sha256_conteudo");
+    return cabecalho;
+}
+
+TCofreArquivo::TCofreArquivo(std::shared_ptr<ICripto> cripto) : Cripto(std::move(cripto)) {}
+
+TBytes TCofreArquivo::Cifrar(const TBytes& chaveMestra, const TCabecalhoQnvb& cabecalho,
+                             const TBytes& conteudo) {
+    if (chaveMestra.size() != 32) Erro("E-CRIPTO-002", MensagemChaveMestra);
+    // The writer refuses, before drawing a key, every file that the reader
+    // would refuse: it must never hand out a backup that cannot be restored.
+    if (conteudo.empty()) Erro("E-COFRE-001", "O backup nao tem conteudo para gravar.");
+    if (conteudo.size() > TamanhoMaximoConteudo) {
+        Erro("E-COFRE-001", "O conteudo passa do tamanho maximo de um backup (512 MiB).");
+    }
+    TCabecalhoQnvb final = cabecalho;
+    final.V = 1;
+    if (final.App.empty()) final.App = "quenvar-desktop";
+    for (const std::string* texto : {&final.App, &final.Cpf, &final.Recibo, &final.CriadoEm, &final.Kid}) {
+        if (!Utf8Valido(*texto))
+            Erro("E-COFRE-001", "O cabecalho do backup tem texto que nao e UTF-8 valido.");
+    }
+    final.Sha256Conteudo = BytesParaHex(Cripto->Sha256(conteudo));
+    const TBytes h = TextoParaBytes(CabecalhoParaJson(final));
+    if (h.size() > TamanhoMaximoCabecalho) Erro("E-COFRE-001", "O cabecalho do backup tem tamanho invalido.");
+
+    TBytes chaveArquivo = Cripto->BytesAleatorios(32);
+    TApagarAoSair apagarChave(chaveArquivo);
+    const TBytes nonceChave = Cripto->BytesAleatorios(12);
+    const TBytes nonceConteudo = Cripto->BytesAleatorios(12);
+    if (chaveArquivo.size() != 32) Erro("E-CRIPTO-002", "A chave do arquivo tem de ter 32 bytes.");
+
+    TBytes tagChave, tagConteudo;
+    const TBytes chaveEmbrulhada = Cripto->CifrarGcm(chaveMestra, nonceChave, chaveArquivo, h, tagChave);
+    const TBytes cifrado = Cripto->CifrarGcm(chaveArquivo, nonceConteudo, conteudo, h, tagConteudo);
+
+    TBytes arquivo;
+    arquivo.reserve(97 + h.size() + cifrado.size());
+    arquivo.insert(arquivo.end(), std::begin(Magica), std::end(Magica));
+    arquivo.push_back(FormatoAtual);
+    const auto n = static_cast<uint32_t>(h.size());
+    for (int deslocamento = 24; deslocamento >= 0; deslocamento -= 8) {
+        arquivo.push_back(static_cast<uint8_t>(n >> deslocamento));
+    }
+    for (const TBytes* pedaco : std::initializer_list<const TBytes*>{
+             &h, &nonceChave, &chaveEmbrulhada, &tagChave, &nonceConteudo, &cifrado, &tagConteudo}) {
+        Anexar(arquivo, *pedaco);
+    }
+    return arquivo;
+}
+
+TCabecalhoQnvb TCofreArquivo::LerCabecalho(const TBytes& dados) {
+    TLeitor leitor(dados);
+    TBytes bytesCabecalho;
+    return LerAteCabecalho(leitor, dados.size(), false, bytesCabecalho);
+}
+
+TBytes TCofreArquivo::Decifrar(const TBytes& chaveMestra, const TBytes& dados, TCabecalhoQnvb& cabecalho) {
+    if (chaveMestra.size() != 32) Erro("E-CRIPTO-002", MensagemChaveMestra);
+    TLeitor leitor(dados);
+    TBytes h;
+    cabecalho = LerAteCabecalho(leitor, dados.size(), true, h);
+    const TBytes nonceChave = leitor.Ler(ICripto::TamanhoNonce);
+    const TBytes blocoChave = leitor.Ler(TamanhoChaveEmbrulhada + ICripto::TamanhoTag);
+    const TBytes nonceConteudo = leitor.Ler(ICripto::TamanhoNonce);
+    const uint64_t restante = leitor.Restante();
+    if (restante <= static_cast<uint64_t>(ICripto::TamanhoTag)) {
+        Erro("E-COFRE-003", "O arquivo de backup nao tem conteudo. Ele pode ter sido copiado pela metade.");
+    }
+    const uint64_t tamanhoCifrado = restante - ICripto::TamanhoTag;
+    if (tamanhoCifrado > TamanhoMaximoConteudo) {
+        Erro("E-COFRE-001", "O backup tem tamanho fora do razoavel. O arquivo esta corrompido.");
+    }
+    const TBytes cifrado = leitor.Ler(tamanhoCifrado);
+    const TBytes tagConteudo = leitor.Ler(ICripto::TamanhoTag);
+
+    const TBytes chaveEmbrulhada(blocoChave.begin(), blocoChave.begin() + TamanhoChaveEmbrulhada);
+    const TBytes tagChave(blocoChave.begin() + TamanhoChaveEmbrulhada, blocoChave.end());
+    TBytes chaveArquivo = Cripto->DecifrarGcm(chaveMestra, nonceChave, chaveEmbrulhada, h, tagChave);
+    TApagarAoSair apagarChave(chaveArquivo);
+    return Cripto->DecifrarGcm(chaveArquivo, nonceConteudo, cifrado, h, tagConteudo);
+}
+
+}  // namespace quenvar
