@@ -179,29 +179,30 @@ TCabecalhoQnvb LerAteCabecalho(TLeitor& leitor, uint64_t tamanhoArquivo, bool me
 }  // namespace
 
 std::string CabecalhoParaJson(const TCabecalhoQnvb& cabecalho) {
+    auto texto = [](const std::string& valor) {
+        std::string escrito;
+        EscreverTexto(escrito, valor);
+        return escrito;
+    };
+    // Sorted by key in ascending byte order.
+    const std::pair<const char*, std::string> membros[] = {
+        {"app", texto(cabecalho.App)},
+        {"cpf", texto(cabecalho.Cpf)},
+        {"criado_em", texto(cabecalho.CriadoEm)},
+        {"exercicio", std::to_string(cabecalho.Exercicio)},
+        {"kid", texto(cabecalho.Kid)},
+        {"recibo", texto(cabecalho.Recibo)},
+        {"sha256_conteudo", texto(cabecalho.Sha256Conteudo)},
+        {"v", std::to_string(cabecalho.V)},
+    };
     std::string json = "{";
-    auto membro = [&json](const char* chave) {
+    for (const auto& [chave, valor] : membros) {
         if (json.size() > 1) json += ',';
         json += '"';
         json += chave;
         json += "\":";
-    };
-    membro("app");
-    EscreverTexto(json, cabecalho.App);
-    membro("cpf");
-    EscreverTexto(json, cabecalho.Cpf);
-    membro("criado_em");
-    EscreverTexto(json, cabecalho.CriadoEm);
-    membro("exercicio");
-    json += std::to_string(cabecalho.Exercicio);
-    membro("kid");
-    EscreverTexto(json, cabecalho.Kid);
-    membro("recibo");
-    EscreverTexto(json, cabecalho.Recibo);
-    membro("sha256_conteudo");
-    EscreverTexto(json, cabecalho.Sha256Conteudo);
-    membro("v");
-    json += std::to_string(cabecalho.V);
+        json += valor;
+    }
     json += '}';
     return json;
 }
