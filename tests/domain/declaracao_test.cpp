@@ -1,0 +1,169 @@
+#include "domain/declaracao.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quenvar;
+
+namespace {
+
+TValor V(const char* texto) {
+    return TValor::DeTexto(texto);
+}
+
+}  // namespace
+
+TEST(TDeclaracao, NovaDeclaracaoVaziaComTotaisZeroInformados) {
+    const auto d = std::make_unique<TDeclaracao>();
+    EXPECT_TRUE(d->Identificacao.cpf.Vazio());
+    EXPECT_EQ(d->Identificacao.exercicio, 0);
+    EXPECT_EQ(d->Identificacao.tipoDeclaracao, TOpcaoTributacao::otNaoInformada);
+    EXPECT_EQ(d->Identificacao.tipoDeclaracaoAES, TTipoDeclaracao::tdNaoInformado);
+    EXPECT_EQ(d->Identificacao.resultadoDeclaracao, TResultadoDeclaracao::rdNaoInformado);
+    EXPECT_FALSE(d->Identificacao.Transmitida());
+    EXPECT_EQ(d->Dependentes.Quantidade(), 0);
+    EXPECT_EQ(d->RendPJ.Quantidade(), 0);
+    EXPECT_EQ(d->Pagamentos.Quantidade(), 0);
+    EXPECT_EQ(d->Bens.Quantidade(), 0);
+    EXPECT_EQ(d->Dividas.Quantidade(), 0);
+    EXPECT_EQ(d->RendIsentos.Quadros.Quantidade(), 0);
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(d->RendPFTitular.Mes(m).mes, 0);
+    EXPECT_FALSE(d->Resumo.CalculoImposto.impostoRestituir.Informado);
+    EXPECT_FALSE(d->DataHoraSalvamento.Informada);
+    EXPECT_FALSE(d->Vazia);
+    EXPECT_TRUE(d->TemDados());
+
+    for (const TValor& total :
+         {d->TotalBensAtual(), d->TotalBensAnterior(), d->TotalDividasAtual(), d->TotalDividasAnterior(),
+          d->PatrimonioLiquidoAtual(), d->PatrimonioLiquidoAnterior(), d->VariacaoPatrimonial(),
+          d->TotalRendimentos()})
+        EXPECT_EQ(total, TValor::Zero());
+
+    d->Vazia = true;
+    EXPECT_FALSE(d->TemDados());
+}
+
+// Each of the four totals: the sheet's declared total, else the summary's,
+// else the sum of the items; an informed zero stops the chain.
+TEST(TDeclaracao, TotaisComReservaTomamOPrimeiroInformado) {
+    struct Total {
+        const char* nome;
+        TValor (TDeclaracao::*total)() const;
+        void (*preencher)(TDeclaracao&, const TValor& declarado, const TValor& resumo, const TValor& item);
+    };
+    const Total totais[] = {
+        {"bens atual", &TDeclaracao::TotalBensAtual,
+         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
+             d.Bens.totalExercicioAtual = declarado;
+             d.Resumo.OutrasInformacoes.bensDireitosExercicioAtual = resumo;
+             d.Bens.Adicionar().valorExercicioAtual = item;
+             d.Bens.Adicionar().valorExercicioAtual = item;
+         }},
+        {"bens anterior", &TDeclaracao::TotalBensAnterior,
+         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
+             d.Bens.totalExercicioAnterior = declarado;
+             d.Resumo.OutrasInformacoes.bensDireitosExercicioAnterior = resumo;
+             d.Bens.Adicionar().valorExercicioAnterior = item;
+             d.Bens.Adicionar().valorExercicioAnterior = item;
+         }},
+        {"dividas atual", &TDeclaracao::TotalDividasAtual,
+         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
+             d.Dividas.totalExercicioAtual = declarado;
+             d.Resumo.OutrasInformacoes.dividasOnusReaisExercicioAtual = resumo;
+             d.Dividas.Adicionar().valorExercicioAtual = item;
+             d.Dividas.Adicionar().valorExercicioAtual = item;
+         }},
+        {"dividas anterior", &TDeclaracao::TotalDividasAnterior,
+         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
+             d.Dividas.totalExercicioAnterior = declarado;
+             d.Resumo.OutrasInformacoes.dividasOnusReaisExercicioAnterior = resumo;
+             d.Dividas.Adicionar().valorExercicioAnterior = item;
+             d.Dividas.Adicionar().valorExercicioAnterior = item;
+         }},
+    };
+    struct Caso {
+        const char* declarado;
+        const char* resumo;
+        const char* item;  // two items of this value
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"100,00", "200,00", "50,00", "100,00"},
+        {"", "200,00", "50,00", "200,00"},
+        {"", "", "50,00", "100,00"},
+        {"0,00", "200,00", "50,00", "0,00"},
+        {"", "0,00", "50,00", "0,00"},
+        {"", "", "", "0,00"},
+    };
+    for (const auto& t : totais) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(t.nome) + ": " + c.declarado + " / " + c.resumo + " / " + c.item);
+            TDeclaracao d;
+            t.preencher(d, V(c.declarado), V(c.resumo), V(c.item));
+            EXPECT_EQ((d.*t.total)(), V(c.esperado));
+        }
+    }
+}
+
+TEST(TDeclaracao, PatrimonioLiquidoEVariacao) {
+    TDeclaracao d;
+    d.Bens.totalExercicioAnterior = V("800,00");
+    d.Bens.totalExercicioAtual = V("1.000,00");
+    d.Resumo.OutrasInformacoes.dividasOnusReaisExercicioAnterior = V("300,00");
+    d.Dividas.Adicionar().valorExercicioAtual = V("150,00");
+    EXPECT_EQ(d.PatrimonioLiquidoAtual(), V("850,00"));
+    EXPECT_EQ(d.PatrimonioLiquidoAnterior(), V("500,00"));
+    EXPECT_EQ(d.VariacaoPatrimonial(), V("350,00"));
+}
+
+TEST(TDeclaracao, TotalRendimentosComReservaDoResumo) {
+    struct Caso {
+        const char* tributaveis;
+        const char* isentos;
+        const char* isentosResumo;
+        const char* exclusivos;
+        const char* exclusivosResumo;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"1.000,00", "200,00", "9.999,00", "30,00", "9.999,00", "1.230,00"},
+        {"1.000,00", "", "200,00", "", "30,00", "1.230,00"},
+        {"1.000,00", "0,00", "200,00", "0,00", "30,00", "1.000,00"},
+        {"", "", "200,00", "", "", "200,00"},
+        {"", "", "", "", "", "0,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tributaveis) + "+" + c.isentos + "/" + c.isentosResumo + "+" +
+                     c.exclusivos + "/" + c.exclusivosResumo);
+        TDeclaracao d;
+        d.Resumo.RendimentosTributaveisDeducoes.totalRendimentos = V(c.tributaveis);
+        d.RendIsentos.total = V(c.isentos);
+        d.Resumo.OutrasInformacoes.rendIsentosNaoTributaveis = V(c.isentosResumo);
+        d.RendTributacaoExclusiva.total = V(c.exclusivos);
+        d.Resumo.OutrasInformacoes.rendIsentosTributacaoExclusiva = V(c.exclusivosResumo);
+        EXPECT_EQ(d.TotalRendimentos(), V(c.esperado));
+    }
+}
+
+TEST(TIdentificadorDeclaracao, TransmitidaEAnoBase) {
+    struct Caso {
+        const char* recibo;
+        bool transmitida;
+    };
+    const Caso casos[] = {
+        {"", false},         {"   ", false},       {"0000000000", false}, {" 0000000000 ", false},
+        {"000000000", true}, {"1234567890", true}, {"0000000001", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.recibo);
+        TIdentificadorDeclaracao id;
+        id.numReciboTransmitido = c.recibo;
+        EXPECT_EQ(id.Transmitida(), c.transmitida);
+    }
+    TIdentificadorDeclaracao id;
+    id.exercicio = 2025;
+    EXPECT_EQ(id.AnoBase(), 2024);
+    id.exercicio = 0;
+    EXPECT_EQ(id.AnoBase(), 0);
+}
