@@ -1,0 +1,245 @@
+#include "rfb/documento_xml.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+#include "domain/comum.hpp"
+
+namespace quenvar {
+
+namespace {
+
+// windows-1252 in 0x80 to 0x9F; 0 marks the five undefined bytes.
+constexpr char16_t kCp1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AnexarUtf8(std::string& destino, uint32_t cp) {
+    if (cp < 0x80) {
+        destino.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        destino.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        destino.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        destino.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Length of the valid UTF-8 sequence at pos, or 0 when it is not one.
+size_t SequenciaUtf8(std::string_view t, size_t pos) {
+    const auto b0 = static_cast<unsigned char>(t[pos]);
+    if (b0 < 0x80) return 1;
+    size_t n;
+    uint32_t minimo;
+    uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, minimo = 0x80, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3, minimo = 0x800, cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, minimo = 0x10000, cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (pos + n > t.size()) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(t[pos + i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Position of the first byte that is not valid UTF-8, or npos.
+size_t PrimeiroInvalidoUtf8(std::string_view t) {
+    for (size_t i = 0; i < t.size();) {
+        const size_t n = SequenciaUtf8(t, i);
+        if (n == 0) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+bool DeUtf16(std::string_view bytes, bool bigEndian, std::string& utf8, std::string& detalhe) {
+    if (bytes.size() % 2 != 0) {
+        detalhe = "bytes invalidos para a codificacao UTF-16: numero impar de bytes";
+        return false;
+    }
+    auto unidade = [&](size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    utf8.clear();
+    utf8.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        uint32_t cp = unidade(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+            const uint32_t baixo = unidade(i + 2);
+            if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (baixo - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) {
+            detalhe = "bytes invalidos para a codificacao UTF-16 na posicao " + std::to_string(i);
+            return false;
+        }
+        AnexarUtf8(utf8, cp);
+    }
+    return true;
+}
+
+// A NUL character cannot occur in an XML text; it would end the DOM reader's strings.
+bool SemNulo(const std::string& utf8, const std::string& codificacao, std::string& detalhe) {
+    const size_t nulo = utf8.find('\0');
+    if (nulo == std::string::npos) return true;
+    detalhe = "caractere nulo na posicao " + std::to_string(nulo) + " (codificacao " + codificacao + ")";
+    return false;
+}
+
+bool EhEspaco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The encoding named by the XML declaration at the start of the text; empty
+// when there is no declaration or it names none.
+std::string CodificacaoDeclarada(std::string_view t) {
+    if (t.size() < 6 || t.substr(0, 5) != "<?xml" || !EhEspaco(t[5])) return {};
+    const size_t fim = t.find("?>");
+    if (fim == std::string_view::npos) return {};
+    const std::string_view decl = t.substr(0, fim);
+    size_t p = decl.find("encoding");
+    if (p == std::string_view::npos) return {};
+    p += 8;
+    while (p < decl.size() && EhEspaco(decl[p])) ++p;
+    if (p >= decl.size() || decl[p] != '=') return {};
+    ++p;
+    while (p < decl.size() && EhEspaco(decl[p])) ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+    const char aspa = decl[p++];
+    const size_t q = decl.find(aspa, p);
+    if (q == std::string_view::npos) return {};
+    return std::string(decl.substr(p, q - p));
+}
+
+}  // namespace
+
+bool Utf8Valido(std::string_view texto) {
+    return PrimeiroInvalidoUtf8(texto) == std::string_view::npos;
+}
+
+std::string SanearUtf8(std::string_view texto) {
+    if (Utf8Valido(texto)) return std::string(texto);
+    std::string r;
+    r.reserve(texto.size() + 8);
+    for (size_t i = 0; i < texto.size();) {
+        const size_t n = SequenciaUtf8(texto, i);
+        if (n == 0) {
+            r += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            r.append(texto.substr(i, n));
+            i += n;
+        }
+    }
+    return r;
+}
+
+bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& detalhe) {
+    detalhe.clear();
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            if (bytes.size() >= 4 && b0 == 0xFF && bytes[2] == 0 && bytes[3] == 0) {
+                detalhe = "codificacao nao suportada: UTF-32";
+                return false;
+            }
+            if (!DeUtf16(bytes.substr(2), b0 == 0xFE, utf8, detalhe)) return false;
+            return SemNulo(utf8, "UTF-16", detalhe);
+        }
+    }
+
+    std::string codificacao = "UTF-8";
+    std::string_view corpo = bytes;
+    if (corpo.substr(0, 3) == "\xEF\xBB\xBF") {
+        corpo.remove_prefix(3);  // the mark decides, whatever the declaration says
+    } else {
+        const std::string declarada = CodificacaoDeclarada(corpo);
+        if (!declarada.empty()) codificacao = declarada;
+    }
+
+    const std::string nome = Maiusculas(codificacao);
+    if (nome == "UTF-8" || nome == "UTF8") {
+        const size_t invalido = PrimeiroInvalidoUtf8(corpo);
+        if (invalido != std::string_view::npos) {
+            detalhe = "bytes invalidos para a codificacao UTF-8 na posicao " + std::to_string(invalido);
+            return false;
+        }
+        utf8.assign(corpo);
+    } else if (nome == "ISO-8859-1" || nome == "ISO8859-1" || nome == "ISO_8859-1" || nome == "LATIN1" ||
+               nome == "LATIN-1" || nome == "WINDOWS-1252" || nome == "CP1252") {
+        const bool cp1252 = nome == "WINDOWS-1252" || nome == "CP1252";
+        utf8.clear();
+        utf8.reserve(corpo.size() + corpo.size() / 8);
+        for (size_t i = 0; i < corpo.size(); ++i) {
+            const auto b = static_cast<unsigned char>(corpo[i]);
+            uint32_t cp = b;
+            if (cp1252 && b >= 0x80 && b <= 0x9F) {
+                cp = kCp1252[b - 0x80];
+                if (cp == 0) {
+                    detalhe = "bytes invalidos para a codificacao " + codificacao + " na posicao " +
+                              std::to_string(i);
+                    return false;
+                }
+            }
+            AnexarUtf8(utf8, cp);
+        }
+    } else {
+        detalhe = "codificacao nao suportada: " + codificacao;
+        return false;
+    }
+    return SemNulo(utf8, codificacao, detalhe);
+}
+
+bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe) {
+    std::string utf8;
+    if (!DecodificarXml(bytes, utf8, detalhe)) return false;
+    // Default options: no DOCTYPE node, no entity other than the five predefined
+    // ones and character references; nothing outside the text is ever read.
+    const pugi::xml_parse_result r =
+        documento.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) {
+        detalhe = std::string(r.description()) + " (posicao " + std::to_string(r.offset) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string AtributoXml(const pugi::xml_node& no, const char* nome) {
+    return SanearUtf8(no.attribute(nome).value());
+}
+
+int InteiroDeTexto(std::string_view texto) {
+    std::string t = Aparar(texto);
+    std::string_view v = t;
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty() || v.front() == '+') return 0;
+    int valor = 0;
+    const auto [fim, erro] = std::from_chars(v.data(), v.data() + v.size(), valor);
+    if (erro != std::errc() || fim != v.data() + v.size()) return 0;
+    return valor;
+}
+
+}  // namespace quenvar
