@@ -1,0 +1,343 @@
+#include "infra/db.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ambiente_dados.hpp"
+#include "domain/tipos.hpp"
+#include "infra/armazem.hpp"
+
+namespace quenvar {
+namespace {
+
+using teste::CriarBancoBruto;
+using teste::EscreverBytes;
+using teste::LerBytes;
+using teste::TAmbienteDados;
+namespace fs = std::filesystem;
+
+bool TemObjeto(TBancoQuenvar& banco, const std::string& nome) {
+    auto consulta = banco.NovaConsulta("SELECT count(*) FROM sqlite_master WHERE name = :n");
+    consulta->DefinirTexto("n", nome);
+    return consulta->Proxima() && consulta->Inteiro(0) == 1;
+}
+
+// The tables of an older program version, with a few rows in them.
+const char* const kBancoVersao1 =
+    "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
+    "CREATE TABLE preco_item (item TEXT PRIMARY KEY, centavos INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT "
+    "NULL "
+    "DEFAULT 1);"
+    "CREATE TABLE honorario (cpf TEXT NOT NULL, exercicio INTEGER NOT NULL, centavos INTEGER, observacao "
+    "TEXT NOT "
+    "NULL DEFAULT '', PRIMARY KEY (cpf, exercicio));"
+    "CREATE TABLE fechamento (cpf TEXT NOT NULL, exercicio INTEGER NOT NULL, fechado_em TEXT, centavos "
+    "INTEGER, "
+    "observacao TEXT NOT NULL DEFAULT '', PRIMARY KEY (cpf, exercicio));"
+    "CREATE TABLE pagamento_honorario (id INTEGER PRIMARY KEY AUTOINCREMENT, cpf TEXT NOT NULL, exercicio "
+    "INTEGER "
+    "NOT NULL, pago_em TEXT NOT NULL, centavos INTEGER NOT NULL, forma TEXT NOT NULL DEFAULT '', observacao "
+    "TEXT "
+    "NOT NULL DEFAULT '');"
+    "CREATE INDEX ix_pagamento_declaracao ON pagamento_honorario (cpf, exercicio);"
+    "INSERT INTO armazem VALUES ('config.ini', '[PGD]', '2023-04-01 10:00:00');"
+    "INSERT INTO preco_item VALUES ('declaracao', 15000, 1);"
+    "INSERT INTO pagamento_honorario (cpf, exercicio, pago_em, centavos) VALUES ('12345678909', 2024, "
+    "'2024-05-02 09:00:00', 7550);"
+    "PRAGMA user_version = 1;";
+
+TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
+    TAmbienteDados ambiente;
+    const fs::path esperado = ambiente.Raiz() / "appdata" / "Quenvar" / "quenvar.db";
+    EXPECT_EQ(CaminhoBanco(), esperado);
+    ASSERT_FALSE(fs::exists(esperado.parent_path()));
+
+    TBancoQuenvar& banco = Banco();
+    EXPECT_EQ(&banco, &Banco());
+    EXPECT_TRUE(fs::is_regular_file(esperado));
+    EXPECT_EQ(banco.VersaoEsquema(), 2);
+    for (const char* nome : {"armazem", "preco_item", "honorario", "fechamento", "pagamento_honorario",
+                             "ix_pagamento_declaracao", "evento_atualizacao", "ix_evento_pendente"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(TemObjeto(banco, nome));
+    }
+}
+
+TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
+    struct Caso {
+        const char* nome;
+        std::string sql;  // how the file is made; "-" leaves no file at all
+        int versaoFinal;
+        bool temEvento;
+        int linhasArmazem;  // -1: the table is missing
+    };
+    const Caso casos[] = {
+        {"sem arquivo", "-", 2, true, 0},
+        {"arquivo vazio", "", 2, true, 0},
+        {"versao negativa", "PRAGMA user_version = -3;", 2, true, 0},
+        {"versao 1", kBancoVersao1, 2, true, 1},
+        {"versao 1 sem armazem", std::string(kBancoVersao1) + "DROP TABLE armazem;", 2, true, -1},
+        {"migracao interrompida",
+         "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
+         "INSERT INTO armazem VALUES ('grupos.json', '[]', '2023-04-01 10:00:00');",
+         2, true, 1},
+        {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+        if (c.sql != "-") CriarBancoBruto(arquivo, c.sql);
+
+        TBancoQuenvar banco(arquivo);
+        EXPECT_EQ(banco.VersaoEsquema(), c.versaoFinal);
+        EXPECT_EQ(TemObjeto(banco, "evento_atualizacao"), c.temEvento);
+        EXPECT_EQ(TemObjeto(banco, "ix_evento_pendente"), c.temEvento);
+        if (c.linhasArmazem < 0) {
+            EXPECT_FALSE(TemObjeto(banco, "armazem"));
+        } else {
+            EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), c.linhasArmazem);
+        }
+    }
+}
+
+TEST(TBancoQuenvar, VersaoAntigaMantemAsLinhasDoEscritorio) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    CriarBancoBruto(arquivo, kBancoVersao1);
+    {
+        TBancoQuenvar banco(arquivo);
+        EXPECT_EQ(banco.ValorTexto("SELECT conteudo FROM armazem WHERE chave = 'config.ini'", ""), "[PGD]");
+        EXPECT_EQ(banco.ValorInteiro("SELECT centavos FROM preco_item WHERE item = 'declaracao'", 0), 15000);
+        EXPECT_EQ(banco.ValorInteiro("SELECT centavos FROM pagamento_honorario", 0), 7550);
+    }
+    // Opening again changes nothing.
+    TBancoQuenvar banco(arquivo);
+    EXPECT_EQ(banco.VersaoEsquema(), 2);
+    EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM pagamento_honorario", 0), 1);
+}
+
+TEST(TBancoQuenvar, ArquivoEstranhoFalhaSemSerTocado) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const fs::path&)> preparar;
+    };
+    const Caso casos[] = {
+        {"texto comum",
+         [](const fs::path& a) {
+             std::string texto;
+             for (int i = 0; i < 200; ++i) texto += "isto nao e um banco de dados\n";
+             EscreverBytes(a, texto);
+         }},
+        {"cabecalho estragado",
+         [](const fs::path& a) {
+             CriarBancoBruto(a, kBancoVersao1);
+             std::string bytes = LerBytes(a);
+             bytes.replace(0, 6, "XXXXXX");
+             EscreverBytes(a, bytes);
+         }},
+        {"arquivo truncado",
+         [](const fs::path& a) {
+             CriarBancoBruto(a, kBancoVersao1);
+             EscreverBytes(a, LerBytes(a).substr(0, 2000));
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+        c.preparar(arquivo);
+        const std::string antes = LerBytes(arquivo);
+        try {
+            TBancoQuenvar banco(arquivo);
+            ADD_FAILURE() << "abriu um arquivo que nao e banco";
+        } catch (const EBancoIndisponivel& e) {
+            ADD_FAILURE() << "erro de abertura em vez de erro do banco: " << e.what();
+        } catch (const EBancoErro& e) {
+            EXPECT_EQ(e.Codigo, "banco_invalido");
+        }
+        EXPECT_EQ(LerBytes(arquivo), antes);
+    }
+}
+
+TEST(TBancoQuenvar, PaginaEstragadaFalhaNaLeituraEmVezDeDevolverVazio) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    CriarBancoBruto(
+        arquivo,
+        "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT "
+        "NULL);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO armazem SELECT 'chave' || i, hex(zeroblob(250)), '' FROM n;"
+        "PRAGMA user_version = 2;");
+    std::string bytes = LerBytes(arquivo);
+    ASSERT_GT(bytes.size(), 12288u);
+    bytes.replace(4096, 8192, std::string(8192, 'Z'));  // the table's and its key index's first pages
+    EscreverBytes(arquivo, bytes);
+
+    TBancoQuenvar banco(arquivo);
+    TArmazemSqlite armazem(banco);
+    try {
+        armazem.Ler("chave150");
+        ADD_FAILURE() << "a leitura de um banco estragado nao falhou";
+    } catch (const EBancoErro& e) {
+        EXPECT_EQ(e.Codigo, "banco_invalido");
+    }
+    EXPECT_FALSE(banco.TransacaoAtiva());
+}
+
+TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
+    TAmbienteDados ambiente;
+    // A file stands where the data folder should be created.
+    EscreverBytes(ambiente.Raiz() / "appdata" / "Quenvar", "x");
+    const std::string caminho = CaminhoBanco().string();
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        try {
+            Banco();
+            ADD_FAILURE() << "abriu o banco";
+        } catch (const EBancoIndisponivel& e) {
+            const std::string mensagem = e.what();
+            EXPECT_EQ(e.Codigo, "banco_indisponivel");
+            EXPECT_EQ(mensagem.rfind(
+                          "Nao foi possivel abrir o banco de dados do Quenvar (" + caminho + ").\r\n\r\n", 0),
+                      0u);
+            EXPECT_NE(mensagem.find("\r\n\r\nConfira se o arquivo sqlite3.dll esta na pasta de instalacao do "
+                                    "programa e se a pasta de dados do usuario permite escrita."),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(TBancoQuenvar, BancoEmMemoriaNaoCriaPasta) {
+    TAmbienteDados ambiente;
+    const fs::path antes = fs::current_path();
+    fs::current_path(ambiente.Raiz());
+    {
+        TBancoQuenvar banco(":memory:");
+        EXPECT_EQ(banco.VersaoEsquema(), 2);
+        EXPECT_TRUE(TemObjeto(banco, "armazem"));
+    }
+    EXPECT_TRUE(fs::is_empty(ambiente.Raiz()));
+    fs::current_path(antes);
+}
+
+TEST(TBancoQuenvar, DuasConexoesGravamAlternadamente) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    TBancoQuenvar a(arquivo);
+    TBancoQuenvar b(arquivo);
+    // Another running copy is waited for, not failed at once.
+    EXPECT_EQ(a.ValorInteiro("PRAGMA busy_timeout", 0), TBancoQuenvar::EsperaOcupadoMs);
+    TArmazemSqlite armA(a);
+    TArmazemSqlite armB(b);
+
+    for (int volta = 0; volta < 3; ++volta) {
+        SCOPED_TRACE(volta);
+        const std::string texto = "volta " + std::to_string(volta);
+        armA.Gravar("a.json", texto);
+        EXPECT_FALSE(a.TransacaoAtiva());
+        EXPECT_EQ(armB.Ler("a.json"), texto);
+        EXPECT_FALSE(b.TransacaoAtiva());  // the read left no lock behind
+        armB.Gravar("b.json", texto);
+        EXPECT_EQ(armA.Ler("b.json"), texto);
+        EXPECT_TRUE(armA.Existe("b.json"));
+        EXPECT_FALSE(a.TransacaoAtiva());
+    }
+    armB.Excluir("a.json");
+    EXPECT_FALSE(armA.Existe("a.json"));
+}
+
+TEST(TBancoQuenvar, EscritaQueFalhaNaoDeixaTransacaoNemMeiaLinha) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    TBancoQuenvar a(arquivo);
+    TBancoQuenvar b(arquivo);
+    const char* inserir =
+        "INSERT INTO evento_atualizacao (chave_idem, evento, ocorrido_em) VALUES (:k, :e, '2024-01-01 "
+        "00:00:00')";
+    auto consulta = a.NovaConsulta(inserir);
+    consulta->DefinirTexto("k", "upd-1").DefinirTexto(":e", "ofertada");
+    consulta->Executar();
+    a.Confirmar();
+    consulta->DefinirTexto("e", "baixada");
+    try {
+        consulta->Executar();
+        ADD_FAILURE() << "a chave repetida foi aceita";
+    } catch (const EBancoErro& e) {
+        EXPECT_EQ(e.Codigo, "banco_restricao");
+    }
+    EXPECT_FALSE(a.TransacaoAtiva());
+    EXPECT_EQ(b.ValorTexto("SELECT group_concat(evento) FROM evento_atualizacao", ""), "ofertada");
+    // The other connection can write at once.
+    b.Executar("UPDATE evento_atualizacao SET enviado_em = '2024-01-02 00:00:00'");
+    EXPECT_EQ(a.ValorTexto("SELECT enviado_em FROM evento_atualizacao", ""), "2024-01-02 00:00:00");
+
+    EXPECT_THROW(consulta->DefinirTexto("inexistente", "x"), EBancoErro);
+    EXPECT_THROW(a.Executar("SELEC 1"), EBancoErro);
+}
+
+TEST(TBancoQuenvar, ValoresDeConsultaComPadrao) {
+    TBancoQuenvar banco(":memory:");
+    EXPECT_EQ(banco.ValorInteiro("SELECT NULL", 7), 7);
+    EXPECT_EQ(banco.ValorInteiro("SELECT 1 WHERE 0", 7), 7);
+    EXPECT_EQ(banco.ValorInteiro("SELECT 42", 7), 42);
+    EXPECT_EQ(banco.ValorTexto("SELECT NULL", "padrao"), "padrao");
+    EXPECT_EQ(banco.ValorTexto("SELECT 'Jo\xC3\xA3o'", "padrao"), "Jo\xC3\xA3o");
+    EXPECT_FALSE(banco.TransacaoAtiva());
+}
+
+TEST(Dinheiro, CentavosComEmpateParaOPar) {
+    struct Caso {
+        TValor valor;
+        int64_t centavos;
+    };
+    const Caso casos[] = {
+        {TValor::Vazio(), 0},      {TValor::De(50), 0},        {TValor::De(150), 2},
+        {TValor::De(1250), 12},    {TValor::De(1350), 14},     {TValor::De(-1350), -14},
+        {TValor::De(-1250), -12},  {TValor::De(123456), 1235}, {TValor::De(49), 0},
+        {TValor::De(51), 1},       {TValor::De(-51), -1},      {TValor::De(-100), -1},
+        {TValor{12345, false}, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor.Valor);
+        EXPECT_EQ(DinheiroParaCentavos(c.valor), c.centavos);
+    }
+    EXPECT_EQ(CentavosParaDinheiro(-250), TValor::De(-25000));
+    EXPECT_EQ(CentavosParaDinheiro(1234), TValor::De(123400));
+    EXPECT_EQ(CentavosParaDinheiro(0), TValor::Zero());
+}
+
+TEST(Dinheiro, CampoNuloOuAusenteEhValorAusente) {
+    TBancoQuenvar banco(":memory:");
+    auto consulta = banco.NovaConsulta("SELECT NULL AS a, 1234 AS b, -5 AS c, 9223372036854775807 AS d");
+    ASSERT_TRUE(consulta->Proxima());
+    EXPECT_EQ(CampoParaDinheiro(*consulta, "a"), TValor::Vazio());
+    EXPECT_EQ(CampoParaDinheiro(*consulta, "B"), TValor::De(123400));
+    EXPECT_EQ(CampoParaDinheiro(*consulta, "c"), TValor::De(-500));
+    EXPECT_EQ(CampoParaDinheiro(*consulta, "d"), TValor::Vazio());  // too large for the money type
+    EXPECT_EQ(CampoParaDinheiro(*consulta, "inexistente"), TValor::Vazio());
+}
+
+TEST(Dinheiro, CentavosIdaEVoltaPeloBanco) {
+    TBancoQuenvar banco(":memory:");
+    auto gravar = banco.NovaConsulta("INSERT INTO preco_item (item, centavos) VALUES (:i, :c)");
+    gravar->DefinirTexto("i", "declaracao")
+        .DefinirInteiro("c", DinheiroParaCentavos(TValor::DeTexto("1.234,56")));
+    gravar->Executar();
+    auto ler = banco.NovaConsulta("SELECT centavos FROM preco_item WHERE item = :i");
+    ler->DefinirTexto("i", "declaracao");
+    ASSERT_TRUE(ler->Proxima());
+    EXPECT_EQ(CampoParaDinheiro(*ler, "centavos").Formatar(), "1.234,56");
+    EXPECT_FALSE(ler->Proxima());
+}
+
+TEST(MomentoBanco, FormatoDoBanco) {
+    EXPECT_EQ(FormatarMomentoBanco(TDataHora::DeCampos(2024, 3, 7, 9, 5, 1).Valor), "2024-03-07 09:05:01");
+    EXPECT_EQ(FormatarMomentoBanco(TDataHora::DeCampos(1999, 12, 31).Valor), "1999-12-31 00:00:00");
+}
+
+}  // namespace
+}  // namespace quenvar
