@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace quenvar;
@@ -10,6 +11,20 @@ namespace {
 
 TValor V(const char* texto) {
     return TValor::DeTexto(texto);
+}
+
+// Fills one total's chain: the sheet's declared total, the summary's total and
+// two items of the sheet.
+template <typename Folha, typename Item>
+std::function<void(TDeclaracao&, const TValor&, const TValor&, const TValor&)> Preenchedor(
+    Folha TDeclaracao::*folha, TValor Folha::*declarado, TValor TOutrasInformacoes::*resumo,
+    TValor Item::*valor) {
+    return [=](TDeclaracao& d, const TValor& vDeclarado, const TValor& vResumo, const TValor& vItem) {
+        d.*folha.*declarado = vDeclarado;
+        d.Resumo.OutrasInformacoes.*resumo = vResumo;
+        (d.*folha).Adicionar().*valor = vItem;
+        (d.*folha).Adicionar().*valor = vItem;
+    };
 }
 
 }  // namespace
@@ -47,40 +62,26 @@ TEST(TDeclaracao, NovaDeclaracaoVaziaComTotaisZeroInformados) {
 // Each of the four totals: the sheet's declared total, else the summary's,
 // else the sum of the items; an informed zero stops the chain.
 TEST(TDeclaracao, TotaisComReservaTomamOPrimeiroInformado) {
+    using Preencher = std::function<void(TDeclaracao&, const TValor&, const TValor&, const TValor&)>;
     struct Total {
         const char* nome;
         TValor (TDeclaracao::*total)() const;
-        void (*preencher)(TDeclaracao&, const TValor& declarado, const TValor& resumo, const TValor& item);
+        Preencher preencher;
     };
     const Total totais[] = {
         {"bens atual", &TDeclaracao::TotalBensAtual,
-         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
-             d.Bens.totalExercicioAtual = declarado;
-             d.Resumo.OutrasInformacoes.bensDireitosExercicioAtual = resumo;
-             d.Bens.Adicionar().valorExercicioAtual = item;
-             d.Bens.Adicionar().valorExercicioAtual = item;
-         }},
+         Preenchedor(&TDeclaracao::Bens, &TBens::totalExercicioAtual,
+                     &TOutrasInformacoes::bensDireitosExercicioAtual, &TBemItem::valorExercicioAtual)},
         {"bens anterior", &TDeclaracao::TotalBensAnterior,
-         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
-             d.Bens.totalExercicioAnterior = declarado;
-             d.Resumo.OutrasInformacoes.bensDireitosExercicioAnterior = resumo;
-             d.Bens.Adicionar().valorExercicioAnterior = item;
-             d.Bens.Adicionar().valorExercicioAnterior = item;
-         }},
+         Preenchedor(&TDeclaracao::Bens, &TBens::totalExercicioAnterior,
+                     &TOutrasInformacoes::bensDireitosExercicioAnterior, &TBemItem::valorExercicioAnterior)},
         {"dividas atual", &TDeclaracao::TotalDividasAtual,
-         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
-             d.Dividas.totalExercicioAtual = declarado;
-             d.Resumo.OutrasInformacoes.dividasOnusReaisExercicioAtual = resumo;
-             d.Dividas.Adicionar().valorExercicioAtual = item;
-             d.Dividas.Adicionar().valorExercicioAtual = item;
-         }},
+         Preenchedor(&TDeclaracao::Dividas, &TDividas::totalExercicioAtual,
+                     &TOutrasInformacoes::dividasOnusReaisExercicioAtual, &TDividaItem::valorExercicioAtual)},
         {"dividas anterior", &TDeclaracao::TotalDividasAnterior,
-         [](TDeclaracao& d, const TValor& declarado, const TValor& resumo, const TValor& item) {
-             d.Dividas.totalExercicioAnterior = declarado;
-             d.Resumo.OutrasInformacoes.dividasOnusReaisExercicioAnterior = resumo;
-             d.Dividas.Adicionar().valorExercicioAnterior = item;
-             d.Dividas.Adicionar().valorExercicioAnterior = item;
-         }},
+         Preenchedor(&TDeclaracao::Dividas, &TDividas::totalExercicioAnterior,
+                     &TOutrasInformacoes::dividasOnusReaisExercicioAnterior,
+                     &TDividaItem::valorExercicioAnterior)},
     };
     struct Caso {
         const char* declarado;
