@@ -1,0 +1,252 @@
+#include "infra/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ambiente_dados.hpp"
+
+namespace quenvar {
+namespace {
+
+// A store in memory that counts its calls and can be made to fail.
+class TArmazemMemoria : public IArmazemTexto {
+  public:
+    bool Existe(const std::string& chave) override { return textos.count(chave) > 0; }
+    std::string Ler(const std::string& chave) override {
+        ++leituras;
+        if (falharLeitura) throw EQuenvar("banco_ocupado", "o banco esta ocupado");
+        const auto it = textos.find(chave);
+        return it == textos.end() ? std::string() : it->second;
+    }
+    void Gravar(const std::string& chave, const std::string& conteudo) override {
+        ++gravacoes;
+        if (falharGravacao) throw EQuenvar("banco_ocupado", "o banco esta ocupado");
+        textos[chave] = conteudo;
+    }
+    void Excluir(const std::string& chave) override { textos.erase(chave); }
+
+    std::map<std::string, std::string> textos;
+    int leituras = 0;
+    int gravacoes = 0;
+    bool falharLeitura = false;
+    bool falharGravacao = false;
+};
+
+std::shared_ptr<TArmazemMemoria> ArmazemCom(const std::string& ini) {
+    auto armazem = std::make_shared<TArmazemMemoria>();
+    armazem->textos["config.ini"] = ini;
+    return armazem;
+}
+
+std::string TextoCompleto(const std::string& raiz, const std::string& versao, const std::string& tema,
+                          const std::string& servidor, const std::string& chave, const std::string& nome,
+                          const std::string& nuvem, const std::string& canal, const std::string& origem) {
+    return "[PGD]\r\nRaiz=" + raiz + "\r\n\r\n[App]\r\nVersao=" + versao + "\r\nTema=" + tema +
+           "\r\n\r\n[Plataforma]\r\nServidor=" + servidor + "\r\nChaveApi=" + chave + "\r\nNome=" + nome +
+           "\r\n\r\n[Cofre]\r\nNuvem=" + nuvem + "\r\n\r\n[Atualizacao]\r\nCanal=" + canal +
+           "\r\nOrigem=" + origem + "\r\n";
+}
+
+TEST(LerValorIni, Casos) {
+    struct Caso {
+        const char* nome;
+        const char* texto;
+        const char* secao;
+        const char* chave;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"simples", "[PGD]\r\nRaiz=C:\\A", "PGD", "Raiz", "C:\\A"},
+        {"caixa e espacos", "  [pgd]  \n  rAiZ  =  C:\\A  \n", "PGD", "Raiz", "C:\\A"},
+        {"cr sozinho", "[App]\rTema=escuro\rVersao=1.0.0", "App", "Versao", "1.0.0"},
+        {"texto vazio", "   \r\n", "PGD", "Raiz", "padrao"},
+        {"outra secao", "[App]\nRaiz=x", "PGD", "Raiz", "padrao"},
+        {"sem igual", "[PGD]\nRaiz\nRaiz=y", "PGD", "Raiz", "y"},
+        {"primeira ganha", "[PGD]\nRaiz=a\nRaiz=b", "PGD", "Raiz", "a"},
+        {"secao repetida", "[PGD]\nX=1\n[App]\nTema=t\n[PGD]\nRaiz=r", "PGD", "Raiz", "r"},
+        {"colchete aberto", "[PGD]\n[App\nRaiz=r", "PGD", "Raiz", "r"},
+        {"comentarios", "[PGD]\n;Raiz=a\n#Raiz=b\nRaiz=c", "PGD", "Raiz", "c"},
+        {"sem comentario na linha", "[PGD]\nRaiz=C:\\A ; x", "PGD", "Raiz", "C:\\A ; x"},
+        {"aspas ficam", "[PGD]\nRaiz=\"C:\\A\"", "PGD", "Raiz", "\"C:\\A\""},
+        {"igual no valor", "[Plataforma]\nChaveApi=a=b=", "Plataforma", "ChaveApi", "a=b="},
+        {"valor vazio", "[App]\nTema=", "App", "Tema", ""},
+        {"nome da secao sem aparar", "[ PGD ]\nRaiz=r", "PGD", "Raiz", "padrao"},
+        {"antes de qualquer secao", "Raiz=r\n[PGD]", "PGD", "Raiz", "padrao"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(LerValorIni(c.texto, c.secao, c.chave, "padrao"), c.esperado);
+    }
+}
+
+TEST(TextoParaBooleano, Casos) {
+    struct Caso {
+        const char* texto;
+        bool valor;
+    };
+    const Caso casos[] = {{"1", true},  {" SIM ", true}, {"True", true}, {"\tsim\r", true},    {"yes", false},
+                          {"2", false}, {"", false},     {"0", false},   {"verdadeiro", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(TextoParaBooleano(c.texto), c.valor);
+    }
+}
+
+TEST(TConfigApp, SemConfigUsaPadroesEOPrimeiroSetterEscreveTudo) {
+    auto armazem = std::make_shared<TArmazemMemoria>();
+    TConfigApp config(armazem);
+    EXPECT_FALSE(config.Carregado());
+    EXPECT_EQ(armazem->leituras, 0);
+    EXPECT_EQ(config.RaizPGD(), "");
+    EXPECT_EQ(config.Canal(), "estavel");
+    EXPECT_FALSE(config.BackupNaNuvem());
+    EXPECT_FALSE(config.PlataformaConfigurada());
+    EXPECT_EQ(config.Origem(), "");
+    EXPECT_TRUE(config.Carregado());
+
+    config.DefinirVersao(" 0.2.1 ");
+    EXPECT_EQ(armazem->textos["config.ini"], TextoCompleto("", "0.2.1", "claro", "", "", "", "0", "", ""));
+    EXPECT_EQ(armazem->leituras, 1);
+}
+
+TEST(TConfigApp, NormalizaAoCarregar) {
+    auto armazem = ArmazemCom(
+        "[pgd]\nraiz=C:\\Dados\\\\\n[plataforma]\nservidor = srv/api//\nCHAVEAPI=k1\nNome=\n"
+        "[Cofre]\nNuvem= SIM \n[Atualizacao]\nCanal= Previa \nOrigem= Loja \n[App]\nTema=\n");
+    TConfigApp config(armazem);
+    EXPECT_EQ(config.RaizPGD(), "C:\\Dados\\");
+    EXPECT_EQ(config.Servidor(), "srv/api");
+    EXPECT_EQ(config.ChaveApi(), "k1");
+    EXPECT_EQ(config.Nome(), "");
+    EXPECT_TRUE(config.PlataformaConfigurada());
+    EXPECT_TRUE(config.BackupNaNuvem());
+    EXPECT_EQ(config.Canal(), "previa");
+    EXPECT_EQ(config.Origem(), "loja");
+    EXPECT_EQ(armazem->leituras, 1);
+
+    config.DefinirBackupNaNuvem(false);
+    EXPECT_EQ(armazem->textos["config.ini"],
+              TextoCompleto("C:\\Dados\\", "", "", "srv/api", "k1", "", "0", "previa", "loja"));
+}
+
+TEST(TConfigApp, SalvarDescartaOQueNaoConheceEMantemCanalDesconhecido) {
+    auto armazem = ArmazemCom(
+        "; "
+        "comentario\n[Outra]\nX=1\n[PGD]\nRaiz=/a/\nRaiz=/"
+        "b\n[Atualizacao]\nCanal=beta\n[Cofre]\nNuvem=yes\n");
+    TConfigApp config(armazem);
+    EXPECT_EQ(config.Canal(), "estavel");
+    EXPECT_FALSE(config.BackupNaNuvem());
+    config.DefinirRaizPGD(config.RaizPGD());
+    EXPECT_EQ(armazem->textos["config.ini"], TextoCompleto("/a", "", "claro", "", "", "", "0", "beta", ""));
+}
+
+TEST(TConfigApp, Setters) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TConfigApp&)> definir;
+        std::function<std::string(TConfigApp&)> ler;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"raiz", [](TConfigApp& c) { c.DefinirRaizPGD("  /pgd/irpf/ "); },
+         [](TConfigApp& c) { return c.RaizPGD(); }, "/pgd/irpf"},
+        {"raiz windows", [](TConfigApp& c) { c.DefinirRaizPGD("C:\\Arquivos\\"); },
+         [](TConfigApp& c) { return c.RaizPGD(); }, "C:\\Arquivos"},
+        {"servidor", [](TConfigApp& c) { c.DefinirServidor(" https://srv/api/// "); },
+         [](TConfigApp& c) { return c.Servidor(); }, "https://srv/api"},
+        {"canal previa", [](TConfigApp& c) { c.DefinirCanal(" PREVIA "); },
+         [](TConfigApp& c) { return c.Canal(); }, "previa"},
+        {"canal outro", [](TConfigApp& c) { c.DefinirCanal("beta"); },
+         [](TConfigApp& c) { return c.Canal(); }, "estavel"},
+        {"nuvem", [](TConfigApp& c) { c.DefinirBackupNaNuvem(true); },
+         [](TConfigApp& c) { return std::string(c.BackupNaNuvem() ? "sim" : "nao"); }, "sim"},
+        {"plataforma",
+         [](TConfigApp& c) { c.DefinirPlataforma("https://srv/", " chave ", " Escrit\xC3\xB3rio Silva "); },
+         [](TConfigApp& c) { return c.Servidor() + "|" + c.ChaveApi() + "|" + c.Nome(); },
+         "https://srv|chave|Escrit\xC3\xB3rio Silva"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto armazem = std::make_shared<TArmazemMemoria>();
+        TConfigApp config(armazem);
+        c.definir(config);
+        EXPECT_EQ(armazem->gravacoes, 1);
+        EXPECT_EQ(c.ler(config), c.esperado);
+        TConfigApp relida(armazem);  // what was stored reads back the same
+        EXPECT_EQ(c.ler(relida), c.esperado);
+    }
+}
+
+TEST(TConfigApp, QuebrasDeLinhaNaoInjetamChavesNemSecoes) {
+    auto armazem = ArmazemCom("[PGD]\nRaiz=/pgd\n");
+    TConfigApp config(armazem);
+    config.DefinirPlataforma("https://srv\r\n[PGD]\r\nRaiz=/invasor", "k\ney\x01", "Nome\rTema=escuro\x7F");
+    const std::string texto = armazem->textos["config.ini"];
+    EXPECT_EQ(texto, TextoCompleto("/pgd", "", "claro", "https://srv  [PGD]  Raiz=/invasor", "k ey",
+                                   "Nome Tema=escuro", "0", "", ""));
+    TConfigApp relida(armazem);
+    EXPECT_EQ(relida.RaizPGD(), "/pgd");
+    EXPECT_EQ(relida.ChaveApi(), "k ey");
+    EXPECT_EQ(LerValorIni(texto, "App", "Tema", ""), "claro");
+}
+
+TEST(TConfigApp, LeituraQueFalhaNaoApagaOQueEstaGuardado) {
+    const std::string guardado = "[PGD]\r\nRaiz=/pgd\r\n[Plataforma]\r\nChaveApi=segredo\r\n";
+    auto armazem = ArmazemCom(guardado);
+    armazem->falharLeitura = true;
+    TConfigApp config(armazem);
+    EXPECT_THROW(config.ChaveApi(), EQuenvar);
+    EXPECT_FALSE(config.Carregado());
+    EXPECT_THROW(config.DefinirVersao("0.3.0"), EQuenvar);
+    EXPECT_EQ(armazem->gravacoes, 0);
+    EXPECT_EQ(armazem->textos["config.ini"], guardado);
+
+    // Once the store answers again, the stored values are the ones kept.
+    armazem->falharLeitura = false;
+    config.DefinirVersao("0.3.0");
+    EXPECT_EQ(armazem->textos["config.ini"],
+              TextoCompleto("/pgd", "0.3.0", "claro", "", "segredo", "", "0", "", ""));
+}
+
+TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
+    auto armazem = std::make_shared<TArmazemMemoria>();
+    armazem->falharGravacao = true;
+    TConfigApp config(armazem);
+    EXPECT_THROW(config.DefinirServidor("https://srv"), EQuenvar);
+    EXPECT_EQ(config.Servidor(), "https://srv");
+    EXPECT_EQ(armazem->textos.count("config.ini"), 0u);
+}
+
+TEST(TConfigApp, DoisObjetosAUltimaGravacaoVence) {
+    auto armazem = ArmazemCom("[PGD]\nRaiz=/antiga\n");
+    TConfigApp a(armazem);
+    TConfigApp b(armazem);
+    EXPECT_EQ(a.RaizPGD(), "/antiga");
+    EXPECT_EQ(b.RaizPGD(), "/antiga");
+    a.DefinirRaizPGD("/nova");
+    b.DefinirVersao("1.0.0");  // writes its own copy, with the old folder
+    EXPECT_EQ(a.Versao(), "");
+    TConfigApp c(armazem);
+    EXPECT_EQ(c.RaizPGD(), "/antiga");
+    EXPECT_EQ(c.Versao(), "1.0.0");
+}
+
+TEST(TConfigApp, SobreOArmazemDoBanco) {
+    teste::TAmbienteDados ambiente;
+    TBancoQuenvar banco(ambiente.Raiz() / "quenvar.db");
+    auto armazem = std::make_shared<TArmazemSqlite>(banco);
+    TConfigApp(armazem).DefinirPlataforma("https://srv/", "k", "Escrit\xC3\xB3rio");
+    TConfigApp config(armazem);
+    EXPECT_TRUE(config.PlataformaConfigurada());
+    EXPECT_EQ(config.Nome(), "Escrit\xC3\xB3rio");
+    EXPECT_EQ(banco.ValorTexto("SELECT substr(conteudo, 1, 7) FROM armazem WHERE chave = 'config.ini'", ""),
+              "[PGD]\r\n");
+}
+
+}  // namespace
+}  // namespace quenvar
