@@ -1,0 +1,153 @@
+#include "sync/atualizacao.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "domain/comum.hpp"
+
+namespace quenvar {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A text member: a string as it is, a number as its decimal text, anything
+// else as the empty text.
+std::string TextoMembro(const json& objeto, const char* membro) {
+    auto it = objeto.find(membro);
+    if (it == objeto.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return {};
+}
+
+bool BoolMembro(const json& objeto, const char* membro) {
+    auto it = objeto.find(membro);
+    return it != objeto.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool ComecaComHttps(std::string_view url) {
+    return Minusculas(url.substr(0, 8)) == "https://";
+}
+
+}  // namespace
+
+bool TManifestoAtualizacao::NaoAtendeMais(std::string_view versao) const {
+    return VersaoValida(MinimaSuportada) && CompararVersoes(versao, MinimaSuportada) < 0;
+}
+
+bool LerManifestoAtualizacao(std::string_view payload, const std::string& arquitetura,
+                             TManifestoAtualizacao& manifesto, std::string& erro) {
+    manifesto = {};
+    erro.clear();
+    const json raiz = json::parse(payload.begin(), payload.end(), nullptr, false);
+    if (raiz.is_discarded()) {
+        erro = "payload do manifesto nao e JSON";
+        return false;
+    }
+    if (!raiz.is_object()) {
+        erro = "payload do manifesto nao e objeto";
+        return false;
+    }
+    TManifestoAtualizacao m;
+    m.Versao = TextoMembro(raiz, "versao");
+    if (!VersaoValida(m.Versao)) {
+        erro = "versao invalida no manifesto";
+        return false;
+    }
+    m.Canal = TextoMembro(raiz, "canal");
+    m.MinimaSuportada = TextoMembro(raiz, "minima_suportada");
+    m.PublicadoEm = TextoMembro(raiz, "publicado_em");
+    m.Notas = TextoMembro(raiz, "notas");
+    m.NotasUrl = TextoMembro(raiz, "notas_url");
+    m.Obrigatoria = BoolMembro(raiz, "obrigatoria");
+    m.SomenteAviso = BoolMembro(raiz, "somente_aviso");
+    if (!m.SomenteAviso) {
+        auto arquivos = raiz.find("arquivos");
+        if (arquivos == raiz.end() || !arquivos->is_object()) {
+            erro = "manifesto sem arquivos";
+            return false;
+        }
+        auto entrada = arquivos->find(arquitetura);
+        if (entrada == arquivos->end() || !entrada->is_object()) {
+            erro = "manifesto sem arquivo para " + arquitetura;
+            return false;
+        }
+        m.Arquivo.Url = TextoMembro(*entrada, "url");
+        m.Arquivo.Sha256 = Minusculas(TextoMembro(*entrada, "sha256"));
+        m.Arquivo.Assinatura = TextoMembro(*entrada, "assinatura");
+        auto bytes = entrada->find("bytes");
+        if (bytes != entrada->end() && bytes->is_number_integer()) m.Arquivo.Bytes = bytes->get<int64_t>();
+        if (!ComecaComHttps(m.Arquivo.Url) || m.Arquivo.Sha256.size() != 64) {
+            erro = "arquivo do manifesto sem https ou sem sha256";
+            return false;
+        }
+    }
+    manifesto = std::move(m);
+    return true;
+}
+
+TServicoAtualizacao::TServicoAtualizacao(std::shared_ptr<IHttpClient> http, std::shared_ptr<ICripto> cripto,
+                                         std::string_view servidor, std::string versaoAtual,
+                                         std::string arquitetura)
+    : http_(std::move(http)),
+      cripto_(std::move(cripto)),
+      servidor_(Aparar(servidor)),
+      versaoAtual_(std::move(versaoAtual)),
+      arquitetura_(std::move(arquitetura)) {
+    while (!servidor_.empty() && servidor_.back() == '/') servidor_.pop_back();
+}
+
+bool TServicoAtualizacao::GarantirChaves() {
+    if (!chaves_.empty()) return true;
+    const TRespostaHttp r = http_->Executar("GET", Url("v1/.well-known/jwks.json"), {},
+                                            CriarCabecalhos({{"Accept", "application/json"}}));
+    if (r.Sucesso()) chaves_ = LerJwks(r.Texto());
+    return !chaves_.empty();
+}
+
+TResultadoConsulta TServicoAtualizacao::Consultar(std::string_view canal, std::string_view so, double agora) {
+    TResultadoConsulta r;
+    std::string c = Aparar(canal);
+    if (c.empty()) c = "estavel";
+    std::string relativo =
+        "v1/atualizacoes/?versao=" + versaoAtual_ + "&arch=" + arquitetura_ + "&canal=" + c;
+    if (!so.empty()) relativo += "&so=" + std::string(so);
+    const TRespostaHttp resposta =
+        http_->Executar("GET", Url(relativo), {},
+                        CriarCabecalhos({{"Accept", "application/jose, application/json;q=0.9, */*;q=0.8"}}));
+    if (resposta.Status == 204) {
+        r.Estado = TResultadoConsulta::NadaNovo;
+        return r;
+    }
+    if (!resposta.Sucesso()) {
+        r.Erro = "consulta devolveu " + std::to_string(resposta.Status);
+        return r;
+    }
+    // Without keys nothing can be verified, so nothing is accepted.
+    if (!GarantirChaves()) {
+        r.Erro = "JWKS indisponivel";
+        return r;
+    }
+    TChavesJwk chavesUpd;
+    for (const auto& k : chaves_)
+        if (k.Kid.rfind("upd-", 0) == 0) chavesUpd.push_back(k);
+    if (chavesUpd.empty()) {
+        r.Erro = "JWKS sem chave upd-";
+        return r;
+    }
+    const TResultadoJws jws = VerificarJws(Aparar(resposta.Texto()), chavesUpd, *cripto_, agora);
+    if (!jws.Valido) {
+        r.Erro = "manifesto nao verifica: " + jws.Erro;
+        return r;
+    }
+    std::string erro;
+    if (!LerManifestoAtualizacao(jws.Corpo, arquitetura_, r.Manifesto, erro)) {
+        r.Erro = erro;
+        return r;
+    }
+    r.Estado = VersaoMaisNova(r.Manifesto.Versao, versaoAtual_) ? TResultadoConsulta::VersaoNova
+                                                                : TResultadoConsulta::NadaNovo;
+    return r;
+}
+
+}  // namespace quenvar
