@@ -1,0 +1,592 @@
+#include "rfb/declaracao_xml.hpp"
+
+#include <cstring>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "rfb/documento_xml.hpp"
+
+namespace quenvar {
+
+namespace {
+
+// One attribute of an element and the member of the model it fills; the
+// member's type decides the conversion.
+template <typename T>
+struct TCampo {
+    const char* atributo;
+    std::variant<std::string T::*, TValor T::*, TDataHora T::*, int T::*, TCpf T::*, bool T::*,
+                 TOpcaoTributacao T::*, TTipoDeclaracao T::*, TResultadoDeclaracao T::*>
+        membro;
+};
+
+// The usual case: the member bears the attribute's name.
+#define CAMPO(T, nome)  \
+    TCampo<T> {         \
+#nome, &T::nome \
+    }
+
+template <typename... F>
+struct TVisitante : F... {
+    using F::operator()...;
+};
+template <typename... F>
+TVisitante(F...) -> TVisitante<F...>;
+
+template <typename T>
+void LerCampos(const pugi::xml_node& no, T& alvo, std::span<const TCampo<T>> campos) {
+    for (const TCampo<T>& campo : campos) {
+        const std::string texto = Aparar(AtributoXml(no, campo.atributo));
+        std::visit(TVisitante{
+                       [&](std::string T::*m) { alvo.*m = texto; },
+                       [&](TValor T::*m) { alvo.*m = TValor::DeTexto(texto); },
+                       [&](TDataHora T::*m) { alvo.*m = TDataHora::DeTexto(texto); },
+                       [&](int T::*m) { alvo.*m = InteiroDeTexto(texto); },
+                       [&](TCpf T::*m) { alvo.*m = TCpf::DeTexto(texto); },
+                       [&](bool T::*m) { alvo.*m = FlagDeTexto(texto); },
+                       [&](TOpcaoTributacao T::*m) { alvo.*m = OpcaoTributacaoDeTexto(texto); },
+                       [&](TTipoDeclaracao T::*m) { alvo.*m = TipoDeclaracaoDeTexto(texto); },
+                       [&](TResultadoDeclaracao T::*m) { alvo.*m = ResultadoDeclaracaoDeTexto(texto); },
+                   },
+                   campo.membro);
+    }
+}
+
+template <typename T, size_t N>
+void LerCampos(const pugi::xml_node& no, T& alvo, const TCampo<T> (&campos)[N]) {
+    LerCampos(no, alvo, std::span<const TCampo<T>>(campos, N));
+}
+
+bool TerminaSemCaixa(std::string_view texto, std::string_view sufixo) {
+    return texto.size() >= sufixo.size() &&
+           Minusculas(texto.substr(texto.size() - sufixo.size())) == Minusculas(sufixo);
+}
+
+// The first child element of that exact name; an empty node when there is none.
+pugi::xml_node Filho(const pugi::xml_node& pai, const char* nome) {
+    for (const pugi::xml_node no : pai.children(nome))
+        if (no.type() == pugi::node_element) return no;
+    return {};
+}
+
+// Calls ler for every direct child element named exactly "item", in order.
+template <typename F>
+void ParaCadaItem(const pugi::xml_node& pai, F ler) {
+    for (const pugi::xml_node no : pai.children("item"))
+        if (no.type() == pugi::node_element) ler(no);
+}
+
+// The first child sheet whose tipoItens ends in the given suffix, compared
+// without regard to case.
+pugi::xml_node FolhaDoTipo(const pugi::xml_node& raiz, const char* nome, std::string_view sufixo) {
+    for (const pugi::xml_node no : raiz.children(nome))
+        if (no.type() == pugi::node_element && TerminaSemCaixa(Aparar(AtributoXml(no, "tipoItens")), sufixo))
+            return no;
+    return {};
+}
+
+const TCampo<TDeclaracao> kRaiz[] = {
+    {"utlimoCPFAutenticado", &TDeclaracao::UltimoCpfAutenticado},
+    {"dataHoraSalvamento", &TDeclaracao::DataHoraSalvamento},
+    {"classeJava", &TDeclaracao::ClasseJava},
+};
+
+const TCampo<TContribuinte> kContribuinte[] = {
+    CAMPO(TContribuinte, dataNascimento),
+    CAMPO(TContribuinte, conjuge),
+    CAMPO(TContribuinte, cpfConjuge),
+    CAMPO(TContribuinte, cpfProcurador),
+    CAMPO(TContribuinte, email),
+    CAMPO(TContribuinte, ddd),
+    CAMPO(TContribuinte, telefone),
+    CAMPO(TContribuinte, dddCelular),
+    CAMPO(TContribuinte, celular),
+    CAMPO(TContribuinte, tipoLogradouro),
+    CAMPO(TContribuinte, logradouro),
+    CAMPO(TContribuinte, numero),
+    CAMPO(TContribuinte, complemento),
+    CAMPO(TContribuinte, bairro),
+    CAMPO(TContribuinte, cep),
+    CAMPO(TContribuinte, municipio),
+    CAMPO(TContribuinte, nomeMunicipio),
+    CAMPO(TContribuinte, uf),
+    CAMPO(TContribuinte, pais),
+    CAMPO(TContribuinte, nomePais),
+    CAMPO(TContribuinte, exterior),
+    CAMPO(TContribuinte, naturezaOcupacao),
+    CAMPO(TContribuinte, ocupacaoPrincipal),
+    CAMPO(TContribuinte, tituloEleitor),
+    CAMPO(TContribuinte, registroProfissional),
+    CAMPO(TContribuinte, deficiente),
+    CAMPO(TContribuinte, enderecoDiferente),
+};
+
+const TCampo<TDependentes> kDependentes[] = {CAMPO(TDependentes, tipoItens)};
+
+const TCampo<TDependenteItem> kDependente[] = {
+    CAMPO(TDependenteItem, codigo),
+    CAMPO(TDependenteItem, cpfDependente),
+    CAMPO(TDependenteItem, nome),
+    CAMPO(TDependenteItem, dataNascimento),
+    CAMPO(TDependenteItem, indMoraComTitular),
+    CAMPO(TDependenteItem, indSaidaPaisMesmaData),
+    CAMPO(TDependenteItem, racaCor),
+};
+
+const TCampo<TBens> kBens[] = {
+    CAMPO(TBens, tipoItens),  CAMPO(TBens, totalExercicioAnterior), CAMPO(TBens, totalExercicioAtual),
+    CAMPO(TBens, totalItens), CAMPO(TBens, ultimoIndiceGerado),
+};
+
+// atualizadoValorBem is read apart: any non-blank text sets it.
+const TCampo<TBemItem> kBem[] = {
+    CAMPO(TBemItem, grupo),
+    CAMPO(TBemItem, codigo),
+    CAMPO(TBemItem, indice),
+    CAMPO(TBemItem, indiceAnterior),
+    CAMPO(TBemItem, discriminacao),
+    CAMPO(TBemItem, valorExercicioAnterior),
+    CAMPO(TBemItem, valorExercicioAtual),
+    CAMPO(TBemItem, niEmpresa),
+    CAMPO(TBemItem, banco),
+    CAMPO(TBemItem, agencia),
+    CAMPO(TBemItem, conta),
+    CAMPO(TBemItem, dvConta),
+    CAMPO(TBemItem, matricula),
+    CAMPO(TBemItem, nomeCartorio),
+    CAMPO(TBemItem, registroBem),
+    CAMPO(TBemItem, cep),
+    CAMPO(TBemItem, cidade),
+    CAMPO(TBemItem, bairro),
+    CAMPO(TBemItem, complemento),
+    CAMPO(TBemItem, logradouro),
+    CAMPO(TBemItem, numero),
+    CAMPO(TBemItem, municipio),
+    CAMPO(TBemItem, nomeMunicipio),
+    CAMPO(TBemItem, uf),
+    CAMPO(TBemItem, areaTotal),
+    CAMPO(TBemItem, unidade),
+    CAMPO(TBemItem, dataAquisicao),
+    CAMPO(TBemItem, pais),
+    CAMPO(TBemItem, nomePais),
+    CAMPO(TBemItem, cpfBeneficiario),
+    CAMPO(TBemItem, tipo),
+    CAMPO(TBemItem, negociadoBolsa),
+    CAMPO(TBemItem, codigoNegociacao),
+};
+
+const TCampo<TDividas> kDividas[] = {
+    CAMPO(TDividas, tipoItens),           CAMPO(TDividas, totalExercicioAnterior),
+    CAMPO(TDividas, totalExercicioAtual), CAMPO(TDividas, totalPgtoAnual),
+    CAMPO(TDividas, ultimoIndiceGerado),
+};
+
+const TCampo<TDividaItem> kDivida[] = {
+    CAMPO(TDividaItem, codigo),
+    CAMPO(TDividaItem, indice),
+    CAMPO(TDividaItem, discriminacao),
+    CAMPO(TDividaItem, valorExercicioAnterior),
+    CAMPO(TDividaItem, valorExercicioAtual),
+    CAMPO(TDividaItem, valorPgtoAnual),
+};
+
+const TCampo<TPagamentos> kPagamentos[] = {
+    CAMPO(TPagamentos, tipoItens),
+    CAMPO(TPagamentos, totalDespesasMedicas),
+    CAMPO(TPagamentos, totalDeducoesInstrucao),
+    CAMPO(TPagamentos, totalPensao),
+    CAMPO(TPagamentos, totalPensaoCartoral),
+    CAMPO(TPagamentos, totalContribEmpregadoDomestico),
+    CAMPO(TPagamentos, totalContribuicaoPreviPrivada),
+    CAMPO(TPagamentos, totalContribuicaoFunpresp),
+    CAMPO(TPagamentos, ultimoIndiceGerado),
+};
+
+const TCampo<TPagamentoItem> kPagamento[] = {
+    CAMPO(TPagamentoItem, codigo),
+    CAMPO(TPagamentoItem, indice),
+    CAMPO(TPagamentoItem, tipo),
+    CAMPO(TPagamentoItem, valorPago),
+    CAMPO(TPagamentoItem, parcelaNaoDedutivel),
+    CAMPO(TPagamentoItem, niBeneficiario),
+    CAMPO(TPagamentoItem, nomeBeneficiario),
+    CAMPO(TPagamentoItem, descricao),
+    CAMPO(TPagamentoItem, dependenteOuAlimentando),
+    CAMPO(TPagamentoItem, cpfDependente),
+    CAMPO(TPagamentoItem, cpfAlimentando),
+    CAMPO(TPagamentoItem, nitEmpregadoDomestico),
+    CAMPO(TPagamentoItem, pais),
+};
+
+const TCampo<TRendPJs> kRendPJs[] = {CAMPO(TRendPJs, totalRendRecebPessoaJuridica)};
+
+const TCampo<TRendPJ> kColecaoRendPJ[] = {
+    CAMPO(TRendPJ, tipoItens),
+    CAMPO(TRendPJ, niMaiorFontePagadora),
+    CAMPO(TRendPJ, totaisRendRecebidoPJ),
+    CAMPO(TRendPJ, totaisContribuicaoPrevOficial),
+    CAMPO(TRendPJ, totaisImpostoRetidoFonte),
+    CAMPO(TRendPJ, totaisDecimoTerceiro),
+    CAMPO(TRendPJ, totaisIRRFDecimoTerceiro),
+};
+
+// niFontePagadora is read apart (two spellings of the attribute).
+const TCampo<TRendPJItem> kRendPJItem[] = {
+    CAMPO(TRendPJItem, nomeFontePagadora),       CAMPO(TRendPJItem, rendRecebidoPJ),
+    CAMPO(TRendPJItem, contribuicaoPrevOficial), CAMPO(TRendPJItem, impostoRetidoFonte),
+    CAMPO(TRendPJItem, decimoTerceiro),          CAMPO(TRendPJItem, IRRFDecimoTerceiro),
+};
+
+const TCampo<TRendPJItem> kRendPJItemDependente[] = {
+    CAMPO(TRendPJItem, cpfDependente),
+    CAMPO(TRendPJItem, nomeDependente),
+    CAMPO(TRendPJItem, dependenteSaiuPaisMesmaDataDeclarante),
+    CAMPO(TRendPJItem, dataComunicacaoSaida),
+};
+
+const TCampo<TRendPF> kRendPF[] = {
+    CAMPO(TRendPF, totalAlugueis),
+    CAMPO(TRendPF, totalDarfPago),
+    CAMPO(TRendPF, totalDependentes),
+    CAMPO(TRendPF, totalExterior),
+    CAMPO(TRendPF, totalImpostoPagoExteriorCompensar),
+    CAMPO(TRendPF, totalLivroCaixa),
+    CAMPO(TRendPF, totalOutros),
+    CAMPO(TRendPF, totalPensao),
+    CAMPO(TRendPF, totalPessoaFisica),
+    CAMPO(TRendPF, totalPrevidencia),
+};
+
+const TCampo<TMesRendPF> kMes[] = {
+    CAMPO(TMesRendPF, alugueis),     CAMPO(TMesRendPF, carneLeao),
+    CAMPO(TMesRendPF, darfPago),     CAMPO(TMesRendPF, dependentes),
+    CAMPO(TMesRendPF, exterior),     CAMPO(TMesRendPF, impostoPagoCompensarExterior),
+    CAMPO(TMesRendPF, livroCaixa),   CAMPO(TMesRendPF, numDependentes),
+    CAMPO(TMesRendPF, outros),       CAMPO(TMesRendPF, pensao),
+    CAMPO(TMesRendPF, pessoaFisica), CAMPO(TMesRendPF, previdencia),
+};
+
+const TCampo<TRendAcm> kRendAcm[] = {CAMPO(TRendAcm, totalRendRecebAcumuladamente)};
+
+const TCampo<TRendAcm> kRendAcmTitular[] = {
+    {"totaisRendRecebido", &TRendAcm::totaisRendRecebidoTitular},
+    {"totaisImpostoRetidoFonte", &TRendAcm::totaisImpostoRetidoFonteTitular},
+    {"totaisContribuicaoPrevOficial", &TRendAcm::totaisContribuicaoPrevOficialTitular},
+    {"totaisPensaoAlimenticia", &TRendAcm::totaisPensaoAlimenticiaTitular},
+    {"totaisJuros", &TRendAcm::totaisJurosTitular},
+};
+
+const TCampo<TRendAcm> kRendAcmDependente[] = {
+    {"totaisRendRecebido", &TRendAcm::totaisRendRecebidoDependente},
+    {"totaisImpostoRetidoFonte", &TRendAcm::totaisImpostoRetidoFonteDependente},
+    {"totaisContribuicaoPrevOficial", &TRendAcm::totaisContribuicaoPrevOficialDependente},
+};
+
+const TCampo<TRendPJExigibilidade> kExigibilidadeTitular[] = {
+    {"totaisRendPJExigSuspensa", &TRendPJExigibilidade::totaisRendPJExigSuspensaTitular},
+    {"totaisDepositoJudicial", &TRendPJExigibilidade::totaisDepositoJudicialTitular},
+};
+
+const TCampo<TRendPJExigibilidade> kExigibilidadeDependente[] = {
+    {"totaisRendPJExigSuspensa", &TRendPJExigibilidade::totaisRendPJExigSuspensaDependente},
+    {"totaisDepositoJudicial", &TRendPJExigibilidade::totaisDepositoJudicialDependente},
+};
+
+const TCampo<TRendIsentos> kRendIsentos[] = {
+    CAMPO(TRendIsentos, total),
+    CAMPO(TRendIsentos, lucroRecebido),
+    CAMPO(TRendIsentos, restituicaoImpostoRendaAnosAnteriores),
+    CAMPO(TRendIsentos, poupanca),
+    CAMPO(TRendIsentos, pensao),
+    CAMPO(TRendIsentos, parcIsentaAposentadoria),
+    CAMPO(TRendIsentos, indenizacoes),
+    CAMPO(TRendIsentos, bolsaEstudos),
+    CAMPO(TRendIsentos, transferencias),
+    CAMPO(TRendIsentos, ganhosCapitalOuro),
+    CAMPO(TRendIsentos, ganhosLiquidosAcoes),
+    CAMPO(TRendIsentos, lucroAlienacao),
+    CAMPO(TRendIsentos, rendSocio),
+    CAMPO(TRendIsentos, outros),
+};
+
+const TCampo<TRendTributacaoExclusiva> kRendTributacaoExclusiva[] = {
+    CAMPO(TRendTributacaoExclusiva, total),
+    CAMPO(TRendTributacaoExclusiva, decimoTerceiro),
+    CAMPO(TRendTributacaoExclusiva, decimoTerceiroDependentes),
+    CAMPO(TRendTributacaoExclusiva, rendAplicacoes),
+    CAMPO(TRendTributacaoExclusiva, jurosCapitalProprio),
+    CAMPO(TRendTributacaoExclusiva, ganhosCapital),
+    CAMPO(TRendTributacaoExclusiva, ganhosRendaVariavel),
+    CAMPO(TRendTributacaoExclusiva, participacaoLucrosResultados),
+    CAMPO(TRendTributacaoExclusiva, lei14754),
+    CAMPO(TRendTributacaoExclusiva, outros),
+    CAMPO(TRendTributacaoExclusiva, rraTitular),
+    CAMPO(TRendTributacaoExclusiva, rraDependentes),
+};
+
+const TCampo<TQuadroItem> kQuadro[] = {
+    CAMPO(TQuadroItem, cnpjEmpresa), CAMPO(TQuadroItem, cpfBeneficiario),
+    CAMPO(TQuadroItem, nomeFonte),   CAMPO(TQuadroItem, tipoBeneficiario),
+    CAMPO(TQuadroItem, valor),       CAMPO(TQuadroItem, valor13Salario),
+    CAMPO(TQuadroItem, codBem),      CAMPO(TQuadroItem, cpfAlimentante),
+};
+
+const TCampo<TImpostoPago> kImpostoPago[] = {
+    CAMPO(TImpostoPago, impostoRetidoFonteTitular),    CAMPO(TImpostoPago, impostoRetidoFonteDependentes),
+    CAMPO(TImpostoPago, impostoRetidoFonte),           CAMPO(TImpostoPago, carneLeaoTitular),
+    CAMPO(TImpostoPago, carneLeaoDependentes),         CAMPO(TImpostoPago, impostoComplementar),
+    CAMPO(TImpostoPago, impostoPagoExterior),          CAMPO(TImpostoPago, limiteImpPagoExterior),
+    CAMPO(TImpostoPago, impostoDevidoComRendExterior), CAMPO(TImpostoPago, impostoDevidoSemRendExterior),
+};
+
+const TCampo<TOutrasInformacoes> kOutrasInformacoes[] = {
+    CAMPO(TOutrasInformacoes, bensDireitosExercicioAnterior),
+    CAMPO(TOutrasInformacoes, bensDireitosExercicioAtual),
+    CAMPO(TOutrasInformacoes, dividasOnusReaisExercicioAnterior),
+    CAMPO(TOutrasInformacoes, dividasOnusReaisExercicioAtual),
+    CAMPO(TOutrasInformacoes, rendIsentosNaoTributaveis),
+    CAMPO(TOutrasInformacoes, rendIsentosTributacaoExclusiva),
+    CAMPO(TOutrasInformacoes, rendTributaveisExigibilidadeSuspensa),
+    CAMPO(TOutrasInformacoes, totalImpostoRetidoNaFonte),
+    CAMPO(TOutrasInformacoes, totalDoacoesCampanhasEleitorais),
+    CAMPO(TOutrasInformacoes, depositosJudiciais),
+    CAMPO(TOutrasInformacoes, impostoDevidoGCAP),
+    CAMPO(TOutrasInformacoes, impostoPagoGCAP),
+    CAMPO(TOutrasInformacoes, impostoDiferidoGCAP),
+    CAMPO(TOutrasInformacoes, impostoDevidoRendaVariavel),
+    CAMPO(TOutrasInformacoes, impostoPagoSobreRendaVariavel),
+    CAMPO(TOutrasInformacoes, impostoDevidoGCME),
+    CAMPO(TOutrasInformacoes, impostoPagoME),
+    CAMPO(TOutrasInformacoes, impostoEspecie),
+};
+
+const TCampo<TCalculoImposto> kCalculoImposto[] = {
+    CAMPO(TCalculoImposto, totalResultadosTributaveis),
+    CAMPO(TCalculoImposto, baseCalculo),
+    CAMPO(TCalculoImposto, imposto),
+    CAMPO(TCalculoImposto, impostoDevido),
+    CAMPO(TCalculoImposto, deducaoIncentivo),
+    CAMPO(TCalculoImposto, descontoSimplificado),
+    CAMPO(TCalculoImposto, aliquotaEfetiva),
+    CAMPO(TCalculoImposto, totalImpostoPago),
+    CAMPO(TCalculoImposto, impostoRestituir),
+    CAMPO(TCalculoImposto, saldoImpostoPagar),
+    CAMPO(TCalculoImposto, impostoRetidoFonteTitular),
+    CAMPO(TCalculoImposto, impostoRetidoFonteDependentes),
+    CAMPO(TCalculoImposto, rendPJRecebidoTitular),
+    CAMPO(TCalculoImposto, rendPJRecebidoDependentes),
+    CAMPO(TCalculoImposto, impostoDevidoRRA),
+    CAMPO(TCalculoImposto, impostoDevidoLei14754),
+    CAMPO(TCalculoImposto, impostoPagoExterior),
+    CAMPO(TCalculoImposto, banco),
+    CAMPO(TCalculoImposto, agencia),
+    CAMPO(TCalculoImposto, contaCredito),
+    CAMPO(TCalculoImposto, tipoConta),
+    CAMPO(TCalculoImposto, operacao),
+};
+
+const TCampo<TRendimentosTributaveisDeducoes> kRendimentosTributaveisDeducoes[] = {
+    CAMPO(TRendimentosTributaveisDeducoes, totalRendimentos),
+    CAMPO(TRendimentosTributaveisDeducoes, totalDeducoes),
+    CAMPO(TRendimentosTributaveisDeducoes, rendRecebidoPJTitular),
+    CAMPO(TRendimentosTributaveisDeducoes, rendRecebidoPJDependentes),
+    CAMPO(TRendimentosTributaveisDeducoes, dependentes),
+    CAMPO(TRendimentosTributaveisDeducoes, despesasMedicas),
+    CAMPO(TRendimentosTributaveisDeducoes, despesasInstrucao),
+    CAMPO(TRendimentosTributaveisDeducoes, previdenciaOficial),
+    CAMPO(TRendimentosTributaveisDeducoes, previdencia),
+    CAMPO(TRendimentosTributaveisDeducoes, livroCaixa),
+    CAMPO(TRendimentosTributaveisDeducoes, pensaoAlimenticia),
+    CAMPO(TRendimentosTributaveisDeducoes, pensaoCartoral),
+    CAMPO(TRendimentosTributaveisDeducoes, rendTributavelAR),
+};
+
+const TCampo<TIdentificadorDeclaracao> kIdentificador[] = {
+    CAMPO(TIdentificadorDeclaracao, cpf),
+    CAMPO(TIdentificadorDeclaracao, nome),
+    CAMPO(TIdentificadorDeclaracao, exercicio),
+    CAMPO(TIdentificadorDeclaracao, numReciboTransmitido),
+    CAMPO(TIdentificadorDeclaracao, numeroReciboDecAnterior),
+    CAMPO(TIdentificadorDeclaracao, numReciboDecRetif),
+    CAMPO(TIdentificadorDeclaracao, tipoDeclaracao),
+    CAMPO(TIdentificadorDeclaracao, tipoDeclaracaoAES),
+    CAMPO(TIdentificadorDeclaracao, resultadoDeclaracao),
+    CAMPO(TIdentificadorDeclaracao, declaracaoRetificadora),
+    CAMPO(TIdentificadorDeclaracao, inNovaDeclaracao),
+    CAMPO(TIdentificadorDeclaracao, prepreenchida),
+    CAMPO(TIdentificadorDeclaracao, dataCriacao),
+    CAMPO(TIdentificadorDeclaracao, dataUltimoAcesso),
+};
+
+const TCampo<TComparativo> kComparativo[] = {
+    CAMPO(TComparativo, totalRendTribCompleta), CAMPO(TComparativo, totalRendTribSimplificada),
+    CAMPO(TComparativo, baseCalcCompleta),      CAMPO(TComparativo, baseCalcSimplificada),
+    CAMPO(TComparativo, impRestituirCompleta),  CAMPO(TComparativo, impRestituirSimplificada),
+    CAMPO(TComparativo, saldoPagarCompleta),    CAMPO(TComparativo, saldoPagarSimplificada),
+};
+
+const TCampo<TDoacoes> kDoacoes[] = {CAMPO(TDoacoes, totalDeducaoIncentivo)};
+
+const TCampo<TDoacoes> kDoacoesEca[] = {
+    {"totalDeducaoIncentivoBruto", &TDoacoes::totalDeducaoIncentivoBrutoEca},
+    {"totalDeducaoIncentivoLiquido", &TDoacoes::totalDeducaoIncentivoLiquidoEca},
+};
+
+const TCampo<TDoacoes> kDoacoesIdoso[] = {
+    {"totalDeducaoIncentivoBruto", &TDoacoes::totalDeducaoIncentivoBrutoIdoso},
+    {"totalDeducaoIncentivoLiquido", &TDoacoes::totalDeducaoIncentivoLiquidoIdoso},
+};
+
+const TCampo<TDoacoes> kDoacoesEleitorais[] = {{"totalDoacoes", &TDoacoes::totalDoacoesEleitorais}};
+
+#undef CAMPO
+
+// Reads a sheet's own attributes when the element exists; a missing sheet
+// leaves its part as created.
+template <typename T, size_t N>
+void LerSeExiste(const pugi::xml_node& no, T& alvo, const TCampo<T> (&campos)[N]) {
+    if (no) LerCampos(no, alvo, campos);
+}
+
+void LerColecaoRendPJ(const pugi::xml_node& no, TRendPJ& colecao, bool dependentes) {
+    if (!no) return;
+    LerCampos(no, colecao, kColecaoRendPJ);
+    ParaCadaItem(no, [&](const pugi::xml_node& itemNo) {
+        TRendPJItem& item = colecao.Adicionar();
+        item.niFontePagadora = Aparar(AtributoXml(itemNo, "NIFontePagadora"));
+        if (item.niFontePagadora.empty())
+            item.niFontePagadora = Aparar(AtributoXml(itemNo, "niFontePagadora"));
+        LerCampos(itemNo, item, kRendPJItem);
+        if (dependentes) LerCampos(itemNo, item, kRendPJItemDependente);
+    });
+}
+
+void LerRendPF(const pugi::xml_node& no, TRendPF& rend) {
+    if (!no) return;
+    LerCampos(no, rend, kRendPF);
+    for (int m = 1; m <= 12; ++m) {
+        const std::string nome = NomeMes(m);
+        const pugi::xml_node mesNo = Filho(no, nome.c_str());
+        if (!mesNo) continue;
+        TMesRendPF& mes = rend.Mes(m);
+        mes.mes = m;
+        LerCampos(mesNo, mes, kMes);
+    }
+}
+
+// Every child whose name ends in "QuadroAuxiliar" is one auxiliary table,
+// named by what comes before that ending.
+void LerQuadros(const pugi::xml_node& no, TQuadros& quadros) {
+    constexpr std::string_view kSufixo = "QuadroAuxiliar";
+    for (const pugi::xml_node tabela : no.children()) {
+        if (tabela.type() != pugi::node_element) continue;
+        const std::string_view nome = tabela.name();
+        if (!TerminaSemCaixa(nome, kSufixo)) continue;
+        const std::string quadro(nome.substr(0, nome.size() - kSufixo.size()));
+        ParaCadaItem(tabela, [&](const pugi::xml_node& itemNo) {
+            LerCampos(itemNo, quadros.Adicionar(quadro), kQuadro);
+        });
+    }
+}
+
+void LerResumo(const pugi::xml_node& no, TDeclaracao& d) {
+    if (!no) return;
+    LerSeExiste(Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes, kOutrasInformacoes);
+    LerSeExiste(Filho(no, "calculoImposto"), d.Resumo.CalculoImposto, kCalculoImposto);
+    LerSeExiste(Filho(no, "rendimentosTributaveisDeducoes"), d.Resumo.RendimentosTributaveisDeducoes,
+                kRendimentosTributaveisDeducoes);
+    LerSeExiste(Filho(no, "identificadorDeclaracao"), d.Identificacao, kIdentificador);
+}
+
+void LerPartes(const pugi::xml_node& raiz, TDeclaracao& d) {
+    LerCampos(raiz, d, kRaiz);
+    LerSeExiste(Filho(raiz, "contribuinte"), d.Contribuinte, kContribuinte);
+
+    if (const pugi::xml_node no = Filho(raiz, "dependentes")) {
+        LerCampos(no, d.Dependentes, kDependentes);
+        ParaCadaItem(no,
+                     [&](const pugi::xml_node& i) { LerCampos(i, d.Dependentes.Adicionar(), kDependente); });
+    }
+    if (const pugi::xml_node no = FolhaDoTipo(raiz, "bens", ".bens.Bem")) {
+        LerCampos(no, d.Bens, kBens);
+        ParaCadaItem(no, [&](const pugi::xml_node& i) {
+            TBemItem& bem = d.Bens.Adicionar();
+            LerCampos(i, bem, kBem);
+            bem.atualizadoValorBem = !Aparar(AtributoXml(i, "atualizadoValorBem")).empty();
+        });
+    }
+    if (const pugi::xml_node no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
+        LerCampos(no, d.Dividas, kDividas);
+        ParaCadaItem(no, [&](const pugi::xml_node& i) { LerCampos(i, d.Dividas.Adicionar(), kDivida); });
+    }
+    if (const pugi::xml_node no = Filho(raiz, "pagamentos")) {
+        LerCampos(no, d.Pagamentos, kPagamentos);
+        ParaCadaItem(no,
+                     [&](const pugi::xml_node& i) { LerCampos(i, d.Pagamentos.Adicionar(), kPagamento); });
+    }
+    if (const pugi::xml_node no = Filho(raiz, "rendPJ")) {
+        LerCampos(no, d.RendPJ, kRendPJs);
+        LerColecaoRendPJ(Filho(no, "colecaoRendPJTitular"), d.RendPJ.Titular, false);
+        LerColecaoRendPJ(Filho(no, "colecaoRendPJDependente"), d.RendPJ.Dependentes, true);
+    }
+    LerRendPF(Filho(raiz, "rendPFTitular"), d.RendPFTitular);
+    LerRendPF(Filho(raiz, "rendPFDependente"), d.RendPFDependentes);
+    if (const pugi::xml_node no = Filho(raiz, "rendAcm")) {
+        LerCampos(no, d.RendAcm, kRendAcm);
+        LerSeExiste(Filho(no, "colecaoRendAcmTitular"), d.RendAcm, kRendAcmTitular);
+        LerSeExiste(Filho(no, "colecaoRendAcmDependente"), d.RendAcm, kRendAcmDependente);
+    }
+    if (const pugi::xml_node no = Filho(raiz, "rendPJComExigibilidade")) {
+        LerSeExiste(Filho(no, "colecaoRendPJComExigibilidadeTitular"), d.RendPJExigibilidade,
+                    kExigibilidadeTitular);
+        LerSeExiste(Filho(no, "colecaoRendPJComExigibilidadeDependente"), d.RendPJExigibilidade,
+                    kExigibilidadeDependente);
+    }
+    if (const pugi::xml_node no = Filho(raiz, "rendIsentos")) {
+        LerCampos(no, d.RendIsentos, kRendIsentos);
+        LerQuadros(no, d.RendIsentos.Quadros);
+    }
+    if (const pugi::xml_node no = Filho(raiz, "rendTributacaoExclusiva")) {
+        LerCampos(no, d.RendTributacaoExclusiva, kRendTributacaoExclusiva);
+        LerQuadros(no, d.RendTributacaoExclusiva.Quadros);
+    }
+    LerSeExiste(Filho(raiz, "impostoPago"), d.ImpostoPago, kImpostoPago);
+    LerResumo(Filho(raiz, "resumo"), d);
+    LerSeExiste(Filho(raiz, "comparativo"), d.Comparativo, kComparativo);
+    LerSeExiste(Filho(raiz, "doacoes"), d.Doacoes, kDoacoes);
+    LerSeExiste(Filho(raiz, "colecaoEstatutoCriancaAdolescente"), d.Doacoes, kDoacoesEca);
+    LerSeExiste(Filho(raiz, "colecaoEstatutoIdoso"), d.Doacoes, kDoacoesIdoso);
+    LerSeExiste(Filho(raiz, "doacoesEleitorais"), d.Doacoes, kDoacoesEleitorais);
+}
+
+// A declaration is empty when it has no item in the asset, debt or payment
+// sheets, no declared number of assets and no assets or income in its totals.
+bool DeclaracaoVazia(const TDeclaracao& d) {
+    if (!Aparar(d.Bens.totalItens).empty()) return false;
+    if (d.Bens.Quantidade() > 0 || d.Dividas.Quantidade() > 0 || d.Pagamentos.Quantidade() > 0) return false;
+    return d.TotalBensAtual().EhZero() && d.TotalBensAnterior().EhZero() && d.TotalRendimentos().EhZero();
+}
+
+}  // namespace
+
+bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& declaracao,
+                                       TErroDominio& erro) const {
+    erro.Limpar();
+    pugi::xml_document documento;
+    std::string detalhe;
+    if (!CarregarDocumentoXml(texto, documento, detalhe)) {
+        erro = TErroDominio::Criar("E-XML-001", "Nao foi possivel interpretar o XML da declaracao.", detalhe);
+        return false;
+    }
+    const pugi::xml_node raiz = documento.document_element();
+    if (!raiz || std::strcmp(raiz.name(), "classe") != 0) {
+        erro = TErroDominio::Criar("E-XML-002", "A declaracao nao tem a raiz <classe> esperada.");
+        return false;
+    }
+    LerPartes(raiz, declaracao);
+    declaracao.Vazia = DeclaracaoVazia(declaracao);
+    return true;
+}
+
+}  // namespace quenvar
