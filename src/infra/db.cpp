@@ -84,12 +84,25 @@ bool MesmoNome(std::string_view a, std::string_view b) {
 // TConsulta
 
 TConsulta::TConsulta(TBancoQuenvar& banco, std::string_view sql) : banco_(banco) {
+    const char* resto = nullptr;
     const int rc =
-        sqlite3_prepare_v2(banco_.Conexao(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+        sqlite3_prepare_v2(banco_.Conexao(), sql.data(), static_cast<int>(sql.size()), &stmt_, &resto);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         LancarErro(banco_.Conexao(), rc);
+    }
+    // Only the first statement would run: a second one is refused rather
+    // than silently skipped.
+    const size_t usados = static_cast<size_t>(resto - sql.data());
+    sqlite3_stmt* outro = nullptr;
+    const int rcResto =
+        sqlite3_prepare_v2(banco_.Conexao(), resto, static_cast<int>(sql.size() - usados), &outro, nullptr);
+    if (outro || rcResto != SQLITE_OK) {
+        sqlite3_finalize(outro);
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        LancarErro(SQLITE_MISUSE, "mais de um comando em uma so consulta");
     }
 }
 

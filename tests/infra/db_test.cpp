@@ -277,6 +277,11 @@ TEST(TBancoQuenvar, EscritaQueFalhaNaoDeixaTransacaoNemMeiaLinha) {
 
     EXPECT_THROW(consulta->DefinirTexto("inexistente", "x"), EBancoErro);
     EXPECT_THROW(a.Executar("SELEC 1"), EBancoErro);
+    // A second statement is refused, not skipped; a trailing comment is fine.
+    EXPECT_THROW(a.Executar("DELETE FROM evento_atualizacao; DROP TABLE armazem"), EBancoErro);
+    EXPECT_THROW(a.Executar("DELETE FROM evento_atualizacao; lixo"), EBancoErro);
+    EXPECT_EQ(a.ValorInteiro("SELECT count(*) FROM evento_atualizacao", 0), 1);
+    a.Executar("DELETE FROM preco_item; -- nada a apagar");
 }
 
 TEST(TBancoQuenvar, ValoresDeConsultaComPadrao) {
