@@ -541,8 +541,8 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
                                    DataPdf(opcoes.CriadoEm).c_str());
 
     // Verdana when both files are found in one folder; otherwise DejaVu Sans,
-    // embedded as subsets like Verdana, with the plain-text conversion that
-    // the fallback fonts call for.
+    // embedded as subsets like Verdana, with the plain-text conversion and the
+    // width estimate of the fallback fonts.
     for (const auto& pasta : PastasVerdana()) {
         if (!ArquivoExiste(pasta / "verdana.ttf") || !ArquivoExiste(pasta / "verdanab.ttf")) continue;
         cairo_font_face_t* regular = CarregarFonte(pasta / "verdana.ttf");
@@ -556,9 +556,15 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
         if (regular) cairo_font_face_destroy(regular);
     }
     if (!FUsaVerdana) {
+        // The condensed cut of DejaVu Sans keeps real widths close to the
+        // estimate that lays the page out (the plain cut runs about 8% wider,
+        // enough to push a full line off the page); the plain cut is the
+        // second choice.
         const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
-        doc.regular = CarregarFonte(dejavu / "DejaVuSans.ttf");
-        doc.negrito = CarregarFonte(dejavu / "DejaVuSans-Bold.ttf");
+        doc.regular = CarregarFonte(dejavu / "DejaVuSansCondensed.ttf");
+        if (!doc.regular) doc.regular = CarregarFonte(dejavu / "DejaVuSans.ttf");
+        doc.negrito = CarregarFonte(dejavu / "DejaVuSansCondensed-Bold.ttf");
+        if (!doc.negrito) doc.negrito = CarregarFonte(dejavu / "DejaVuSans-Bold.ttf");
         // Without the files, fontconfig's choice for the family; the layout
         // does not change, only the glyphs.
         if (!doc.regular)
@@ -583,7 +589,11 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
     NovaPagina();
 }
 
-TRelatorioPdf::~TRelatorioPdf() = default;
+TRelatorioPdf::~TRelatorioPdf() {
+    // cairo still writes into FSaida when it tears down an unsaved document,
+    // so the document goes before the output it writes to.
+    FDocumento.reset();
+}
 
 bool TRelatorioPdf::TemLogo() const {
     return FDocumento->logo != nullptr;
@@ -608,8 +618,21 @@ static void DefinirCor(cairo_t* cr, uint32_t cor) {
     cairo_set_source_rgb(cr, ((cor >> 16) & 0xFF) / 255.0, ((cor >> 8) & 0xFF) / 255.0, (cor & 0xFF) / 255.0);
 }
 
+bool TRelatorioPdf::Desenhavel(std::initializer_list<double> medidas) {
+    if (FConcluido) return false;
+    for (double m : medidas) {
+        if (!std::isfinite(m)) {
+            // A position that is not a number would put the block nowhere;
+            // the document fails when it is closed.
+            if (FErro.empty()) FErro = "Falha ao montar o PDF: posição inválida.";
+            return false;
+        }
+    }
+    return true;
+}
+
 void TRelatorioPdf::Texto(double x, double y, const std::string& texto) {
-    if (FConcluido || texto.empty()) return;
+    if (texto.empty() || !Desenhavel({x, y})) return;
     cairo_t* cr = FDocumento->cr;
     cairo_set_font_face(cr, FNegrito ? FDocumento->negrito : FDocumento->regular);
     cairo_set_font_size(cr, FTamanho * kPontoEmMm);
@@ -623,7 +646,7 @@ void TRelatorioPdf::Texto(double x, double y, const std::string& texto) {
 }
 
 void TRelatorioPdf::Regua(double x1, double y1, double x2, double y2, double largura) {
-    if (FConcluido) return;
+    if (!Desenhavel({x1, y1, x2, y2, largura})) return;
     cairo_t* cr = FDocumento->cr;
     DefinirCor(cr, FCorTraco);
     cairo_set_line_width(cr, largura);
@@ -633,7 +656,7 @@ void TRelatorioPdf::Regua(double x1, double y1, double x2, double y2, double lar
 }
 
 void TRelatorioPdf::Retangulo(double x, double y, double largura, double altura) {
-    if (FConcluido) return;
+    if (!Desenhavel({x, y, largura, altura})) return;
     cairo_t* cr = FDocumento->cr;
     DefinirCor(cr, FCorPreenchimento);
     cairo_rectangle(cr, x, y - altura, largura, altura);
@@ -642,7 +665,7 @@ void TRelatorioPdf::Retangulo(double x, double y, double largura, double altura)
 
 void TRelatorioPdf::Imagem(double x, double y, double largura, double altura) {
     cairo_surface_t* logo = FDocumento->logo;
-    if (FConcluido || !logo) return;
+    if (!logo || !Desenhavel({x, y, largura, altura})) return;
     const int w = cairo_image_surface_get_width(logo);
     const int h = cairo_image_surface_get_height(logo);
     if (w <= 0 || h <= 0) return;
@@ -1011,10 +1034,11 @@ void TRelatorioPdf::Concluir() {
     const cairo_status_t documento = cairo_surface_status(doc.superficie);
     FConcluido = true;
     const cairo_status_t falha = desenho != CAIRO_STATUS_SUCCESS ? desenho : documento;
-    if (falha != CAIRO_STATUS_SUCCESS) {
+    if (falha != CAIRO_STATUS_SUCCESS && FErro.empty())
+        FErro = std::string("Falha ao montar o PDF: ") + cairo_status_to_string(falha);
+    if (!FErro.empty()) {
         // A partial document must never reach a file.
         FSaida.clear();
-        FErro = std::string("Falha ao montar o PDF: ") + cairo_status_to_string(falha);
         throw EQuenvar("pdf_desenho", FErro);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -157,6 +158,7 @@ class TRelatorioPdf {
 
     // Drawing primitives in mm; y of a text is its baseline, y of a rectangle
     // or image its bottom edge.
+    bool Desenhavel(std::initializer_list<double> medidas);
     void Fonte(bool negrito, double tamanho);
     void Preenchimento(uint32_t cor);
     void Traco(uint32_t cor);
@@ -175,7 +177,7 @@ class TRelatorioPdf {
     std::vector<TColunaRel> FColunas;
     bool FConcluido = false;
     std::string FSaida;
-    std::string FErro;  // why closing failed; raised by every save
+    std::string FErro;  // why the document failed; raised by every save
     bool FNegrito = false;
     double FTamanho = 9;
     uint32_t FCorPreenchimento = 0;

@@ -1,0 +1,489 @@
+#include "relatorio/pdf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "relatorio/apoio_pdf.hpp"
+
+namespace quenvar {
+namespace {
+
+using teste::AcharPalavra;
+using teste::ContarOcorrencias;
+using teste::LerTudo;
+using teste::TPastaTemporaria;
+using teste::TVariavelAmbiente;
+
+const std::filesystem::path kDados = std::filesystem::path(QUENVAR_DADOS_TESTE) / "relatorio";
+const std::filesystem::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+// Every writer test runs without Verdana unless it asks for it, whatever
+// the machine holds, and with a fixed creation date.
+class PdfTeste : public ::testing::Test {
+  protected:
+    TOpcoesPdf Opcoes(std::filesystem::path logo = {}) const {
+        TOpcoesPdf o;
+        o.Logo = std::move(logo);
+        o.CriadoEm = TDataHora::DeCampos(2026, 12, 10, 14, 5, 0);
+        return o;
+    }
+    std::filesystem::path Salvar(TRelatorioPdf& pdf, const std::string& nome = "saida.pdf") {
+        const auto caminho = Pasta.Caminho / nome;
+        pdf.SalvarEmArquivo(caminho);
+        return caminho;
+    }
+    // A fonts folder whose verdana.ttf and verdanab.ttf are copies of DejaVu,
+    // enough to take the Verdana path.
+    std::filesystem::path PastaVerdana() {
+        const auto pasta = Pasta.Caminho / "fontes";
+        std::filesystem::create_directories(pasta);
+        std::filesystem::copy_file(kDejaVu / "DejaVuSans.ttf", pasta / "verdana.ttf");
+        std::filesystem::copy_file(kDejaVu / "DejaVuSans-Bold.ttf", pasta / "verdanab.ttf");
+        return pasta;
+    }
+
+    TPastaTemporaria Pasta;
+    TVariavelAmbiente FWindir{"WINDIR", std::nullopt};
+    TVariavelAmbiente FFontes{"QUENVAR_FONTES", std::nullopt};
+};
+
+// ---- Text helpers -------------------------------------------------------
+
+TEST(Utf8, LimpaCortaEConverte) {
+    struct Caso {
+        const char* texto;
+        const char* valido;
+        const char* cp1252;
+    };
+    const Caso casos[] = {
+        {"ação", "ação", "a\xE7\xE3o"},
+        {"a\xC3", "a", "a"},                                   // lead byte without its continuation
+        {"x\xFFy\x80z", "xyz", "xyz"},                         // bytes that start nothing
+        {"\xC0\xAF", "", ""},                                  // overlong form
+        {"\xED\xA0\x80!", "!", "!"},                           // surrogate
+        {"\xE2\x80\x94 \xE2\x82\xAC", "— €", "\x97 \x80"},     // em dash and euro have codes
+        {"seta \xE2\x86\x92 fim", "seta → fim", "seta  fim"},  // the arrow has none
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(Utf8Valido(c.texto), c.valido);
+        EXPECT_EQ(Utf8ParaWindows1252(c.texto), c.cp1252);
+    }
+    EXPECT_EQ(Windows1252ParaUtf8("a\xE7\xE3o \x97 \x80\x81"), "ação — €");
+}
+
+TEST(Utf8, CortarNuncaDivideUmCaractere) {
+    struct Caso {
+        const char* texto;
+        size_t bytes;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"ação", 10, "ação"}, {"ação", 2, "a"}, {"ação", 3, "aç"}, {"ação", 4, "aç"},
+        {"—x", 2, ""},        {"—x", 3, "—"},   {"abc", 0, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.texto) + " " + std::to_string(c.bytes));
+        EXPECT_EQ(CortarUtf8(c.texto, c.bytes), c.esperado);
+    }
+}
+
+TEST(Largura, EstimativaPorByte) {
+    constexpr double pt = 0.3527777777777778;
+    struct Caso {
+        const char* texto;
+        double tamanho;
+        bool verdana;
+        double mm;
+    };
+    const Caso casos[] = {
+        {"ABC", 10, false, 3 * 667 / 1000.0 * 10 * pt},         // ≈ 7.06
+        {"ABC", 10, true, 3 * 667 / 1000.0 * 10 * pt * 1.12},   // ≈ 7.91
+        {"ação", 10, true, 4 * 520 / 1000.0 * 10 * pt * 1.12},  // lead bytes 520, continuations 0
+        {"ação", 10, false, 4 * 520 / 1000.0 * 10 * pt},        // accented letters are one byte
+        {" ,.:-09", 9, false, (4 * 278 + 333 + 2 * 556) / 1000.0 * 9 * pt},
+        {"º", 9, false, 0},  // 0xBA in Windows-1252
+        {"º", 9, true, 520 / 1000.0 * 9 * pt * 1.12},
+        {"", 9, false, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_NEAR(LarguraEstimada(c.texto, c.tamanho, c.verdana), c.mm, 1e-9);
+    }
+    EXPECT_NEAR(LarguraTextoMm("ABC", 10), 7.06, 0.005);
+    EXPECT_NEAR(LarguraEstimada("ABC", 10, true), 7.91, 0.005);
+}
+
+TEST(Tipografia, SubstituiEDescartaOQueFaltaAoCodigo) {
+    struct Caso {
+        const char* texto;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {"a — b – c", "a - b - c"},
+        {"1 · 2 • 3", "1 | 2 - 3"},
+        {"d’água “x” fim…", "d'água \"x\" fim..."},
+        {"a → b", "a  b"},
+        {"página Exercício ç € ™", "página Exercício ç € ™"},
+        {"inválido \xFF!", "inválido !"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(SubstituirTipografia(c.texto), c.esperado);
+    }
+}
+
+TEST(Quebra, LinhasCabemNaLargura) {
+    struct Caso {
+        std::string texto;
+        double largura;
+        std::vector<std::string> linhas;
+    };
+    const double w = LarguraTextoMm("aaaa", 9);  // four lower-case letters fit exactly
+    const std::vector<Caso> casos = {
+        {"", 50, {""}},
+        {"   ", 50, {"   "}},
+        {"um dois", 0, {"um dois"}},
+        {"um dois", -1, {"um dois"}},
+        {"aa  aa   aa", w + LarguraTextoMm(" ", 9) + 1e-9, {"aa aa", "aa"}},  // several spaces count as one
+        {"aaaaaaaaaa", w, {"aaaa", "aaaa", "aa"}},
+        {"aa aaaaaaaaa b", w, {"aa", "aaaa", "aaaa", "a b"}},
+        {"a\tb c", 100, {"a\tb c"}},  // tabs are not separators
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(QuebrarEmLinhas(c.texto, 9, false, c.largura), c.linhas);
+    }
+}
+
+TEST(Quebra, PalavraLongaNuncaDivideCaractere) {
+    // A width smaller than any one letter still yields whole characters.
+    const std::string palavra = "ççççãããé";
+    for (bool verdana : {false, true}) {
+        for (double largura : {0.1, 1.0, 3.0}) {
+            SCOPED_TRACE(largura);
+            const auto linhas = QuebrarEmLinhas(palavra, 9, verdana, largura);
+            std::string junto;
+            for (const auto& l : linhas) {
+                EXPECT_EQ(Utf8Valido(l), l);
+                EXPECT_FALSE(l.empty());
+                junto += l;
+            }
+            EXPECT_EQ(junto, palavra);
+        }
+    }
+}
+
+// ---- The writer ---------------------------------------------------------
+
+TEST_F(PdfTeste, SemVerdanaUsaDejaVuEmbutidaETextoSimplificado) {
+    TRelatorioPdf pdf("Análise — teste", "Fulano · 2026", Opcoes());
+    EXPECT_FALSE(pdf.UsaVerdana());
+    pdf.Paragrafo("travessão — aspas ’x’ reticências… seta → fim");
+    const auto arquivo = Salvar(pdf);
+
+    const std::string fontes = teste::Executar({"pdffonts", arquivo.string()});
+    EXPECT_NE(fontes.find("DejaVuSansCondensed "), std::string::npos) << fontes;
+    EXPECT_NE(fontes.find("DejaVuSansCondensed-Bold"), std::string::npos) << fontes;
+    EXPECT_EQ(fontes.find(" no  "), std::string::npos) << "every font is embedded:\n" << fontes;
+
+    const std::string texto = teste::TextoPdf(arquivo);
+    EXPECT_NE(texto.find("Análise - teste"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Fulano | 2026"), std::string::npos);
+    EXPECT_NE(texto.find("travessão - aspas 'x' reticências... seta fim"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("→"), std::string::npos);
+    EXPECT_NE(texto.find("página 1"), std::string::npos);
+
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Title"), "Análise — teste");  // the title before simplification
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Creator"), "Quenvar");
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Author"), "Quenvar");
+    EXPECT_NE(teste::InfoPdf(arquivo, "CreationDate").find("Dec 10 14:05:00 2026"), std::string::npos);
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Page size"), "595.276 x 841.89 pts (A4)");
+}
+
+TEST_F(PdfTeste, ComVerdanaOTextoSegueInteiro) {
+    struct Caso {
+        const char* variavel;
+        std::filesystem::path valor;
+    };
+    const auto pasta = PastaVerdana();
+    // WINDIR names the folder that holds Fonts; QUENVAR_FONTES names the fonts folder itself.
+    std::filesystem::create_directories(Pasta.Caminho / "win");
+    std::filesystem::create_symlink(pasta, Pasta.Caminho / "win" / "Fonts");
+    const Caso casos[] = {{"WINDIR", Pasta.Caminho / "win"}, {"QUENVAR_FONTES", pasta}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.variavel);
+        TVariavelAmbiente var(c.variavel, c.valor.string());
+        TRelatorioPdf pdf("Título", "", Opcoes());
+        EXPECT_TRUE(pdf.UsaVerdana());
+        EXPECT_EQ(pdf.TextoSeguro("a — b → c"), "a — b → c");
+        EXPECT_NEAR(pdf.LarguraTexto("ABC", 10), 7.91, 0.005);
+        pdf.Paragrafo("travessão — fim");
+        const auto arquivo = Salvar(pdf, std::string(c.variavel) + ".pdf");
+        EXPECT_NE(teste::TextoPdf(arquivo).find("travessão — fim"), std::string::npos);
+    }
+}
+
+TEST_F(PdfTeste, VerdanaIncompletaOuIlegivelCaiNaAlternativa) {
+    const auto pasta = PastaVerdana();
+    {
+        std::filesystem::remove(pasta / "verdanab.ttf");
+        TVariavelAmbiente var("QUENVAR_FONTES", pasta.string());
+        EXPECT_FALSE(TRelatorioPdf("T", "", Opcoes()).UsaVerdana());
+    }
+    {
+        teste::GravarTudo(pasta / "verdanab.ttf", "not a font");
+        TVariavelAmbiente var("QUENVAR_FONTES", pasta.string());
+        EXPECT_FALSE(TRelatorioPdf("T", "", Opcoes()).UsaVerdana());
+    }
+}
+
+TEST_F(PdfTeste, CabecalhoPosicionaTituloEReguaConformeLogo) {
+    struct Caso {
+        const char* nome;
+        std::filesystem::path logo;
+        const char* subtitulo;
+        bool temLogo;
+        double xTitulo;
+        double posicao;  // rule + 6
+    };
+    const Caso casos[] = {
+        {"sem logo", {}, "", false, 47.0, 34.0},
+        {"sem logo com subtitulo", {}, "Sub", false, 47.0, 35.8},
+        {"logo png", kDados / "logo.png", "Sub", true, 54.97, 37.0},
+        {"logo jpeg", kDados / "logo.jpg", "", true, 54.97, 37.0},
+        {"logo corrompido", kDados / "logo-corrompido.png", "Sub", false, 47.0, 35.8},
+        {"logo ausente", kDados / "nao-existe.png", "", false, 47.0, 34.0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorioPdf pdf("Cabeçalho", c.subtitulo, Opcoes(c.logo));
+        EXPECT_EQ(pdf.TemLogo(), c.temLogo);
+        EXPECT_NEAR(pdf.Posicao(), c.posicao, 1e-9);
+        const auto palavras = teste::PalavrasPdf(Salvar(pdf, std::string(c.nome) + ".pdf"));
+        const auto titulo = AcharPalavra(palavras, "Cabeçalho");
+        ASSERT_TRUE(titulo);
+        EXPECT_NEAR(titulo->XMin, c.xTitulo, 0.2);
+        EXPECT_EQ(AcharPalavra(palavras, "Quen").has_value(), !c.temLogo);
+        EXPECT_EQ(AcharPalavra(palavras, "var").has_value(), !c.temLogo);
+    }
+}
+
+TEST_F(PdfTeste, LogoAparecePintado) {
+    TRelatorioPdf pdf("T", "", Opcoes(kDados / "logo.png"));
+    const auto img = teste::RenderizarPagina(Salvar(pdf), 1, 150);
+    // The picture's left half is blue and its right half green, stretched to
+    // 32.97 x 10 mm from x 15, between 18 and 28 mm.
+    EXPECT_TRUE(img.TemCorNaColuna(20, 20, 26, 0x006BC4));
+    EXPECT_TRUE(img.TemCorNaColuna(45, 20, 26, 0x008000));
+}
+
+TEST_F(PdfTeste, SubtituloReduzOuEncurta) {
+    // The space beside the product word is 180 - 32 = 148 mm.
+    const auto repetido = [](int n) { return std::string(n, 'A'); };
+    const double a9 = 148 / LarguraTextoMm("A", 9);
+    const double a8 = 148 / LarguraTextoMm("A", 8);
+    const double a7 = 148 / LarguraTextoMm("A", 7);
+    struct Caso {
+        std::string subtitulo;
+        double tamanho;
+        bool encurtado;
+    };
+    const Caso casos[] = {
+        {repetido(static_cast<int>(a9)), 9, false},
+        {repetido(static_cast<int>(a9) + 1), 8, false},
+        {repetido(static_cast<int>(a8) + 1), 7, false},
+        {repetido(static_cast<int>(a7) + 5), 7, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.subtitulo.size());
+        TRelatorioPdf pdf("T", c.subtitulo, Opcoes());
+        pdf.DefinirRodape("rodape");  // 7 pt, the yardstick for the subtitle's height
+        const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+        const auto rodape = AcharPalavra(palavras, "rodape");
+        ASSERT_TRUE(rodape);
+        std::optional<teste::TPalavra> sub;
+        for (const auto& p : palavras)
+            if (p.Texto.rfind("AAAA", 0) == 0) sub = p;
+        ASSERT_TRUE(sub);
+        const double razao = (sub->YMax - sub->YMin) / (rodape->YMax - rodape->YMin);
+        EXPECT_NEAR(razao, c.tamanho / 7.0, 0.02);
+        EXPECT_EQ(sub->Texto.size() > 3 && sub->Texto.substr(sub->Texto.size() - 3) == "...", c.encurtado);
+        EXPECT_LE(LarguraTextoMm(sub->Texto, c.tamanho), 148.0);
+    }
+}
+
+TEST_F(PdfTeste, TruncarRetiraCaracteresInteiros) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    EXPECT_EQ(pdf.Truncar("curto", 9, 100), "curto");
+    const std::string longo = "ações à vista e câmbio";
+    const std::string cortado = pdf.Truncar(longo, 9, 15);
+    EXPECT_EQ(Utf8Valido(cortado), cortado);
+    EXPECT_EQ(cortado.substr(cortado.size() - 3), "...");
+    EXPECT_EQ(longo.rfind(cortado.substr(0, cortado.size() - 3), 0), 0u);
+    EXPECT_LE(pdf.LarguraTexto(cortado, 9), 15.0);
+    EXPECT_EQ(pdf.Truncar("abc", 9, 0.1), "...");
+}
+
+TEST_F(PdfTeste, BlocoNoLimiteFicaNaPagina) {
+    struct Caso {
+        double sobra;  // space after the block's bottom down to 279 mm
+        int paginas;
+    };
+    const Caso casos[] = {{0.0, 1}, {-0.01, 2}, {1.0, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.sobra);
+        TRelatorioPdf pdf("T", "", Opcoes());
+        pdf.Espaco(279.0 - 5.2 - c.sobra - pdf.Posicao());
+        pdf.Paragrafo("linha");
+        EXPECT_EQ(pdf.Paginas(), c.paginas);
+        EXPECT_NEAR(pdf.Posicao(), c.paginas == 1 ? 279.0 - c.sobra : 34.0 + 5.2, 1e-9);
+    }
+}
+
+TEST_F(PdfTeste, CampoEParagrafoOcupamLinhas) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const double y0 = pdf.Posicao();
+    pdf.Campo("Vazio", "");
+    pdf.Paragrafo("");
+    EXPECT_NEAR(pdf.Posicao(), y0 + 2 * 5.2, 1e-9);
+
+    // A value wider than 135 mm wraps; a word wider than it is cut in pieces.
+    const std::string palavra(80, '5');
+    const auto linhas = QuebrarEmLinhas(palavra, 9, false, 135);
+    ASSERT_GT(linhas.size(), 1u);
+    for (const auto& l : linhas) EXPECT_LE(LarguraTextoMm(l, 9), 135.0);
+    const std::string rotulo = "Rótulo em uma linha";
+    pdf.Campo(rotulo, palavra);
+    EXPECT_NEAR(pdf.Posicao(), y0 + (2 + linhas.size()) * 5.2, 1e-9);
+
+    const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+    const auto fim = AcharPalavra(palavras, "linha");
+    ASSERT_TRUE(fim);  // the label stays on one row
+    EXPECT_NEAR(fim->YMax, AcharPalavra(palavras, "Rótulo")->YMax, 0.01);
+    const auto primeiro = AcharPalavra(palavras, linhas[0]);
+    ASSERT_TRUE(primeiro);
+    EXPECT_NEAR(primeiro->XMin, 60.0, 0.2);
+}
+
+TEST_F(PdfTeste, CampoNuncaSeDivideEntrePaginas) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.Espaco(279.0 - pdf.Posicao() - 2 * 5.2 + 0.1);  // room for one line but not two
+    pdf.Campo("Endereço", std::string(80, '5'));
+    EXPECT_EQ(pdf.Paginas(), 2);
+    const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+    EXPECT_EQ(AcharPalavra(palavras, "Endereço")->Pagina, 2);
+}
+
+TEST_F(PdfTeste, SecaoComNotaAlinhadaADireita) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const double y0 = pdf.Posicao();
+    pdf.Secao("Rendimentos", "valores em R$");
+    EXPECT_NEAR(pdf.Posicao(), y0 + 10, 1e-9);
+    const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+    const auto nota = AcharPalavra(palavras, "valores");
+    ASSERT_TRUE(nota);
+    EXPECT_NEAR(nota->XMin, 192 - pdf.LarguraTexto("valores em R$", 8), 0.2);
+    EXPECT_NEAR(AcharPalavra(palavras, "Rendimentos")->XMin, 15, 0.2);
+}
+
+TEST_F(PdfTeste, RodapeNumeraPaginasEUsaOTextoFinal) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.DefinirRodape("primeiro — rodapé");
+    EXPECT_EQ(pdf.TextoRodape(), "primeiro - rodapé");
+    pdf.NovaPagina();
+    pdf.NovaPagina();
+    pdf.DefinirRodape("rodapé final");
+    const auto arquivo = Salvar(pdf);
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Pages"), "3");
+    const std::string todas = teste::TextoPdf(arquivo);
+    EXPECT_EQ(ContarOcorrencias(todas, "página 3"), 1);  // the last footer is drawn once
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE(p);
+        const std::string texto = teste::TextoPdf(arquivo, p, p);
+        EXPECT_NE(texto.find("página " + std::to_string(p)), std::string::npos);
+        EXPECT_NE(texto.find(p < 3 ? "primeiro - rodapé" : "rodapé final"), std::string::npos) << texto;
+    }
+}
+
+TEST_F(PdfTeste, MesmaEntradaMesmosBytes) {
+    const auto montar = [&](std::ostream& saida) {
+        TRelatorioPdf pdf("Relatório", "Sub", Opcoes(kDados / "logo.jpg"));
+        pdf.Secao("Seção", "nota");
+        pdf.Paragrafo("Um parágrafo qualquer.");
+        pdf.SalvarEmStream(saida);
+    };
+    std::ostringstream a, b;
+    montar(a);
+    montar(b);
+    ASSERT_GT(a.str().size(), 1000u);
+    EXPECT_EQ(a.str().substr(0, 5), "%PDF-");
+    EXPECT_EQ(a.str(), b.str());
+}
+
+TEST_F(PdfTeste, SalvarDuasVezesDaOMesmoDocumento) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.Paragrafo("antes");
+    std::ostringstream primeiro;
+    primeiro << "prefixo";
+    pdf.SalvarEmStream(primeiro);
+    pdf.Paragrafo("depois");  // not part of the saved document
+    pdf.NovaPagina();
+    const auto arquivo = Salvar(pdf);
+    EXPECT_EQ("prefixo" + LerTudo(arquivo), primeiro.str());
+    const std::string texto = teste::TextoPdf(arquivo);
+    EXPECT_NE(texto.find("antes"), std::string::npos);
+    EXPECT_EQ(texto.find("depois"), std::string::npos);
+    EXPECT_EQ(ContarOcorrencias(texto, "página 1"), 1);
+}
+
+TEST_F(PdfTeste, ArquivoSubstituidoPorInteiro) {
+    const auto caminho = Pasta.Caminho / "relatorio.pdf";
+    teste::GravarTudo(caminho, std::string(200000, 'x'));  // an older, larger file
+    TRelatorioPdf pdf("Novo", "", Opcoes());
+    pdf.SalvarEmArquivo(caminho);
+    const std::string bytes = LerTudo(caminho);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_EQ(bytes.find("xxxx"), std::string::npos);
+    EXPECT_NE(teste::TextoPdf(caminho).find("Novo"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho), {}), 1);  // no temporary left
+}
+
+TEST_F(PdfTeste, FalhaDeGravacaoLevantaErro) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const auto caminho = Pasta.Caminho / "nao-existe" / "r.pdf";
+    try {
+        pdf.SalvarEmArquivo(caminho);
+        FAIL() << "expected EQuenvar";
+    } catch (const EQuenvar& e) {
+        EXPECT_EQ(e.Codigo, "pdf_gravacao");
+    }
+    EXPECT_FALSE(std::filesystem::exists(caminho));
+    // A folder in the way of the file: the old one stays, nothing is left behind.
+    std::filesystem::create_directories(Pasta.Caminho / "pasta.pdf" / "dentro");
+    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho / "pasta.pdf"), EQuenvar);
+    EXPECT_TRUE(std::filesystem::is_directory(Pasta.Caminho / "pasta.pdf" / "dentro"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho), {}), 1);
+}
+
+TEST_F(PdfTeste, ErroDeDesenhoFalhaOSalvamento) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.Espaco(std::numeric_limits<double>::quiet_NaN());
+    pdf.Secao("x");
+    std::ostringstream saida;
+    try {
+        pdf.SalvarEmStream(saida);
+        FAIL() << "expected EQuenvar";
+    } catch (const EQuenvar& e) {
+        EXPECT_EQ(e.Codigo, "pdf_desenho");
+    }
+    EXPECT_TRUE(saida.str().empty());
+    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho / "r.pdf"), EQuenvar);  // every later save fails too
+    EXPECT_FALSE(std::filesystem::exists(Pasta.Caminho / "r.pdf"));
+}
+
+}  // namespace
+}  // namespace quenvar
