@@ -10,7 +10,75 @@
 
 namespace quenvar {
 
-double Jaro(std::string_view s1, std::string_view s2) {
+namespace {
+
+// The second text of a Jaro comparison made ready to be compared with many
+// first texts: for each byte that occurs in it, the bit set of its positions.
+// Matching then finds the first free equal byte inside the window with a few
+// word operations instead of a byte-by-byte scan.
+class TTextoJaro {
+  public:
+    TTextoJaro() = default;
+    explicit TTextoJaro(std::string_view texto) { Preparar(texto); }
+
+    void Preparar(std::string_view texto) {
+        texto_ = texto;
+        palavras_ = (texto.size() + 63) / 64;
+        std::fill(std::begin(slot_), std::end(slot_), uint16_t{0});
+        mascaras_.clear();
+        size_t usados = 0;
+        for (size_t j = 0; j < texto.size(); ++j) {
+            const auto c = static_cast<unsigned char>(texto[j]);
+            if (slot_[c] == 0) {
+                slot_[c] = static_cast<uint16_t>(++usados);
+                mascaras_.resize(usados * palavras_, 0);
+            }
+            mascaras_[(slot_[c] - 1u) * palavras_ + j / 64] |= uint64_t{1} << (j % 64);
+        }
+    }
+
+    std::string_view Texto() const { return texto_; }
+    size_t Palavras() const { return palavras_; }
+    // Positions of byte c, Palavras() words; nullptr when c does not occur.
+    const uint64_t* Posicoes(unsigned char c) const {
+        return slot_[c] == 0 ? nullptr : &mascaras_[(slot_[c] - 1u) * palavras_];
+    }
+
+  private:
+    std::string_view texto_;
+    size_t palavras_ = 0;
+    uint16_t slot_[256] = {};  // 0: the byte does not occur; else 1 + its row
+    std::vector<uint64_t> mascaras_;
+};
+
+// Scratch space on the stack for the usual short texts, on the heap beyond.
+template <typename T, size_t N>
+class TBufferCurto {
+  public:
+    explicit TBufferCurto(size_t n) {
+        if (n > N) {
+            heap_.assign(n, T{});
+            dados_ = heap_.data();
+        } else {
+            std::fill(pilha_, pilha_ + n, T{});
+        }
+    }
+    TBufferCurto(const TBufferCurto&) = delete;
+    TBufferCurto& operator=(const TBufferCurto&) = delete;
+    T& operator[](size_t i) { return dados_[i]; }
+
+  private:
+    T pilha_[N];
+    std::vector<T> heap_;
+    T* dados_ = pilha_;
+};
+
+// Jaro of s1 against a prepared s2. For each byte of s1 in order, the first
+// position of s2 inside the window that holds the same byte and is not yet
+// matched: the lowest set bit of (positions of the byte) minus (matched),
+// cut to the window.
+double JaroPreparado(std::string_view s1, const TTextoJaro& t2) {
+    const std::string_view s2 = t2.Texto();
     const size_t n1 = s1.size();
     const size_t n2 = s2.size();
     if (n1 == 0 && n2 == 0) return 1.0;
@@ -18,48 +86,39 @@ double Jaro(std::string_view s1, std::string_view s2) {
 
     const size_t maior = std::max(n1, n2);
     const size_t janela = maior / 2 >= 1 ? maior / 2 - 1 : 0;
+    const size_t palavras = t2.Palavras();
 
-    // Descriptions are short; the marks live on the stack up to this size and
-    // in one allocation beyond it.
-    constexpr size_t kPilha = 256;
-    uint8_t pilha1[kPilha];
-    uint8_t pilha2[kPilha];
-    std::vector<uint8_t> heap1, heap2;
-    uint8_t* marcado1 = pilha1;
-    uint8_t* marcado2 = pilha2;
-    if (n1 > kPilha) {
-        heap1.resize(n1);
-        marcado1 = heap1.data();
-    }
-    if (n2 > kPilha) {
-        heap2.resize(n2);
-        marcado2 = heap2.data();
-    }
-    std::fill(marcado1, marcado1 + n1, uint8_t{0});
-    std::fill(marcado2, marcado2 + n2, uint8_t{0});
-
+    TBufferCurto<uint64_t, 8> marcado2(palavras);
+    TBufferCurto<char, 512> casados1(n1);  // bytes of s1 that matched, in order
     size_t m = 0;
     for (size_t i = 0; i < n1; ++i) {
+        const uint64_t* posicoes = t2.Posicoes(static_cast<unsigned char>(s1[i]));
+        if (posicoes == nullptr) continue;
         const size_t inicio = i > janela ? i - janela : 0;
-        const size_t fim = std::min(i + janela + 1, n2);
-        for (size_t j = inicio; j < fim; ++j) {
-            if (!marcado2[j] && s2[j] == s1[i]) {
-                marcado1[i] = 1;
-                marcado2[j] = 1;
-                ++m;
+        const size_t fim = std::min(i + janela + 1, n2);  // exclusive
+        if (inicio >= fim) continue;
+        const size_t ultima = fim - 1;
+        for (size_t w = inicio / 64; w <= ultima / 64; ++w) {
+            uint64_t livres = posicoes[w] & ~marcado2[w];
+            if (w == inicio / 64) livres &= ~uint64_t{0} << (inicio % 64);
+            if (w == ultima / 64 && ultima % 64 != 63) livres &= (uint64_t{1} << (ultima % 64 + 1)) - 1;
+            if (livres != 0) {
+                marcado2[w] |= livres & (~livres + 1);  // lowest set bit
+                casados1[m++] = s1[i];
                 break;
             }
         }
     }
     if (m == 0) return 0.0;
 
+    // Half-transpositions: the matched bytes of both texts, each in order.
     size_t meias = 0;
     size_t k = 0;
-    for (size_t i = 0; i < n1; ++i) {
-        if (!marcado1[i]) continue;
-        while (!marcado2[k]) ++k;
-        if (s1[i] != s2[k]) ++meias;
-        ++k;
+    for (size_t w = 0; w < palavras; ++w) {
+        for (uint64_t bits = marcado2[w]; bits != 0; bits &= bits - 1) {
+            const size_t j = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            if (s2[j] != casados1[k++]) ++meias;
+        }
     }
 
     const double dm = static_cast<double>(m);
@@ -68,6 +127,7 @@ double Jaro(std::string_view s1, std::string_view s2) {
            3.0;
 }
 
+}  // namespace
 namespace {
 
 size_t PrefixoComum(std::string_view s1, std::string_view s2) {
@@ -109,6 +169,8 @@ struct TDadosBem {
     std::string chaveCasamento;
     std::string texto;  // joined significant words, filled when stage 5 needs it
     bool temTexto = false;
+    TTextoJaro preparo;  // texto made ready as the second text of Jaro
+    bool temPreparo = false;
 
     explicit TDadosBem(const TBemItem& b)
         : bem(&b),
@@ -123,6 +185,15 @@ struct TDadosBem {
             temTexto = true;
         }
         return texto;
+    }
+
+    // Refers to texto: the element must not move once this is asked for.
+    const TTextoJaro& Preparo() {
+        if (!temPreparo) {
+            preparo.Preparar(Texto());
+            temPreparo = true;
+        }
+        return preparo;
     }
 };
 
@@ -171,6 +242,10 @@ void Classificar(TParBens& par, const TBemItem& atual, const TValor& anterior) {
 }
 
 }  // namespace
+
+double Jaro(std::string_view s1, std::string_view s2) {
+    return JaroPreparado(s1, TTextoJaro(s2));
+}
 
 double JaroWinkler(std::string_view s1, std::string_view s2) {
     return ComBonus(Jaro(s1, s2), PrefixoComum(s1, s2));
@@ -286,13 +361,13 @@ std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* ant
                 int escolhido = -1;
                 for (const int j : it->second.posicoes) {
                     if (tomado[j]) continue;
-                    const std::string& outro = p[j].Texto();
+                    const TTextoJaro& outro = p[j].Preparo();
+                    const size_t prefixo = PrefixoComum(texto, outro.Texto());
                     // Skip a candidate that cannot reach the best score; the
                     // margin keeps rounding from skipping an exact tie.
-                    if (TetoJaroWinkler(texto.size(), outro.size(), PrefixoComum(texto, outro)) + 1e-9 <
-                        melhor)
+                    if (TetoJaroWinkler(texto.size(), outro.Texto().size(), prefixo) + 1e-9 < melhor)
                         continue;
-                    const double s = JaroWinkler(texto, outro);
+                    const double s = ComBonus(JaroPreparado(texto, outro), prefixo);
                     if (s >= melhor) {
                         melhor = s;
                         escolhido = j;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "apoio.hpp"
 
@@ -39,6 +43,71 @@ TEST(JaroWinkler, ValoresConhecidos) {
         EXPECT_NEAR(JaroWinkler(c.a, c.b), c.jw, 0.00005);
         EXPECT_DOUBLE_EQ(JaroWinkler(c.a, c.b), JaroWinkler(c.b, c.a));
     }
+}
+
+namespace {
+
+// The similarity as plainly written: for each byte of s1, a byte-by-byte scan
+// of the window in s2. The fast version must agree with it exactly.
+double JaroDeReferencia(const std::string& s1, const std::string& s2) {
+    if (s1.empty() && s2.empty()) return 1.0;
+    if (s1.empty() || s2.empty()) return 0.0;
+    const int n1 = static_cast<int>(s1.size());
+    const int n2 = static_cast<int>(s2.size());
+    const int janela = std::max(0, std::max(n1, n2) / 2 - 1);
+    std::vector<bool> m1(n1), m2(n2);
+    int m = 0;
+    for (int i = 0; i < n1; ++i)
+        for (int j = std::max(0, i - janela); j < std::min(i + janela + 1, n2); ++j)
+            if (!m2[j] && s2[j] == s1[i]) {
+                m1[i] = m2[j] = true;
+                ++m;
+                break;
+            }
+    if (m == 0) return 0.0;
+    int t = 0;
+    for (int i = 0, k = 0; i < n1; ++i) {
+        if (!m1[i]) continue;
+        while (!m2[k]) ++k;
+        if (s1[i] != s2[k++]) ++t;
+    }
+    return ((m - t * 0.5) / m + static_cast<double>(m) / n1 + static_cast<double>(m) / n2) / 3.0;
+}
+
+}  // namespace
+
+TEST(JaroWinkler, ConcordaComAVarreduraSimples) {
+    // Lengths around the 64-byte word boundaries and beyond the stack
+    // buffers, over small alphabets so that windows fill and bytes cross.
+    std::mt19937 gerador(20250101);
+    const int comprimentos[] = {0, 1, 2, 3, 7, 31, 63, 64, 65, 127, 128, 129, 200, 511, 512, 513, 700};
+    const std::string alfabetos[] = {"AB", "ABC ", "ACGT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "};
+    for (const std::string& alfabeto : alfabetos) {
+        std::uniform_int_distribution<size_t> letra(0, alfabeto.size() - 1);
+        const auto texto = [&](int n) {
+            std::string s;
+            for (int i = 0; i < n; ++i) s.push_back(alfabeto[letra(gerador)]);
+            return s;
+        };
+        for (const int n1 : comprimentos)
+            for (const int n2 : comprimentos) {
+                const std::string a = texto(n1);
+                const std::string b = texto(n2);
+                SCOPED_TRACE(alfabeto + " " + std::to_string(n1) + "x" + std::to_string(n2));
+                EXPECT_EQ(Jaro(a, b), JaroDeReferencia(a, b));
+                // A text against a copy of itself with a few bytes changed.
+                std::string c = a;
+                for (size_t i = 0; i < c.size(); i += 5) c[i] = alfabeto[letra(gerador)];
+                EXPECT_EQ(Jaro(a, c), JaroDeReferencia(a, c));
+            }
+    }
+    // Every byte value, the high ones included.
+    std::string todos;
+    for (int c = 255; c >= 0; --c) todos.push_back(static_cast<char>(c));
+    std::string outro = todos;
+    std::reverse(outro.begin(), outro.end());
+    EXPECT_EQ(Jaro(todos, outro), JaroDeReferencia(todos, outro));
+    EXPECT_EQ(Jaro(todos, todos), 1.0);
 }
 
 TEST(JaroWinkler, MeiasTransposicoesEBonusDePrefixo) {
