@@ -12,9 +12,9 @@ const char* const kMensagemNaoJson =
     "por "
     "exemplo), conclua o login da rede e tente de novo.";
 
-std::vector<uint8_t> CorpoJson(const nlohmann::json& corpo) {
+std::vector<uint8_t> CorpoJson(const nlohmann::ordered_json& corpo) {
     if (corpo.is_null()) return {};
-    const std::string texto = corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string texto = corpo.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return std::vector<uint8_t>(texto.begin(), texto.end());
 }
 
@@ -85,13 +85,13 @@ nlohmann::json TClienteApi::GetJson(const std::string& caminho) {
     return LerJson(Obter(caminho));
 }
 
-nlohmann::json TClienteApi::PostJson(const std::string& caminho, const nlohmann::json& corpo,
+nlohmann::json TClienteApi::PostJson(const std::string& caminho, const nlohmann::ordered_json& corpo,
                                      const std::string& chave) {
     const std::string chaveUsada = chave.empty() ? NovaChaveIdempotencia() : chave;
     return LerJson(Enviar("POST", caminho, CorpoJson(corpo), "application/json", chaveUsada, {}));
 }
 
-nlohmann::json TClienteApi::PutJson(const std::string& caminho, const nlohmann::json& corpo) {
+nlohmann::json TClienteApi::PutJson(const std::string& caminho, const nlohmann::ordered_json& corpo) {
     return LerJson(Enviar("PUT", caminho, CorpoJson(corpo), "application/json", {}, {}));
 }
 

@@ -46,10 +46,12 @@ class TClienteApi {
     nlohmann::json LerJson(const TRespostaHttp& resposta) const;
     nlohmann::json GetJson(const std::string& caminho);
     // POST with the idempotency key chave, or a new one when it is empty.
-    nlohmann::json PostJson(const std::string& caminho, const nlohmann::json& corpo,
+    // The body is the object's one-line JSON text, members in the object's
+    // order (a nlohmann::json converts, keys sorted); null sends no body.
+    nlohmann::json PostJson(const std::string& caminho, const nlohmann::ordered_json& corpo,
                             const std::string& chave = {});
     // PUT without idempotency key.
-    nlohmann::json PutJson(const std::string& caminho, const nlohmann::json& corpo);
+    nlohmann::json PutJson(const std::string& caminho, const nlohmann::ordered_json& corpo);
 
     const std::string& Servidor() const { return servidor_; }
     const std::string& ChaveApi() const { return chaveApi_; }

@@ -180,7 +180,10 @@ bool LerRequisicao(TConexao& conexao, TRequisicaoRecebida& requisicao) {
             cabeca.substr(inicio, fimLinha == std::string::npos ? std::string::npos : fimLinha - inicio);
         const size_t doisPontos = linha.find(':');
         if (doisPontos == std::string::npos) continue;
-        requisicao.Cabecalhos.push_back({linha.substr(0, doisPontos), Aparar(linha.substr(doisPontos + 1))});
+        // Leading blanks go; trailing ones stay, so tests see what was sent.
+        const size_t valor = linha.find_first_not_of(" \t", doisPontos + 1);
+        requisicao.Cabecalhos.push_back(
+            {linha.substr(0, doisPontos), valor == std::string::npos ? std::string() : linha.substr(valor)});
     }
     const std::string tamanho = requisicao.Cabecalho("Content-Length");
     const size_t esperado = tamanho.empty() ? 0 : std::strtoull(tamanho.c_str(), nullptr, 10);
