@@ -17,37 +17,26 @@ using teste::ECertTeste;
 // signing are the slow part.
 class TAuthenticode : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (!teste::TemOsslsigncode()) return;
-        std::string modelo = (fs::temp_directory_path() / "quenvar-authenticode-XXXXXX").string();
-        pasta_ = new fs::path(mkdtemp(modelo.data()));
-        autoridade_ = new teste::TAutoridadeTeste(*pasta_ / "ca");
-    }
-    static void TearDownTestSuite() {
-        delete autoridade_;
-        autoridade_ = nullptr;
-        if (pasta_) fs::remove_all(*pasta_);
-        delete pasta_;
-        pasta_ = nullptr;
-    }
     void SetUp() override {
+        autoridade_ = teste::AutoridadeDoProcesso();
         if (!autoridade_) GTEST_SKIP() << "osslsigncode nao instalado";
+        pasta_ = teste::PastaTemporaria("quenvar-authenticode");
+    }
+    void TearDown() override {
+        if (!pasta_.empty()) fs::remove_all(pasta_);
     }
 
     fs::path Gravar(const std::string& nome, const teste::TBytesTeste& dados) {
-        const fs::path p = *pasta_ / nome;
+        const fs::path p = pasta_ / nome;
         teste::GravarArquivo(p, dados);
         return p;
     }
 
     TVerificadorAuthenticode Verificador() const { return TVerificadorAuthenticode(autoridade_->Raiz()); }
 
-    static fs::path* pasta_;
-    static teste::TAutoridadeTeste* autoridade_;
+    fs::path pasta_;
+    const teste::TAutoridadeTeste* autoridade_ = nullptr;
 };
-
-fs::path* TAuthenticode::pasta_ = nullptr;
-teste::TAutoridadeTeste* TAuthenticode::autoridade_ = nullptr;
 
 TEST_F(TAuthenticode, AceitaInstaladorAssinadoPelaEditora) {
     const fs::path arq = Gravar("bom.exe", autoridade_->PeAssinado(ECertTeste::Bom));
@@ -108,11 +97,11 @@ TEST_F(TAuthenticode, RecusaCadaVarianteComSeuMotivo) {
 TEST_F(TAuthenticode, ArquivoInexistenteEEditoraEmBranco) {
     auto v = Verificador();
     std::string motivo;
-    EXPECT_FALSE(v.Verificar((*pasta_ / "nao-existe.exe").string(), "Pelvora", motivo));
+    EXPECT_FALSE(v.Verificar((pasta_ / "nao-existe.exe").string(), "Pelvora", motivo));
     EXPECT_EQ(motivo, "arquivo sem assinatura");
-    EXPECT_EQ(v.EditoraDoArquivo((*pasta_ / "nao-existe.exe").string()), "");
+    EXPECT_EQ(v.EditoraDoArquivo((pasta_ / "nao-existe.exe").string()), "");
     // The blank publisher is refused before the file is looked at.
-    EXPECT_FALSE(v.Verificar((*pasta_ / "nao-existe.exe").string(), "   ", motivo));
+    EXPECT_FALSE(v.Verificar((pasta_ / "nao-existe.exe").string(), "   ", motivo));
     EXPECT_EQ(motivo, "editora esperada nao configurada");
 }
 
@@ -124,7 +113,7 @@ TEST_F(TAuthenticode, SemARaizDeTesteNadaEConfiavel) {
     EXPECT_FALSE(v.Verificar(arq, "Pelvora", motivo));
     EXPECT_EQ(motivo, "raiz do certificado nao confiavel");
     // A roots file that cannot be read trusts nothing either.
-    TVerificadorAuthenticode semRaizes(*pasta_ / "nao-existe.pem");
+    TVerificadorAuthenticode semRaizes(pasta_ / "nao-existe.pem");
     EXPECT_FALSE(semRaizes.Verificar(arq, "Pelvora", motivo));
     EXPECT_EQ(motivo, "raiz do certificado nao confiavel");
 }

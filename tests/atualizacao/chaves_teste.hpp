@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,5 +315,33 @@ class TAutoridadeTeste {
   private:
     std::filesystem::path pasta_;
 };
+
+// A new folder under the system's temporary folder.
+inline std::filesystem::path PastaTemporaria(const std::string& prefixo) {
+    std::string modelo = (std::filesystem::temp_directory_path() / (prefixo + "-XXXXXX")).string();
+    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
+    return modelo;
+}
+
+// One test authority per test process, made on first use (key generation is
+// the slow part) and removed with its folder at exit; null when osslsigncode
+// is not installed.
+inline const TAutoridadeTeste* AutoridadeDoProcesso() {
+    struct TDono {
+        std::filesystem::path Pasta;
+        std::unique_ptr<TAutoridadeTeste> Autoridade;
+        TDono() {
+            if (!TemOsslsigncode()) return;
+            Pasta = PastaTemporaria("quenvar-autoridade");
+            Autoridade = std::make_unique<TAutoridadeTeste>(Pasta);
+        }
+        ~TDono() {
+            std::error_code ec;
+            if (!Pasta.empty()) std::filesystem::remove_all(Pasta, ec);
+        }
+    };
+    static TDono dono;
+    return dono.Autoridade.get();
+}
 
 }  // namespace quenvar::teste
