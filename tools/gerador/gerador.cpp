@@ -1,0 +1,1025 @@
+#include "gerador/gerador.hpp"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
+
+#include "domain/comum.hpp"
+
+namespace quenvar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// splitmix64: the same sequence on every platform and standard library, which
+// the distributions of <random> do not promise.
+class TSorteio {
+  public:
+    explicit TSorteio(uint64_t semente) : estado_(semente) {}
+    uint64_t Proximo() {
+        uint64_t z = (estado_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Entre(int minimo, int maximo) {
+        return minimo + static_cast<int>(Proximo() % static_cast<uint64_t>(maximo - minimo + 1));
+    }
+    int64_t Centavos(int64_t minimo, int64_t maximo) {
+        return minimo + static_cast<int64_t>(Proximo() % static_cast<uint64_t>(maximo - minimo + 1));
+    }
+    bool Chance(int porcento) { return Entre(1, 100) <= porcento; }
+    template <typename T, size_t N>
+    const T& Um(const std::array<T, N>& opcoes) {
+        return opcoes[Proximo() % N];
+    }
+    std::string Digitos(int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r.push_back(static_cast<char>('0' + Entre(0, 9)));
+        return r;
+    }
+
+  private:
+    uint64_t estado_;
+};
+
+const std::array<const char*, 16> kPrenomes = {
+    "João",   "Maria",  "José",  "Ana",   "Antônio", "Francisca", "Luís",   "Conceição",
+    "Sérgio", "Márcia", "Fábio", "Lúcia", "André",   "Inês",      "Otávio", "Gisele"};
+const std::array<const char*, 14> kSobrenomes = {"da Silva",  "Gonçalves", "Araújo",   "Simões",   "Brandão",
+                                                 "Magalhães", "Conceição", "Assunção", "Loureiro", "Peçanha",
+                                                 "Guimarães", "Sá",        "Falcão",   "Mendonça"};
+const std::array<const char*, 8> kBancos = {"001", "033", "104", "237", "341", "260", "077", "756"};
+const std::array<const char*, 8> kEmpresas = {
+    "Indústria Ação Ltda.", "Comércio São Jorge S.A.", "Padaria Pão & Cia",   "Clínica Saúde Plena",
+    "Colégio Educação Já",  "Construtora Três Irmãos", "Agropecuária Boa Fé", "Tecnologia Invenção ME"};
+struct TCidade {
+    const char* nome;
+    const char* uf;
+    const char* codigo;
+};
+const std::array<TCidade, 6> kCidades = {{{"São Paulo", "SP", "7107"},
+                                          {"Belém", "PA", "0427"},
+                                          {"Goiânia", "GO", "9373"},
+                                          {"Florianópolis", "SC", "8105"},
+                                          {"Maceió", "AL", "2785"},
+                                          {"Ribeirão Preto", "SP", "6969"}}};
+
+std::string DigitoVerificador(const std::string& base, int pesoInicial) {
+    int soma = 0;
+    int peso = pesoInicial;
+    for (char c : base) soma += (c - '0') * peso--;
+    const int resto = (soma * 10) % 11;
+    return std::string(1, static_cast<char>('0' + (resto == 10 ? 0 : resto)));
+}
+
+std::string CnpjValido(TSorteio& s) {
+    std::string base = s.Digitos(8) + "0001";
+    const int pesos1[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    const int pesos2[13] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    auto dv = [&](const int* pesos, size_t n) {
+        int soma = 0;
+        for (size_t i = 0; i < n; ++i) soma += (base[i] - '0') * pesos[i];
+        const int resto = soma % 11;
+        return static_cast<char>('0' + (resto < 2 ? 0 : 11 - resto));
+    };
+    base.push_back(dv(pesos1, 12));
+    base.push_back(dv(pesos2, 13));
+    return base;
+}
+
+std::string MascaraCnpj(const std::string& d) {
+    return d.substr(0, 2) + "." + d.substr(2, 3) + "." + d.substr(5, 3) + "/" + d.substr(8, 4) + "-" +
+           d.substr(12, 2);
+}
+
+std::string MascaraCpf(const std::string& d) {
+    return d.substr(0, 3) + "." + d.substr(3, 3) + "." + d.substr(6, 3) + "-" + d.substr(9, 2);
+}
+
+std::string Dois(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+std::string Data(int dia, int mes, int ano) {
+    return Dois(dia) + "/" + Dois(mes) + "/" + std::to_string(ano);
+}
+
+std::string Dinheiro(int64_t centavos) {
+    return TValor::DeCentavos(centavos).Formatar();
+}
+
+// ---- XML text ----
+
+std::string Escapar(std::string_view v) {
+    std::string r;
+    for (char c : v) {
+        switch (c) {
+            case '&':
+                r += "&amp;";
+                break;
+            case '<':
+                r += "&lt;";
+                break;
+            case '>':
+                r += "&gt;";
+                break;
+            case '"':
+                r += "&quot;";
+                break;
+            default:
+                r.push_back(c);
+        }
+    }
+    return r;
+}
+
+class TAtributos {
+  public:
+    TAtributos& T(const char* nome, std::string_view valor) {
+        texto_ += std::string(" ") + nome + "=\"" + Escapar(valor) + "\"";
+        return *this;
+    }
+    TAtributos& D(const char* nome, int64_t centavos) { return T(nome, Dinheiro(centavos)); }
+    const std::string& Texto() const { return texto_; }
+
+  private:
+    std::string texto_;
+};
+
+std::string Elemento(const char* nome, const TAtributos& atributos, const std::string& filhos = {}) {
+    if (filhos.empty()) return std::string("<") + nome + atributos.Texto() + "/>\n";
+    return std::string("<") + nome + atributos.Texto() + ">\n" + filhos + "</" + nome + ">\n";
+}
+
+// UTF-8 text to a one-byte encoding. The few windows-1252 punctuation marks
+// the generator writes become look-alikes in ISO-8859-1, never a character
+// that XML would need escaped.
+std::string CodificarUmByte(const std::string& utf8, bool cp1252) {
+    std::string r;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp = b;
+        size_t n = 1;
+        if (b >= 0xF0) {
+            n = 4, cp = b & 0x07;
+        } else if (b >= 0xE0) {
+            n = 3, cp = b & 0x0F;
+        } else if (b >= 0xC0) {
+            n = 2, cp = b & 0x1F;
+        }
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        i += n;
+        if (cp < 0x100) {
+            r.push_back(static_cast<char>(cp));
+            continue;
+        }
+        struct TPar {
+            uint32_t cp;
+            char cp1252;
+            char latin1;
+        };
+        static constexpr TPar kPares[] = {
+            {0x201C, '\x93', '\xAB'}, {0x201D, '\x94', '\xBB'}, {0x2013, '\x96', '-'}, {0x2014, '\x97', '-'},
+            {0x2018, '\x91', '\''},   {0x2019, '\x92', '\''},   {0x20AC, '\x80', 'E'}};
+        char c = '?';
+        for (const TPar& p : kPares)
+            if (p.cp == cp) c = cp1252 ? p.cp1252 : p.latin1;
+        r.push_back(c);
+    }
+    return r;
+}
+
+// The file's bytes in one of the encodings the declaration program's files
+// come in; codificacao is "ISO-8859-1", "windows-1252", "UTF-8" or "UTF-8 BOM".
+std::string Documento(const std::string& corpoUtf8, const std::string& codificacao) {
+    if (codificacao == "UTF-8" || codificacao == "UTF-8 BOM") {
+        const std::string texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + corpoUtf8;
+        return codificacao == "UTF-8 BOM" ? "\xEF\xBB\xBF" + texto : texto;
+    }
+    return CodificarUmByte("<?xml version=\"1.0\" encoding=\"" + codificacao + "\"?>\n" + corpoUtf8,
+                           codificacao == "windows-1252");
+}
+
+void Gravar(const fs::path& caminho, const std::string& bytes) {
+    std::ofstream f(caminho, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw std::runtime_error("nao foi possivel gravar " + caminho.string());
+}
+
+// ---- Taxpayers ----
+
+struct TBemModelo {
+    std::string grupo, codigo, discriminacao;
+    std::string niEmpresa, banco, agencia, conta, dvConta, matricula, nomeCartorio, registroBem, areaTotal;
+    std::string codigoNegociacao;
+    int anoAquisicao = 2015;
+    int anoVenda = 0;          // year in which it was sold; 0 when kept
+    int64_t valorInicial = 0;  // cents
+    int taxaMilesimos = 0;     // yearly growth in thousandths
+    bool reavaliado = false;   // atualizadoValorBem in the year of acquisition + 3
+
+    // Value on 31 December of the year, in cents.
+    int64_t ValorEm(int ano) const {
+        if (ano < anoAquisicao || (anoVenda != 0 && ano >= anoVenda)) return 0;
+        int64_t v = valorInicial;
+        for (int a = anoAquisicao; a < ano; ++a) v = v * (1000 + taxaMilesimos) / 1000;
+        return v;
+    }
+};
+
+struct TDividaModelo {
+    std::string codigo, discriminacao;
+    int anoInicio = 2018;
+    int64_t saldoInicial = 0;
+    int64_t pagamentoAnual = 0;
+    int64_t SaldoEm(int ano) const {
+        if (ano < anoInicio) return 0;
+        return std::max<int64_t>(0, saldoInicial - pagamentoAnual * (ano - anoInicio));
+    }
+};
+
+struct TDependenteModelo {
+    std::string nome, cpf, codigo;
+    int dia = 1, mes = 1, ano = 2010;
+};
+
+struct TPessoa {
+    std::string cpf, nome, email, telefone, logradouro, numero, bairro, cep;
+    TCidade cidade{};
+    int diaNascimento = 1, mesNascimento = 1, anoNascimento = 1970;
+    std::vector<TDependenteModelo> dependentes;
+    std::vector<TBemModelo> bens;
+    std::vector<TDividaModelo> dividas;
+    std::string cnpjEmpregador, nomeEmpregador;
+    int64_t salarioMensal = 0;
+    int64_t aluguelMensal = 0;
+    int64_t rendaDependente = 0;  // yearly income of the first dependant from a company
+    bool niInvalido = false;      // one payment with a beneficiary number that fails its check digits
+    bool pix = false;
+    int64_t doacaoEca = 0;
+};
+
+std::string NomePessoa(TSorteio& s) {
+    std::string nome = std::string(s.Um(kPrenomes)) + " " + s.Um(kSobrenomes);
+    if (s.Chance(60)) nome += std::string(" ") + s.Um(kSobrenomes);
+    return nome;
+}
+
+TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
+    TBemModelo b;
+    b.anoAquisicao = s.Entre(2008, 2024);
+    switch (posicao) {
+        case 0:
+            b.grupo = "01", b.codigo = "11";
+            b.matricula = std::to_string(s.Entre(1000, 99999));
+            b.nomeCartorio =
+                std::to_string(s.Entre(1, 9)) + "º Cartório de Registro de Imóveis de " + p.cidade.nome;
+            b.areaTotal = std::to_string(s.Entre(45, 180)) + ",00";
+            b.discriminacao = "Apartamento nº " + std::to_string(s.Entre(11, 1204)) +
+                              ", Edifício “Solar das " + s.Um(kPrenomes) + "”, " + p.cidade.nome + "/" +
+                              p.cidade.uf + ", matrícula " + b.matricula;
+            b.valorInicial = s.Centavos(15'000'000, 90'000'000);
+            break;
+        case 1:
+            b.grupo = "02", b.codigo = "01";
+            b.registroBem = s.Digitos(11);
+            b.discriminacao = "Automóvel " + std::string(s.Chance(50) ? "Fiat Uno" : "VW Gol") + " ano " +
+                              std::to_string(b.anoAquisicao) + ", RENAVAM " + b.registroBem;
+            b.valorInicial = s.Centavos(3'000'000, 12'000'000);
+            b.anoVenda = s.Chance(30) ? b.anoAquisicao + s.Entre(2, 12) : 0;
+            break;
+        case 2:
+            b.grupo = "03", b.codigo = "02";
+            b.niEmpresa = MascaraCnpj(CnpjValido(s));
+            b.discriminacao =
+                std::to_string(s.Entre(100, 50000)) + " quotas de capital da " + s.Um(kEmpresas);
+            b.valorInicial = s.Centavos(1'000'000, 20'000'000);
+            break;
+        case 3:
+            b.grupo = "04", b.codigo = "02";
+            b.niEmpresa = MascaraCnpj(CnpjValido(s));
+            b.banco = s.Um(kBancos);
+            b.discriminacao = "Aplicação em CDB no banco " + b.banco + " – liquidez diária";
+            b.valorInicial = s.Centavos(500'000, 30'000'000);
+            b.taxaMilesimos = s.Entre(60, 130);
+            break;
+        case 4:
+            b.grupo = "05", b.codigo = "01";
+            b.discriminacao = "Empréstimo concedido a " + NomePessoa(s) + ", a receber";
+            b.valorInicial = s.Centavos(200'000, 3'000'000);
+            b.taxaMilesimos = -s.Entre(100, 400);
+            break;
+        case 5:
+            b.grupo = "06", b.codigo = "01";
+            b.banco = s.Um(kBancos);
+            b.agencia = std::to_string(s.Entre(100, 9999));
+            b.conta = s.Digitos(6);
+            b.dvConta = s.Digitos(1);
+            b.discriminacao = "Saldo em conta corrente no banco " + b.banco + ", agência " + b.agencia +
+                              ", conta " + b.conta + "-" + b.dvConta;
+            b.valorInicial = s.Centavos(10'000, 5'000'000);
+            b.taxaMilesimos = s.Entre(-300, 300);
+            break;
+        case 6:
+            b.grupo = "07", b.codigo = "03";
+            b.niEmpresa = MascaraCnpj(CnpjValido(s));
+            b.discriminacao = "Cotas do fundo de investimento em ações “Horizonte Ibovespa”";
+            b.valorInicial = s.Centavos(100'000, 10'000'000);
+            b.taxaMilesimos = s.Entre(-150, 250);
+            break;
+        case 7:
+            b.grupo = "08", b.codigo = "01";
+            b.codigoNegociacao = "BTC";
+            b.discriminacao =
+                "Criptoativo Bitcoin (BTC), " + std::to_string(s.Entre(1, 90)) + " centésimos de unidade";
+            b.valorInicial = s.Centavos(100'000, 8'000'000);
+            b.taxaMilesimos = s.Entre(-400, 900);
+            break;
+        default:
+            b.grupo = "99", b.codigo = "99";
+            b.discriminacao = "Obra de arte – tela a óleo de autor catarinense";
+            b.valorInicial = s.Centavos(200'000, 4'000'000);
+            b.reavaliado = s.Chance(40);
+            break;
+    }
+    return b;
+}
+
+TPessoa CriarPessoa(uint64_t semente, int indice) {
+    TSorteio s(semente * 1'000'003ull + static_cast<uint64_t>(indice) * 7919ull + 17);
+    TPessoa p;
+    p.cpf = CompletarCpf(s.Digitos(9));
+    p.nome = NomePessoa(s);
+    p.cidade = s.Um(kCidades);
+    p.diaNascimento = s.Entre(1, 28), p.mesNascimento = s.Entre(1, 12), p.anoNascimento = s.Entre(1950, 1995);
+    p.email = "contribuinte" + std::to_string(indice) + "@exemplo.com.br";
+    p.telefone = "9" + s.Digitos(8);
+    p.logradouro =
+        std::string(s.Chance(50) ? "Rua " : "Avenida ") + s.Um(kPrenomes) + " " + s.Um(kSobrenomes);
+    p.numero = std::to_string(s.Entre(1, 3000));
+    p.bairro = s.Chance(50) ? "Jardim América" : "Centro Histórico";
+    p.cep = s.Digitos(5) + "-" + s.Digitos(3);
+
+    const int nDependentes = s.Entre(0, 3);
+    for (int i = 0; i < nDependentes; ++i) {
+        TDependenteModelo d;
+        d.nome = std::string(s.Um(kPrenomes)) + " " + s.Um(kSobrenomes);
+        d.cpf = (i == 2) ? "" : CompletarCpf(s.Digitos(9));  // a third dependant without CPF
+        d.codigo = (i == 0 && s.Chance(50)) ? "11" : "21";
+        d.dia = s.Entre(1, 28), d.mes = s.Entre(1, 12), d.ano = s.Entre(2000, 2020);
+        p.dependentes.push_back(d);
+    }
+
+    // Assets of consecutive groups from a point that moves with the taxpayer,
+    // so that every group appears across a few taxpayers.
+    const int nBens = s.Entre(4, 9);
+    for (int i = 0; i < nBens; ++i) p.bens.push_back(BemDoGrupo((indice + i) % 9, s, p));
+
+    const int nDividas = s.Entre(0, 2);
+    for (int i = 0; i < nDividas; ++i) {
+        TDividaModelo d;
+        d.codigo = i == 0 ? "12" : "11";
+        d.discriminacao = i == 0 ? "Financiamento imobiliário junto à Caixa Econômica Federal"
+                                 : "Empréstimo pessoal no banco " + std::string(s.Um(kBancos));
+        d.anoInicio = s.Entre(2015, 2024);
+        d.saldoInicial = s.Centavos(1'000'000, 40'000'000);
+        d.pagamentoAnual = d.saldoInicial / s.Entre(4, 20);
+        p.dividas.push_back(d);
+    }
+
+    p.cnpjEmpregador = CnpjValido(s);
+    p.nomeEmpregador = s.Um(kEmpresas);
+    p.salarioMensal = s.Centavos(180'000, 4'000'000);
+    p.aluguelMensal = s.Chance(35) ? s.Centavos(80'000, 600'000) : 0;
+    p.rendaDependente = (!p.dependentes.empty() && s.Chance(30)) ? s.Centavos(1'000'000, 3'000'000) : 0;
+    p.niInvalido = indice % 7 == 3;
+    p.pix = s.Chance(40);
+    p.doacaoEca = s.Chance(20) ? s.Centavos(10'000, 200'000) : 0;
+    return p;
+}
+
+// Yearly progressive table, in cents.
+int64_t ImpostoTabela(int64_t base) {
+    struct TFaixa {
+        int64_t ate;
+        int aliquotaMilesimos;
+        int64_t deducao;
+    };
+    static constexpr TFaixa kFaixas[] = {{2'696'320, 0, 0},
+                                         {3'391'980, 75, 202'224},
+                                         {4'501'260, 150, 456'623},
+                                         {5'597'616, 225, 794'217},
+                                         {INT64_MAX, 275, 1'074'098}};
+    for (const TFaixa& f : kFaixas)
+        if (base <= f.ate) return std::max<int64_t>(0, base * f.aliquotaMilesimos / 1000 - f.deducao);
+    return 0;
+}
+
+struct TConteudo {
+    std::string xml;  // body in UTF-8, without the XML declaration
+    TDeclaranteGerado resumo;
+};
+
+struct TDadosDeclaracao {
+    int exercicio = 0;
+    std::string numRecibo;
+    std::string numReciboRetificado;  // for a rectifying declaration
+    bool vazia = false;
+    int diaCriacao = 1;
+};
+
+// The declaration of one taxpayer in one exercise.
+TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_t semente) {
+    TSorteio s(semente ^ (static_cast<uint64_t>(dd.exercicio) << 32) ^ std::stoull(p.cpf));
+    const int anoBase = dd.exercicio - 1;
+    TConteudo c;
+    TDeclaranteGerado& r = c.resumo;
+    r.Cpf = p.cpf;
+    r.Nome = p.nome;
+    r.Exercicio = dd.exercicio;
+    r.NumRecibo = dd.numRecibo;
+
+    std::string x;
+    const std::string criacao = Data(dd.diaCriacao, 3, dd.exercicio) + " 09:" + Dois(s.Entre(0, 59)) + ":00";
+    TAtributos raiz;
+    raiz.T("dataHoraSalvamento", Data(s.Entre(1, 28), 4, dd.exercicio) + " 18:30:00")
+        .T("utlimoCPFAutenticado", MascaraCpf(p.cpf))
+        .T("classeJava", "serpro.ppgd.irpf.DeclaracaoIRPF" + std::to_string(dd.exercicio));
+
+    x += Elemento("contribuinte",
+                  TAtributos()
+                      .T("dataNascimento", Data(p.diaNascimento, p.mesNascimento, p.anoNascimento))
+                      .T("email", p.email)
+                      .T("ddd", "11")
+                      .T("celular", p.telefone)
+                      .T("tipoLogradouro", "RUA")
+                      .T("logradouro", p.logradouro)
+                      .T("numero", p.numero)
+                      .T("complemento", "Bloco “B”")
+                      .T("bairro", p.bairro)
+                      .T("cep", p.cep)
+                      .T("municipio", p.cidade.codigo)
+                      .T("nomeMunicipio", p.cidade.nome)
+                      .T("uf", p.cidade.uf)
+                      .T("pais", "105")
+                      .T("nomePais", "BRASIL")
+                      .T("exterior", "N")
+                      .T("naturezaOcupacao", "12")
+                      .T("ocupacaoPrincipal", "212")
+                      .T("deficiente", "N"));
+
+    TAtributos identificador;
+    identificador.T("cpf", MascaraCpf(p.cpf))
+        .T("nome", p.nome)
+        .T("exercicio", std::to_string(dd.exercicio))
+        .T("numReciboTransmitido", dd.numRecibo)
+        .T("numReciboDecRetif", dd.numReciboRetificado)
+        .T("tipoDeclaracaoAES", "A")
+        .T("declaracaoRetificadora", dd.numReciboRetificado.empty() ? "0" : "1")
+        .T("inNovaDeclaracao", "0")
+        .T("prepreenchida", s.Chance(50) ? "1" : "0")
+        .T("dataCriacao", criacao)
+        .T("dataUltimoAcesso", Data(28, 4, dd.exercicio));
+
+    if (dd.vazia) {
+        x += Elemento("bens", TAtributos().T("tipoItens", "serpro.ppgd.irpf.bens.Bem"));
+        x += Elemento("resumo", TAtributos(), Elemento("identificadorDeclaracao", identificador));
+        c.xml = Elemento("classe", raiz, x);
+        return c;
+    }
+
+    // Dependants.
+    std::string itens;
+    for (const TDependenteModelo& d : p.dependentes) {
+        itens += Elemento("item", TAtributos()
+                                      .T("codigo", d.codigo)
+                                      .T("cpfDependente", d.cpf.empty() ? "" : MascaraCpf(d.cpf))
+                                      .T("nome", d.nome)
+                                      .T("dataNascimento", Data(d.dia, d.mes, d.ano))
+                                      .T("indMoraComTitular", "S")
+                                      .T("racaCor", "1"));
+    }
+    x += Elemento("dependentes", TAtributos().T("tipoItens", "serpro.ppgd.irpf.dependentes.Dependente"),
+                  itens);
+    r.Dependentes = static_cast<int>(p.dependentes.size());
+
+    // Assets: what the taxpayer had at the end of either year.
+    itens.clear();
+    int indice = 0;
+    int64_t rendAplicacoes = 0;
+    for (const TBemModelo& b : p.bens) {
+        const int64_t anterior = b.ValorEm(anoBase - 1);
+        const int64_t atual = b.ValorEm(anoBase);
+        if (anterior == 0 && atual == 0) continue;
+        ++indice;
+        TAtributos a;
+        a.T("grupo", b.grupo).T("codigo", b.codigo).T("indice", std::to_string(indice));
+        if (anterior != 0) a.T("indiceAnterior", std::to_string(indice));
+        a.T("discriminacao", b.discriminacao)
+            .D("valorExercicioAnterior", anterior)
+            .D("valorExercicioAtual", atual);
+        if (!b.niEmpresa.empty()) a.T("niEmpresa", b.niEmpresa);
+        if (!b.banco.empty()) a.T("banco", b.banco).T("agencia", b.agencia).T("conta", b.conta);
+        if (!b.dvConta.empty()) a.T("dvConta", b.dvConta);
+        if (!b.matricula.empty())
+            a.T("matricula", b.matricula)
+                .T("nomeCartorio", b.nomeCartorio)
+                .T("areaTotal", b.areaTotal)
+                .T("unidade", "M2");
+        if (!b.registroBem.empty()) a.T("registroBem", b.registroBem);
+        if (!b.codigoNegociacao.empty()) a.T("codigoNegociacao", b.codigoNegociacao).T("negociadoBolsa", "N");
+        a.T("dataAquisicao", Data(15, 6, b.anoAquisicao)).T("pais", "105").T("nomePais", "BRASIL");
+        if (b.reavaliado && anoBase >= b.anoAquisicao + 3) a.T("atualizadoValorBem", "S");
+        itens += Elemento("item", a);
+        r.GruposBens.push_back(b.grupo);
+        r.TotalBensAnterior += anterior;
+        r.TotalBensAtual += atual;
+        if (b.grupo == "04" && atual > anterior) rendAplicacoes += atual - anterior;
+    }
+    r.Bens = indice;
+    x += Elemento("bens",
+                  TAtributos()
+                      .T("tipoItens", "serpro.ppgd.irpf.bens.Bem")
+                      .D("totalExercicioAnterior", r.TotalBensAnterior)
+                      .D("totalExercicioAtual", r.TotalBensAtual)
+                      .T("totalItens", std::to_string(indice))
+                      .T("ultimoIndiceGerado", std::to_string(indice)),
+                  itens);
+
+    // Debts.
+    itens.clear();
+    int64_t pagoDividas = 0;
+    for (const TDividaModelo& d : p.dividas) {
+        const int64_t anterior = d.SaldoEm(anoBase - 1);
+        const int64_t atual = d.SaldoEm(anoBase);
+        if (anterior == 0 && atual == 0) continue;
+        const int64_t pago = anoBase > d.anoInicio ? std::min(anterior, d.pagamentoAnual) : 0;
+        ++r.Dividas;
+        itens += Elemento("item", TAtributos()
+                                      .T("codigo", d.codigo)
+                                      .T("indice", std::to_string(r.Dividas))
+                                      .T("discriminacao", d.discriminacao)
+                                      .D("valorExercicioAnterior", anterior)
+                                      .D("valorExercicioAtual", atual)
+                                      .D("valorPgtoAnual", pago));
+        r.TotalDividasAnterior += anterior;
+        r.TotalDividasAtual += atual;
+        pagoDividas += pago;
+    }
+    x += Elemento("dividas",
+                  TAtributos()
+                      .T("tipoItens", "serpro.ppgd.irpf.dividas.Divida")
+                      .D("totalExercicioAnterior", r.TotalDividasAnterior)
+                      .D("totalExercicioAtual", r.TotalDividasAtual)
+                      .D("totalPgtoAnual", pagoDividas)
+                      .T("ultimoIndiceGerado", std::to_string(r.Dividas)),
+                  itens);
+
+    // Payments: medical and education expenses.
+    itens.clear();
+    int64_t medicas = 0, instrucao = 0;
+    const int nPagamentos = s.Entre(1, 4);
+    for (int i = 0; i < nPagamentos; ++i) {
+        const bool medica = i % 2 == 0;
+        const int64_t valor = s.Centavos(30'000, medica ? 1'500'000 : 600'000);
+        std::string ni = medica ? MascaraCnpj(CnpjValido(s)) : MascaraCpf(CompletarCpf(s.Digitos(9)));
+        if (p.niInvalido && i == 0) ni = "11.111.111/1111-00";
+        (medica ? medicas : instrucao) += valor;
+        itens += Elemento("item",
+                          TAtributos()
+                              .T("codigo", medica ? "10" : "01")
+                              .T("indice", std::to_string(i + 1))
+                              .T("tipo", "T")
+                              .D("valorPago", valor)
+                              .D("parcelaNaoDedutivel", 0)
+                              .T("niBeneficiario", ni)
+                              .T("nomeBeneficiario", medica ? "Clínica Saúde Plena" : "Colégio Educação Já")
+                              .T("descricao", medica ? "Consultas médicas" : "Mensalidades"));
+    }
+    r.Pagamentos = nPagamentos;
+    x += Elemento("pagamentos",
+                  TAtributos()
+                      .T("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento")
+                      .D("totalDespesasMedicas", medicas)
+                      .D("totalDeducoesInstrucao", instrucao)
+                      .T("ultimoIndiceGerado", std::to_string(nPagamentos)),
+                  itens);
+
+    // Income from the employer, and from a company for the first dependant.
+    const int64_t salarioAnual = p.salarioMensal * 12;
+    const int64_t inss = std::min<int64_t>(salarioAnual * 9 / 100, 1'100'000);
+    const int64_t irrf = ImpostoTabela(salarioAnual - inss);
+    const int64_t irrf13 = ImpostoTabela(p.salarioMensal * 12 - inss) / 12;
+    std::string colecoes = Elemento("colecaoRendPJTitular",
+                                    TAtributos()
+                                        .T("tipoItens", "serpro.ppgd.irpf.rendpj.RendPJTitular")
+                                        .T("niMaiorFontePagadora", MascaraCnpj(p.cnpjEmpregador))
+                                        .D("totaisRendRecebidoPJ", salarioAnual)
+                                        .D("totaisContribuicaoPrevOficial", inss)
+                                        .D("totaisImpostoRetidoFonte", irrf)
+                                        .D("totaisDecimoTerceiro", p.salarioMensal)
+                                        .D("totaisIRRFDecimoTerceiro", irrf13),
+                                    Elemento("item", TAtributos()
+                                                         .T("NIFontePagadora", MascaraCnpj(p.cnpjEmpregador))
+                                                         .T("nomeFontePagadora", p.nomeEmpregador)
+                                                         .D("rendRecebidoPJ", salarioAnual)
+                                                         .D("contribuicaoPrevOficial", inss)
+                                                         .D("impostoRetidoFonte", irrf)
+                                                         .D("decimoTerceiro", p.salarioMensal)
+                                                         .D("IRRFDecimoTerceiro", irrf13)));
+    std::string dependentePJ;
+    if (p.rendaDependente > 0) {
+        const TDependenteModelo& d = p.dependentes.front();
+        dependentePJ = Elemento("item", TAtributos()
+                                            .T("niFontePagadora", MascaraCnpj(p.cnpjEmpregador))
+                                            .T("nomeFontePagadora", p.nomeEmpregador)
+                                            .D("rendRecebidoPJ", p.rendaDependente)
+                                            .T("cpfDependente", d.cpf.empty() ? "" : MascaraCpf(d.cpf))
+                                            .T("nomeDependente", d.nome)
+                                            .T("dependenteSaiuPaisMesmaDataDeclarante", "N"));
+    }
+    colecoes += Elemento("colecaoRendPJDependente",
+                         TAtributos()
+                             .T("tipoItens", "serpro.ppgd.irpf.rendpj.RendPJDependente")
+                             .D("totaisRendRecebidoPJ", p.rendaDependente),
+                         dependentePJ);
+    x += Elemento("rendPJ", TAtributos().D("totalRendRecebPessoaJuridica", salarioAnual + p.rendaDependente),
+                  colecoes);
+
+    // Rents received from individuals, month by month, with the monthly tax.
+    std::string meses;
+    int64_t carneLeao = 0;
+    if (p.aluguelMensal > 0) {
+        for (int m = 1; m <= 12; ++m) {
+            const int64_t imposto = p.aluguelMensal * 75 / 1000;
+            carneLeao += imposto;
+            static constexpr const char* kMeses[] = {"janeiro",  "fevereiro", "marco",    "abril",
+                                                     "maio",     "junho",     "julho",    "agosto",
+                                                     "setembro", "outubro",   "novembro", "dezembro"};
+            meses += Elemento(kMeses[m - 1], TAtributos()
+                                                 .D("alugueis", p.aluguelMensal)
+                                                 .D("carneLeao", imposto)
+                                                 .D("pessoaFisica", 0)
+                                                 .T("numDependentes", std::to_string(p.dependentes.size())));
+        }
+    }
+    const int64_t alugueis = p.aluguelMensal * 12;
+    x +=
+        Elemento("rendPFTitular", TAtributos().D("totalAlugueis", alugueis).D("totalPessoaFisica", 0), meses);
+    x += Elemento("rendPFDependente", TAtributos());
+
+    // Exempt income: dividends of the company of group 03, with its table.
+    int64_t lucros = 0;
+    std::string quadroLucros;
+    for (const TBemModelo& b : p.bens) {
+        if (b.grupo != "03" || b.ValorEm(anoBase) == 0) continue;
+        const int64_t v = b.ValorEm(anoBase) / 10;
+        lucros += v;
+        quadroLucros +=
+            Elemento("item", TAtributos()
+                                 .T("cnpjEmpresa", b.niEmpresa)
+                                 .T("nomeFonte", b.discriminacao.substr(b.discriminacao.find("da ") + 3))
+                                 .T("tipoBeneficiario", "Titular")
+                                 .D("valor", v));
+    }
+    const int64_t poupanca = s.Chance(50) ? s.Centavos(1'000, 200'000) : 0;
+    const int64_t totalIsentos = lucros + poupanca;
+    x += Elemento(
+        "rendIsentos",
+        TAtributos().D("total", totalIsentos).D("lucroRecebido", lucros).D("poupanca", poupanca),
+        quadroLucros.empty() ? "" : Elemento("lucroRecebidoQuadroAuxiliar", TAtributos(), quadroLucros));
+
+    const int64_t totalExclusiva = p.salarioMensal + rendAplicacoes;
+    x += Elemento("rendTributacaoExclusiva",
+                  TAtributos()
+                      .D("total", totalExclusiva)
+                      .D("decimoTerceiro", p.salarioMensal)
+                      .D("rendAplicacoes", rendAplicacoes),
+                  rendAplicacoes == 0 ? ""
+                                      : Elemento("rendAplicacoesQuadroAuxiliar", TAtributos(),
+                                                 Elemento("item", TAtributos()
+                                                                      .T("cnpjEmpresa", "00.000.000/0001-91")
+                                                                      .T("nomeFonte", "Banco do Brasil S.A.")
+                                                                      .T("tipoBeneficiario", "Titular")
+                                                                      .D("valor", rendAplicacoes))));
+
+    x += Elemento("impostoPago", TAtributos()
+                                     .D("impostoRetidoFonteTitular", irrf)
+                                     .D("impostoRetidoFonteDependentes", 0)
+                                     .D("carneLeaoTitular", carneLeao)
+                                     .D("impostoComplementar", 0));
+
+    // The two options; the better one is chosen.
+    const int64_t rendTributaveis = salarioAnual + p.rendaDependente + alugueis;
+    const int64_t deducaoDependentes = 227'508 * static_cast<int64_t>(p.dependentes.size());
+    const int64_t instrucaoDedutivel =
+        std::min<int64_t>(instrucao, 356'150 * (1 + static_cast<int64_t>(p.dependentes.size())));
+    const int64_t deducoes = inss + deducaoDependentes + medicas + instrucaoDedutivel;
+    const int64_t baseCompleta = std::max<int64_t>(0, rendTributaveis - deducoes);
+    const int64_t desconto = std::min<int64_t>(rendTributaveis / 5, 1'675'434);
+    const int64_t baseSimplificada = std::max<int64_t>(0, rendTributaveis - desconto);
+    const int64_t pago = irrf + carneLeao;
+    const int64_t impostoCompleta = ImpostoTabela(baseCompleta);
+    const int64_t impostoSimplificada = ImpostoTabela(baseSimplificada);
+    const bool completa = impostoCompleta <= impostoSimplificada;
+    const int64_t devido = completa ? impostoCompleta : impostoSimplificada;
+    const int64_t restituir = std::max<int64_t>(0, pago - devido);
+    const int64_t pagar = std::max<int64_t>(0, devido - pago);
+    const char* resultado = restituir > 0 ? "IAR" : (pagar > 0 ? "IAP" : "SSI");
+    identificador.T("tipoDeclaracao", completa ? "0" : "1").T("resultadoDeclaracao", resultado);
+    r.TotalRendimentos = rendTributaveis + totalIsentos + totalExclusiva;
+
+    TAtributos calculo;
+    calculo.D("totalResultadosTributaveis", rendTributaveis)
+        .D("baseCalculo", completa ? baseCompleta : baseSimplificada)
+        .D("imposto", devido)
+        .D("impostoDevido", devido)
+        .D("descontoSimplificado", completa ? 0 : desconto)
+        .D("totalImpostoPago", pago)
+        .D("impostoRestituir", restituir)
+        .D("saldoImpostoPagar", pagar)
+        .D("impostoRetidoFonteTitular", irrf)
+        .D("rendPJRecebidoTitular", salarioAnual)
+        .D("rendPJRecebidoDependentes", p.rendaDependente);
+    if (restituir > 0) {
+        if (p.pix)
+            calculo.T("banco", "").T("agencia", "").T("tipoConta", "4");
+        else
+            calculo.T("banco", "001").T("agencia", "1234").T("contaCredito", "123456-7").T("tipoConta", "1");
+    }
+    const std::string resumo =
+        Elemento("outrasInformacoes", TAtributos()
+                                          .D("bensDireitosExercicioAnterior", r.TotalBensAnterior)
+                                          .D("bensDireitosExercicioAtual", r.TotalBensAtual)
+                                          .D("dividasOnusReaisExercicioAnterior", r.TotalDividasAnterior)
+                                          .D("dividasOnusReaisExercicioAtual", r.TotalDividasAtual)
+                                          .D("rendIsentosNaoTributaveis", totalIsentos)
+                                          .D("rendIsentosTributacaoExclusiva", totalExclusiva)
+                                          .D("totalImpostoRetidoNaFonte", irrf)) +
+        Elemento("calculoImposto", calculo) +
+        Elemento("rendimentosTributaveisDeducoes", TAtributos()
+                                                       .D("totalRendimentos", rendTributaveis)
+                                                       .D("totalDeducoes", completa ? deducoes : desconto)
+                                                       .D("rendRecebidoPJTitular", salarioAnual)
+                                                       .D("rendRecebidoPJDependentes", p.rendaDependente)
+                                                       .D("dependentes", deducaoDependentes)
+                                                       .D("despesasMedicas", medicas)
+                                                       .D("despesasInstrucao", instrucaoDedutivel)
+                                                       .D("previdenciaOficial", inss)) +
+        Elemento("identificadorDeclaracao", identificador);
+    x += Elemento("resumo", TAtributos(), resumo);
+
+    const int64_t restC = std::max<int64_t>(0, pago - impostoCompleta);
+    const int64_t pagC = std::max<int64_t>(0, impostoCompleta - pago);
+    const int64_t restS = std::max<int64_t>(0, pago - impostoSimplificada);
+    const int64_t pagS = std::max<int64_t>(0, impostoSimplificada - pago);
+    x += Elemento("comparativo", TAtributos()
+                                     .D("totalRendTribCompleta", rendTributaveis)
+                                     .D("totalRendTribSimplificada", rendTributaveis)
+                                     .D("baseCalcCompleta", baseCompleta)
+                                     .D("baseCalcSimplificada", baseSimplificada)
+                                     .D("impRestituirCompleta", restC)
+                                     .D("impRestituirSimplificada", restS)
+                                     .D("saldoPagarCompleta", pagC)
+                                     .D("saldoPagarSimplificada", pagS));
+    x += Elemento("doacoes", TAtributos().D("totalDeducaoIncentivo", p.doacaoEca));
+    x += Elemento("colecaoEstatutoCriancaAdolescente", TAtributos()
+                                                           .D("totalDeducaoIncentivoBruto", p.doacaoEca)
+                                                           .D("totalDeducaoIncentivoLiquido", p.doacaoEca));
+    c.xml = Elemento("classe", raiz, x);
+    // The totals were summed in cents; the summary holds the model's four decimal places.
+    for (int64_t* total : {&r.TotalBensAnterior, &r.TotalBensAtual, &r.TotalDividasAnterior, &r.TotalDividasAtual,
+                           &r.TotalRendimentos})
+        *total *= 100;
+    return c;
+}
+
+// ---- Files of one exercise ----
+
+std::string NumeroRecibo(TSorteio& s) {
+    return std::to_string(s.Entre(1, 9)) + s.Digitos(9);
+}
+
+std::string NomeRecibo(const std::string& cpf, int exercicio, bool retificadora) {
+    return cpf + "-IRPF-A-" + std::to_string(exercicio) + "-" + std::to_string(exercicio - 1) +
+           (retificadora ? "-RETIF.REC" : "-ORIGI.REC");
+}
+
+// A receipt: a header line, the RC record (number in positions 3 to 13,
+// date-time ddmmyyyyhhnnss in 17 to 30) and a trailer.
+std::string TextoRecibo(const std::string& cpf, const std::string& numero, int dia, int mes, int ano) {
+    std::string numero11 = numero;
+    numero11.resize(11, ' ');
+    return "HDIRPF" + std::to_string(ano) + cpf + "\r\n" + "RC" + numero11 + "000" + Dois(dia) + Dois(mes) +
+           std::to_string(ano) + "1530" + Dois(dia % 60) + cpf + "\r\n" + "T9" + std::string(20, '0') +
+           "\r\n";
+}
+
+std::string EntradaIndice(const TPessoa& p, int exercicio, const std::string& recibo,
+                          const std::string& retificado, const std::string& criacao, bool cpfComMascara) {
+    return Elemento("item", TAtributos()
+                                .T("cpf", cpfComMascara ? MascaraCpf(p.cpf) : p.cpf)
+                                .T("nome", p.nome)
+                                .T("exercicio", std::to_string(exercicio))
+                                .T("numReciboTransmitido", recibo.empty() ? "0000000000" : recibo)
+                                .T("numeroReciboDecAnterior", "")
+                                .T("numReciboDecRetif", retificado)
+                                .T("tipoDeclaracao", "0")
+                                .T("tipoDeclaracaoAES", "A")
+                                .T("resultadoDeclaracao", "")
+                                .T("declaracaoRetificadora", retificado.empty() ? "0" : "1")
+                                .T("inNovaDeclaracao", "0")
+                                .T("prepreenchida", "0")
+                                .T("dataCriacao", criacao)
+                                .T("dataUltimoAcesso", criacao)
+                                .T("transmitida", recibo.empty() ? "0" : "1"));
+}
+
+constexpr TCasoGerado kSituacoes[] = {
+    TCasoGerado::cgVazia,
+    TCasoGerado::cgSemArquivo,
+    TCasoGerado::cgXmlInvalido,
+    TCasoGerado::cgIlegivel,
+    TCasoGerado::cgDuplicada,
+    TCasoGerado::cgRetificadora,
+    TCasoGerado::cgReciboSemArquivo,
+    TCasoGerado::cgReciboSemIndice,
+};
+
+}  // namespace
+
+std::string NomeCasoGerado(TCasoGerado caso) {
+    switch (caso) {
+        case TCasoGerado::cgLida:
+            return "lida";
+        case TCasoGerado::cgVazia:
+            return "vazia";
+        case TCasoGerado::cgSemArquivo:
+            return "sem-arquivo";
+        case TCasoGerado::cgXmlInvalido:
+            return "xml-invalido";
+        case TCasoGerado::cgIlegivel:
+            return "ilegivel";
+        case TCasoGerado::cgDuplicada:
+            return "duplicada";
+        case TCasoGerado::cgRetificadora:
+            return "retificadora";
+        case TCasoGerado::cgReciboSemArquivo:
+            return "recibo-sem-arquivo";
+        case TCasoGerado::cgReciboSemIndice:
+            return "recibo-sem-indice";
+    }
+    return "?";
+}
+
+std::string CompletarCpf(const std::string& noveDigitos) {
+    std::string cpf = noveDigitos;
+    cpf += DigitoVerificador(cpf, 10);
+    cpf += DigitoVerificador(cpf, 11);
+    return cpf;
+}
+
+TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador& opcoes) {
+    std::vector<int> exercicios = opcoes.Exercicios;
+    std::sort(exercicios.begin(), exercicios.end());
+    exercicios.erase(std::unique(exercicios.begin(), exercicios.end()), exercicios.end());
+    for (int e : exercicios) {
+        if (e < 2000 || e > 2100)
+            throw std::runtime_error("exercicio fora de 2000 a 2100: " + std::to_string(e));
+        if (fs::exists(destino / ("IRPF" + std::to_string(e))))
+            throw std::runtime_error("a pasta " + (destino / ("IRPF" + std::to_string(e))).string() +
+                                     " ja existe; escolha outro destino");
+    }
+    if (opcoes.Declarantes < 0) throw std::runtime_error("numero de declarantes negativo");
+
+    std::vector<TPessoa> pessoas;
+    for (int i = 0; i < opcoes.Declarantes; ++i) pessoas.push_back(CriarPessoa(opcoes.Semente, i));
+
+    TResultadoGerador resultado;
+    for (size_t k = 0; k < exercicios.size(); ++k) {
+        const int exercicio = exercicios[k];
+        TSorteio s(opcoes.Semente * 31 + static_cast<uint64_t>(exercicio));
+        TInstalacaoGerada inst;
+        inst.Exercicio = exercicio;
+        inst.Raiz = destino / ("IRPF" + std::to_string(exercicio));
+        const fs::path dados = inst.Raiz / "aplicacao" / "dados";
+        const fs::path transmitidas = inst.Raiz / "transmitidas";
+        fs::create_directories(dados);
+        fs::create_directories(transmitidas);
+        fs::create_directories(inst.Raiz / "gravadas");
+        inst.ArquivoIndice = dados / "iddeclaracoes.xml";
+        inst.CodificacaoIndice = k % 2 == 0 ? "ISO-8859-1" : "UTF-8";
+
+        std::string indice;
+        for (int i = 0; i < opcoes.Declarantes; ++i) {
+            const TPessoa& p = pessoas[static_cast<size_t>(i)];
+            const int vaga = (i + 3 * static_cast<int>(k)) % opcoes.Declarantes;
+            const TCasoGerado caso = (opcoes.Situacoes && vaga < static_cast<int>(std::size(kSituacoes)))
+                                         ? kSituacoes[vaga]
+                                         : TCasoGerado::cgLida;
+            static constexpr const char* kCodificacoes[] = {"ISO-8859-1", "UTF-8", "UTF-8 BOM",
+                                                            "windows-1252"};
+            const std::string codificacao = kCodificacoes[(i + static_cast<int>(k)) % 4];
+
+            TDadosDeclaracao dd;
+            dd.exercicio = exercicio;
+            dd.diaCriacao = s.Entre(1, 20);
+            const bool transmitida =
+                caso == TCasoGerado::cgDuplicada || caso == TCasoGerado::cgRetificadora ||
+                caso == TCasoGerado::cgReciboSemArquivo || caso == TCasoGerado::cgReciboSemIndice ||
+                (caso == TCasoGerado::cgLida && i % 2 == 0);
+            if (transmitida) dd.numRecibo = NumeroRecibo(s);
+            if (caso == TCasoGerado::cgRetificadora) dd.numReciboRetificado = NumeroRecibo(s);
+            dd.vazia = caso == TCasoGerado::cgVazia;
+
+            TConteudo conteudo = MontarDeclaracao(p, dd, opcoes.Semente);
+            TDeclaranteGerado r = std::move(conteudo.resumo);
+            r.Caso = caso;
+            r.Codificacao = codificacao;
+
+            const fs::path pasta = dados / p.cpf;
+            fs::create_directories(pasta);
+            const std::string bytes = Documento(conteudo.xml, codificacao);
+            const std::string criacao = Data(dd.diaCriacao, 3, exercicio) + " 10:00:00";
+            const bool mascara = i % 3 == 0;
+            const fs::path rascunho = pasta / (p.cpf + "-" + std::to_string(exercicio) + ".xml");
+            const fs::path transmitido = pasta / (p.cpf + "-" + dd.numRecibo + ".xml");
+
+            switch (caso) {
+                case TCasoGerado::cgLida:
+                case TCasoGerado::cgVazia:
+                case TCasoGerado::cgReciboSemArquivo:
+                    r.ArquivoXml = transmitida ? transmitido : rascunho;
+                    Gravar(r.ArquivoXml, bytes);
+                    break;
+                case TCasoGerado::cgSemArquivo:
+                    break;
+                case TCasoGerado::cgXmlInvalido:
+                    r.ArquivoXml = rascunho;
+                    Gravar(r.ArquivoXml, bytes.substr(0, bytes.size() / 2));
+                    break;
+                case TCasoGerado::cgIlegivel:
+                    r.ArquivoXml = rascunho;
+                    Gravar(r.ArquivoXml, bytes);
+                    fs::permissions(r.ArquivoXml, fs::perms::none);
+                    break;
+                case TCasoGerado::cgDuplicada: {
+                    // The newer draft is listed first; the reader must still prefer the transmitted one.
+                    r.ArquivoXml = transmitido;
+                    Gravar(transmitido, bytes);
+                    TDadosDeclaracao rascunhoDd = dd;
+                    rascunhoDd.numRecibo.clear();
+                    rascunhoDd.diaCriacao = dd.diaCriacao + 5;
+                    Gravar(rascunho,
+                           Documento(MontarDeclaracao(p, rascunhoDd, opcoes.Semente + 1).xml, codificacao));
+                    indice += EntradaIndice(p, exercicio, "", "",
+                                            Data(rascunhoDd.diaCriacao, 3, exercicio) + " 11:00:00", mascara);
+                    break;
+                }
+                case TCasoGerado::cgRetificadora: {
+                    TDadosDeclaracao original = dd;
+                    original.numRecibo = dd.numReciboRetificado;
+                    original.numReciboRetificado.clear();
+                    Gravar(pasta / (p.cpf + "-" + original.numRecibo + ".xml"),
+                           Documento(MontarDeclaracao(p, original, opcoes.Semente).xml, codificacao));
+                    r.ArquivoXml = transmitido;
+                    Gravar(transmitido, bytes);
+                    break;
+                }
+                case TCasoGerado::cgReciboSemIndice:
+                    r.ArquivoXml = transmitido;
+                    Gravar(transmitido, bytes);
+                    break;
+            }
+
+            // Receipts.
+            if (transmitida && caso != TCasoGerado::cgReciboSemArquivo) {
+                const bool retificadora = caso == TCasoGerado::cgRetificadora;
+                if (retificadora) {
+                    const fs::path original = transmitidas / NomeRecibo(p.cpf, exercicio, false);
+                    Gravar(original, TextoRecibo(p.cpf, dd.numReciboRetificado, 25, 4, exercicio));
+                    r.Recibos.push_back(original);
+                }
+                const fs::path rec = transmitidas / NomeRecibo(p.cpf, exercicio, retificadora);
+                Gravar(rec, TextoRecibo(p.cpf, dd.numRecibo, retificadora ? 20 : dd.diaCriacao + 5,
+                                        retificadora ? 5 : 4, exercicio));
+                r.Recibos.push_back(rec);
+            }
+
+            if (caso != TCasoGerado::cgReciboSemIndice)
+                indice += EntradaIndice(p, exercicio, dd.numRecibo, dd.numReciboRetificado, criacao, mascara);
+            resultado.Declarantes.push_back(std::move(r));
+        }
+        Gravar(inst.ArquivoIndice,
+               Documento(Elemento("classe", TAtributos(), indice), inst.CodificacaoIndice));
+        resultado.Instalacoes.push_back(inst);
+    }
+    return resultado;
+}
+
+}  // namespace quenvar
