@@ -1,0 +1,94 @@
+#pragma once
+// The one entry point through which windows and services read the
+// declaration program: the installed exercises, the index of one exercise and
+// one taxpayer's declaration with the state of its transmission receipt.
+// Loading a declaration never raises: the outcome is a TSituacaoLeitura.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/comum.hpp"
+#include "domain/declaracao.hpp"
+#include "domain/tipos.hpp"
+#include "infra/fs.hpp"
+#include "rfb/indice_xml.hpp"
+#include "rfb/localizador.hpp"
+
+namespace quenvar {
+
+enum class TSituacaoLeitura {
+    slOk = 0,             // read, with data
+    slVazia = 1,          // read, but the declaration holds no data
+    slNaoEncontrada = 2,  // exercise not installed, no index, no index entry or no XML file
+    slErroLeitura = 3,    // reading the file failed (for example, locked by the declaration program)
+    slXmlInvalido = 4,    // the declaration XML reader refused the file
+};
+
+// The result of loading one declaration. Move-only: the model belongs to
+// whoever holds the result.
+struct TLeituraDeclaracao {
+    std::unique_ptr<TDeclaracao> Declaracao;  // only for slOk and slVazia
+    TSituacaoLeitura Situacao = TSituacaoLeitura::slNaoEncontrada;
+    // The index entry has a receipt number and a receipt file exists.
+    bool ReciboConfere = false;
+    // At least one receipt file of this CPF and exercise exists.
+    bool TemArquivoRec = false;
+    // Date-time and number of the receipt chosen among the files: the one whose
+    // number is the index's, otherwise the latest transmission. Without a
+    // readable receipt the date is absent and the number is the index's.
+    TDataHora DataRecibo;
+    std::string NumRecibo;
+
+    bool Ok() const { return Declaracao != nullptr && Situacao == TSituacaoLeitura::slOk; }
+};
+
+class TLeitorRfb {
+  public:
+    // raiz, trimmed, is searched before the default roots; when blank, the
+    // declaration-program folder of the settings in the process-wide store.
+    explicit TLeitorRfb(std::shared_ptr<IFileSystem> fs, std::string_view raiz = {});
+
+    const std::string& RaizExtra() const { return raizExtra_; }
+    // Forgets the installations found; the next call searches again.
+    void Recarregar();
+    // The installed exercises, newest first.
+    std::vector<int> Exercicios();
+
+    // Appends the exercise's index entries to lista. False with E-FS-001 (not
+    // installed, or installed without an index), E-FS-002 (the file could
+    // not be read) or the index reader's E-XML-001 and E-XML-002.
+    bool LerIndice(int exercicio, std::vector<TItemIndice>& lista, TErroDominio& erro);
+
+    // The taxpayer's declaration of the exercise. Of several index entries for
+    // the CPF, one with a receipt comes first, then the latest created; the
+    // first that reads with data wins, else the first entry's outcome stands.
+    TLeituraDeclaracao LerDeclaracao(int exercicio, const TCpf& cpf);
+
+  private:
+    void GarantirLocalizado();
+    const TInstalacaoPGD* InstalacaoDoExercicio(int exercicio);
+    TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst,
+                                    const TCpf& cpf) const;
+
+    std::shared_ptr<IFileSystem> fs_;
+    std::vector<TInstalacaoPGD> instalacoes_;
+    bool localizado_ = false;
+    std::string raizExtra_;
+};
+
+// The order in which index entries of one CPF are tried: positions of the
+// entries whose CPF is the given one, an entry with a receipt before one
+// without, then a dated creation before an undated one, then the later
+// creation first; ties keep index order. Empty for a CPF that is not 11
+// digits, and entries without a CPF never match.
+std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, const TCpf& cpf);
+
+// The declaration file to read among the taxpayer's files (sorted by name):
+// the first whose name ends in "-" + the receipt number + ".xml" (ASCII case
+// ignored) when the number is not blank, otherwise the first one.
+std::filesystem::path EscolherArquivo(const std::vector<std::filesystem::path>& arquivos,
+                                      std::string_view numRecibo);
+
+}  // namespace quenvar
