@@ -825,7 +825,11 @@ void TRelatorioPdf::Campo(std::string_view rotulo, std::string_view valor) {
 
 void TRelatorioPdf::DefinirColunas(const std::vector<TColunaRel>& colunas) {
     double soma = 0;
-    for (const auto& c : colunas) soma += c.Largura;
+    for (const auto& c : colunas) {
+        if (!std::isfinite(c.Largura) || c.Largura < 0)
+            throw EQuenvar("pdf_colunas", "Coluna \"" + c.Titulo + "\" com largura inválida.");
+        soma += c.Largura;
+    }
     if (soma > kLarguraUtil + 0.01)
         throw EQuenvar("pdf_colunas", "Colunas somam " + FormatarDecimal1(soma) + " mm e a página útil tem " +
                                           FormatarDecimal1(kLarguraUtil) + " mm.");

@@ -485,5 +485,210 @@ TEST_F(PdfTeste, ErroDeDesenhoFalhaOSalvamento) {
     EXPECT_FALSE(std::filesystem::exists(Pasta.Caminho / "r.pdf"));
 }
 
+// ---- Tables -------------------------------------------------------------
+
+TEST_F(PdfTeste, ColunasAlemDaPaginaSaoRecusadas) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.DefinirColunas({NovaColuna("a", 12), NovaColuna("b", 118), NovaColuna("c", 50)});
+    EXPECT_NEAR(pdf.XColuna(2), 145, 1e-9);
+    struct Caso {
+        std::vector<double> larguras;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {{12, 118, 50.02}, "Colunas somam 180,0 mm e a página útil tem 180,0 mm."},
+        {{100, 100}, "Colunas somam 200,0 mm e a página útil tem 180,0 mm."},
+        {{10, std::numeric_limits<double>::quiet_NaN()}, "Coluna \"1\" com largura inválida."},
+        {{10, -5}, "Coluna \"1\" com largura inválida."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        std::vector<TColunaRel> colunas;
+        for (size_t i = 0; i < c.larguras.size(); ++i)
+            colunas.push_back(NovaColuna(std::to_string(i), c.larguras[i]));
+        try {
+            pdf.DefinirColunas(colunas);
+            ADD_FAILURE() << "expected EQuenvar";
+        } catch (const EQuenvar& e) {
+            EXPECT_EQ(e.Codigo, "pdf_colunas");
+            EXPECT_STREQ(e.what(), c.mensagem);
+        }
+        EXPECT_NEAR(pdf.XColuna(2), 145, 1e-9);  // the previous columns stay
+        EXPECT_NEAR(pdf.LarguraUtil(2), 47, 1e-9);
+    }
+    pdf.DefinirColunas({NovaColuna("estreita", 2.5)});
+    EXPECT_NEAR(pdf.LarguraUtil(0), 2.5, 1e-9);  // below 1 mm after the margin: the whole width
+}
+
+TEST_F(PdfTeste, TabelaAlinhaQuebraEIgnoraCelulasAMais) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    // The amounts' column starts at x 130 and is 50 mm wide: every amount ends at 177.
+    pdf.DefinirColunas({NovaColuna("Cód", 12), NovaColuna("Descrição", 103),
+                        NovaColuna("Valor", 50, TAlinhamentoColuna::alDireita)});
+    pdf.CabecalhoTabela();
+    const double y0 = pdf.Posicao();
+    EXPECT_NEAR(y0, 34 + 5.5, 1e-9);
+    const std::string longa =
+        "uma descrição bem comprida que precisa de três linhas na coluna do meio para caber inteira "
+        "sem invadir a coluna dos valores ao lado dela";
+    EXPECT_EQ(pdf.AlturaEmLinhas({"01", longa, "1.234,56"}, true), 3);
+    pdf.Linha({"01", longa, "1.234,56"}, false, true);
+    EXPECT_NEAR(pdf.Posicao(), y0 + 15.6, 1e-9);
+    pdf.Linha({"02"});  // the other columns stay empty
+    pdf.Linha({"03", "", "7,00", "sobra"});
+    EXPECT_NEAR(pdf.Posicao(), y0 + 15.6 + 2 * 5.2, 1e-9);
+
+    const auto arquivo = Salvar(pdf);
+    const auto palavras = teste::PalavrasPdf(arquivo);
+    for (const char* valor : {"1.234,56", "7,00"}) {
+        SCOPED_TRACE(valor);
+        const auto p = AcharPalavra(palavras, valor);
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->XMin, 177 - pdf.LarguraTexto(valor, 9), 0.2);
+    }
+    EXPECT_NEAR(AcharPalavra(palavras, "Valor")->XMin, 177 - pdf.LarguraTexto("Valor", 8), 0.2);
+    EXPECT_NEAR(AcharPalavra(palavras, "Descrição")->XMin, 27, 0.2);
+    EXPECT_EQ(AcharPalavra(palavras, "sobra"), std::nullopt);
+    const auto primeira = AcharPalavra(palavras, "uma");
+    const auto ultima = AcharPalavra(palavras, "dela");
+    ASSERT_TRUE(primeira && ultima);
+    EXPECT_NEAR(ultima->YMax - primeira->YMax, 2 * 5.2, 0.05);  // third line of the row
+    EXPECT_NEAR(AcharPalavra(palavras, "1.234,56")->YMax, primeira->YMax, 0.05);
+}
+
+TEST_F(PdfTeste, TabelaLongaQuebraPaginasEntreLinhas) {
+    TRelatorioPdf pdf("Carteira", "", Opcoes());
+    pdf.DefinirColunas(
+        {NovaColuna("Descrição", 130), NovaColuna("Valor", 50, TAlinhamentoColuna::alDireita)});
+    pdf.CabecalhoTabela();
+    // 46 rows fit under the heading on page 1 (39.5 + 46 × 5.2 = 278.7), 47 on a
+    // page without one (34 + 47 × 5.2 = 278.4).
+    for (int i = 1; i <= 100; ++i) pdf.Linha({"linha" + std::to_string(i), std::to_string(i) + ",00"});
+    pdf.LinhaTotal({"Total", "5.050,00"});
+    EXPECT_EQ(pdf.Paginas(), 3);
+    const auto arquivo = Salvar(pdf);
+    EXPECT_EQ(teste::InfoPdf(arquivo, "Pages"), "3");
+
+    const auto palavras = teste::PalavrasPdf(arquivo);
+    struct Caso {
+        const char* palavra;
+        int pagina;
+    };
+    const Caso casos[] = {{"linha1", 1},  {"linha46", 1},  {"linha47", 2}, {"linha93", 2},
+                          {"linha94", 3}, {"linha100", 3}, {"Total", 3}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.palavra);
+        const auto p = AcharPalavra(palavras, c.palavra);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Pagina, c.pagina);
+        EXPECT_LE(p->YMin, 279.0);
+    }
+    // The first row of a new page sits right under the header rule; the
+    // heading row is not repeated.
+    EXPECT_NEAR(AcharPalavra(palavras, "linha47")->YMax, AcharPalavra(palavras, "linha94")->YMax, 1e-6);
+    EXPECT_EQ(ContarOcorrencias(teste::TextoPdf(arquivo), "Descrição"), 1);
+}
+
+TEST_F(PdfTeste, LinhaTotalTemFaixaSombreada) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    pdf.DefinirColunas({NovaColuna("", 130), NovaColuna("", 50, TAlinhamentoColuna::alDireita)});
+    const double y = pdf.Posicao();
+    pdf.LinhaTotal({"Total", "10,00"});
+    EXPECT_NEAR(pdf.Posicao(), y + 5.2, 1e-9);
+    const auto img = teste::RenderizarPagina(Salvar(pdf), 1, 150);
+    EXPECT_TRUE(img.TemCorNaColuna(100, y - 3.3, y + 0.9, 0xEFF7FD, 4));
+    EXPECT_FALSE(img.TemCorNaColuna(100, y + 2, y + 6, 0xEFF7FD, 4));
+    EXPECT_FALSE(img.TemCorNaColuna(100, y - 8, y - 4.5, 0xEFF7FD, 4));
+}
+
+// ---- Chart --------------------------------------------------------------
+
+TEST_F(PdfTeste, GraficoDeBarrasComNegativoESemDados) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const double y0 = pdf.Posicao();
+    pdf.Grafico({}, {}, 44);
+    EXPECT_EQ(pdf.Posicao(), y0);  // no bars, nothing drawn
+
+    pdf.Grafico(
+        {{"2023", 100 * 10000, false, ""}, {"2024", -50 * 10000, false, " (ret.)"}, {"2025", 0, true, ""}},
+        {}, 44);
+    const double topo = y0 + 4, base = topo + 44, zero = topo + 44 * 100.0 / 150.0;
+    EXPECT_NEAR(pdf.Posicao(), base + 6.5, 1e-9);  // no series, no legend
+
+    const auto arquivo = Salvar(pdf);
+    const auto palavras = teste::PalavrasPdf(arquivo);
+    for (const char* w : {"100", "-50", "2023", "2024", "(ret.)", "sem", "dados"}) {
+        SCOPED_TRACE(w);
+        EXPECT_TRUE(AcharPalavra(palavras, w));
+    }
+    // Baselines: "100" at the bar's top - 1.2, "sem dados" at zero - 1.5,
+    // "-50" at the negative bar's bottom + 4, labels at base + 4.5.
+    const double y100 = AcharPalavra(palavras, "100")->YMax;
+    EXPECT_NEAR(AcharPalavra(palavras, "sem")->YMax - y100, (zero - 1.5) - (topo - 1.2), 0.05);
+    EXPECT_NEAR(AcharPalavra(palavras, "-50")->YMax - y100, (base + 4) - (topo - 1.2), 0.05);
+    EXPECT_NEAR(AcharPalavra(palavras, "2023")->YMax - y100, (base + 4.5) - (topo - 1.2), 0.05);
+
+    const auto img = teste::RenderizarPagina(arquivo, 1, 150);
+    const double slot = 60;
+    EXPECT_TRUE(img.TemCorNaColuna(15 + slot / 2, topo + 1, zero - 1, 0x006CC4, 12));
+    EXPECT_FALSE(img.TemCorNaColuna(15 + slot / 2, zero + 1, base, 0x006CC4, 12));
+    EXPECT_TRUE(img.TemCorNaColuna(15 + 1.5 * slot, zero + 1, base - 1, 0xC41E1E, 12));
+    EXPECT_FALSE(img.TemCorNaColuna(15 + 1.5 * slot, topo, zero - 1, 0xC41E1E, 12));
+    EXPECT_FALSE(img.TemCorNaColuna(15 + 2.5 * slot, topo, base, 0x006CC4, 12));
+    EXPECT_TRUE(img.TemCorNaColuna(190, zero - 0.5, zero + 0.5, 0xC9E2F2, 30));  // zero line
+}
+
+TEST_F(PdfTeste, GraficoRotulaValoresInteiros) {
+    struct Caso {
+        int64_t valor;
+        const char* rotulo;
+    };
+    const Caso casos[] = {
+        {12345675000, "1.234.568"}, {-12345675000, "-1.234.568"}, {4999, "0"}, {-4000, "0"}, {0, "0"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        TRelatorioPdf pdf("T", "", Opcoes());
+        pdf.Grafico({{"ano", c.valor, false, ""}}, {}, 40);
+        const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+        EXPECT_TRUE(AcharPalavra(palavras, c.rotulo));
+    }
+}
+
+TEST_F(PdfTeste, SerieComLacunaInterrompeALinha) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const double y0 = pdf.Posicao();
+    const std::vector<TBarraGrafico> barras(4, TBarraGrafico{"x", 0, true, ""});
+    const uint32_t magenta = 0xFF00FF;
+    TSerieLinha serie{
+        "renda", magenta, {{100 * 10000, false}, {0, true}, {100 * 10000, false}, {50 * 10000, false}}};
+    pdf.Grafico(barras, {serie}, 40);
+    const double topo = y0 + 4, base = topo + 40;
+    EXPECT_NEAR(pdf.Posicao(), base + 6.5 + 5 + 5.2, 1e-9);
+
+    const auto arquivo = Salvar(pdf);
+    const auto img = teste::RenderizarPagina(arquivo, 1, 150);
+    // Slots are 45 mm wide; points sit at x 37.5, (82.5 gap), 127.5 and 172.5.
+    EXPECT_TRUE(img.TemCorNaColuna(37.5, topo - 1, base, magenta));   // marker of the first point
+    EXPECT_FALSE(img.TemCorNaColuna(60, topo - 1, base, magenta));    // no segment leaves it
+    EXPECT_FALSE(img.TemCorNaColuna(82.5, topo - 1, base, magenta));  // nothing at the gap
+    EXPECT_FALSE(img.TemCorNaColuna(105, topo - 1, base, magenta));
+    EXPECT_TRUE(img.TemCorNaColuna(150, topo - 1, base, magenta));  // the line resumes
+    const std::string texto = teste::TextoPdf(arquivo);
+    EXPECT_NE(texto.find("patrimônio líquido"), std::string::npos);
+    EXPECT_NE(texto.find("renda"), std::string::npos);
+}
+
+TEST_F(PdfTeste, GraficoTodoZeroDesenhaOZeroNaBase) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const double y0 = pdf.Posicao();
+    pdf.Grafico({{"a", 0, false, ""}, {"b", 0, false, ""}}, {}, 40);
+    const double base = y0 + 4 + 40;
+    const auto arquivo = Salvar(pdf);
+    EXPECT_EQ(ContarOcorrencias(teste::TextoPdf(arquivo), "0\n"), 2);
+    const auto img = teste::RenderizarPagina(arquivo, 1, 150);
+    EXPECT_TRUE(img.TemCorNaColuna(100, base - 0.4, base + 0.4, 0xC9E2F2, 30));
+}
+
 }  // namespace
 }  // namespace quenvar
