@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 
+#include "cofre/falha.hpp"
 #include "cripto/openssl.hpp"
 
 using namespace quenvar;
@@ -50,20 +51,6 @@ TCabecalhoQnvb CabecalhoExemplo() {
     c.Recibo = "1234567890";
     c.CriadoEm = "2025-04-10T09:30:00";
     return c;
-}
-
-struct TFalha {
-    std::string codigo;
-    std::string mensagem;
-};
-
-TFalha Falha(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const ECripto& e) {
-        return {e.Codigo, e.what()};
-    }
-    return {"(nenhuma)", ""};
 }
 
 const char* const Truncado =

@@ -9,6 +9,7 @@
 
 #include "cofre/arquivo.hpp"
 #include "cofre/codigo.hpp"
+#include "cofre/falha.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
 
@@ -54,20 +55,6 @@ const char* const Ilegivel =
     "O chaveiro do cofre esta ilegivel. Nao mexa no arquivo: restaure uma copia dele antes de criar um novo, "
     "ou "
     "todo backup ja feito fica inacessivel.";
-
-struct TFalha {
-    std::string codigo;
-    std::string mensagem;
-};
-
-TFalha Falha(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const EQuenvar& e) {
-        return {e.Codigo, e.what()};
-    }
-    return {"(nenhuma)", ""};
-}
 
 double Momento() {
     double quando = 0;

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "cofre/falha.hpp"
 #include "cripto/openssl.hpp"
 
 using namespace quenvar;
@@ -271,13 +272,9 @@ TEST_F(Pacote, PacotesHostisOuDanificados) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         std::vector<TItemPacote> itens;
-        try {
-            pacote.Desempacotar(c.dados, itens);
-            ADD_FAILURE() << "desempacotou";
-        } catch (const EPacoteInvalido& e) {
-            EXPECT_EQ(e.Codigo, "E-COFRE-001");
-            EXPECT_EQ(std::string(e.what()), c.mensagem ? c.mensagem : Com(Divergente, "a.txt"));
-        }
+        const TFalha f = Falha([&] { pacote.Desempacotar(c.dados, itens); });
+        EXPECT_EQ(f.codigo, "E-COFRE-001");
+        EXPECT_EQ(f.mensagem, c.mensagem ? c.mensagem : Com(Divergente, "a.txt"));
         EXPECT_EQ(itens.size(), c.itens);
     }
 }
@@ -331,13 +328,10 @@ TEST_F(Pacote, BytesQueNaoSaoZip) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         std::vector<TItemPacote> itens;
-        try {
-            pacote.Desempacotar(c.dados, itens);
-            ADD_FAILURE() << "desempacotou";
-        } catch (const EPacoteInvalido& e) {
-            EXPECT_EQ(e.Codigo, "E-COFRE-001");
-            EXPECT_EQ(std::string(e.what()).rfind(c.inicio, 0), 0u) << e.what();
-        }
+        EXPECT_THROW(pacote.Desempacotar(c.dados, itens), EPacoteInvalido);
+        const TFalha f = Falha([&] { pacote.Desempacotar(c.dados, itens); });
+        EXPECT_EQ(f.codigo, "E-COFRE-001");
+        EXPECT_EQ(f.mensagem.rfind(c.inicio, 0), 0u) << f.mensagem;
         EXPECT_TRUE(itens.empty());
     }
 }
