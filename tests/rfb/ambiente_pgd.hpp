@@ -1,0 +1,140 @@
+#pragma once
+// Test support for the locator and the reader facade: a temporary folder that
+// stands in for the user's home, with every variable that names a place of
+// the declaration program cleared, so that no test finds the machine's own
+// installations; and a file system that refuses chosen files and records
+// what it is asked.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "infra/armazem.hpp"
+#include "infra/fs.hpp"
+
+namespace quenvar::teste {
+
+namespace fs = std::filesystem;
+
+// While alive: HOME is <raiz>/home, APPDATA is <raiz>/appdata, WINEPREFIX,
+// ProgramFiles, ProgramFiles(x86) and ProgramData are unset, and the
+// process-wide store is a folder store under <raiz>/armazem. Everything is
+// restored and the folder removed at the end.
+class TAmbientePgd {
+  public:
+    TAmbientePgd() {
+        std::string modelo = (fs::temp_directory_path() / "quenvar-pgd-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        raiz_ = modelo;
+        for (const char* nome :
+             {"HOME", "APPDATA", "WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"}) {
+            const char* valor = std::getenv(nome);
+            salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
+            ::unsetenv(nome);
+        }
+        fs::create_directories(raiz_ / "home");
+        ::setenv("HOME", (raiz_ / "home").c_str(), 1);
+        ::setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
+        armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
+        DefinirArmazem(armazem_);
+    }
+    ~TAmbientePgd() {
+        DefinirArmazem(nullptr);
+        for (const auto& [nome, valor] : salvas_) {
+            if (valor)
+                ::setenv(nome.c_str(), valor->c_str(), 1);
+            else
+                ::unsetenv(nome.c_str());
+        }
+        std::error_code ec;
+        // Files made unreadable by a test must not stop the removal.
+        for (auto it = fs::recursive_directory_iterator(raiz_, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(raiz_, ec);
+    }
+    TAmbientePgd(const TAmbientePgd&) = delete;
+    TAmbientePgd& operator=(const TAmbientePgd&) = delete;
+
+    const fs::path& Raiz() const { return raiz_; }
+    fs::path Home() const { return raiz_ / "home"; }
+    const std::shared_ptr<TArmazemAppData>& Armazem() const { return armazem_; }
+
+    static void Definir(const char* nome, const fs::path& valor) { ::setenv(nome, valor.c_str(), 1); }
+
+  private:
+    fs::path raiz_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    std::shared_ptr<TArmazemAppData> armazem_;
+};
+
+inline void Escrever(const fs::path& arquivo, const std::string& bytes) {
+    fs::create_directories(arquivo.parent_path());
+    std::ofstream saida(arquivo, std::ios::binary);
+    saida << bytes;
+    if (!saida) throw std::runtime_error("nao gravou " + arquivo.string());
+}
+
+// An installation folder IRPF<ano> under pasta, with an empty index unless
+// comIndice is false.
+inline fs::path CriarPastaPgd(const fs::path& pasta, const std::string& nome, bool comIndice = true) {
+    const fs::path raiz = pasta / nome;
+    fs::create_directories(raiz / "aplicacao" / "dados");
+    fs::create_directories(raiz / "transmitidas");
+    if (comIndice) Escrever(raiz / "aplicacao" / "dados" / "iddeclaracoes.xml", "<classe/>");
+    return raiz;
+}
+
+// The local file system, except that reading a file whose owner has no read
+// permission fails as a locked file does (also for a user that could read
+// it anyway), and that every listing and existence test is recorded.
+class TFileSystemRegistrado : public TFileSystemWindows {
+  public:
+    bool FileExists(const fs::path& caminho) const override {
+        arquivosTestados.push_back(caminho);
+        return TFileSystemWindows::FileExists(caminho);
+    }
+    bool DirectoryExists(const fs::path& caminho) const override {
+        pastasTestadas.push_back(caminho);
+        return TFileSystemWindows::DirectoryExists(caminho);
+    }
+    std::vector<fs::path> ListFiles(const fs::path& pasta, std::string_view mascara) const override {
+        pastasListadas.push_back(pasta);
+        return TFileSystemWindows::ListFiles(pasta, mascara);
+    }
+    std::vector<fs::path> ListDirectories(const fs::path& pasta) const override {
+        pastasListadas.push_back(pasta);
+        return TFileSystemWindows::ListDirectories(pasta);
+    }
+    std::vector<uint8_t> ReadAllBytes(const fs::path& caminho) const override {
+        Travado(caminho);
+        return TFileSystemWindows::ReadAllBytes(caminho);
+    }
+    std::string ReadAllText(const fs::path& caminho) const override {
+        Travado(caminho);
+        return TFileSystemWindows::ReadAllText(caminho);
+    }
+
+    mutable std::vector<fs::path> arquivosTestados;
+    mutable std::vector<fs::path> pastasTestadas;
+    mutable std::vector<fs::path> pastasListadas;
+
+  private:
+    static void Travado(const fs::path& caminho) {
+        std::error_code ec;
+        const auto permissoes = fs::status(caminho, ec).permissions();
+        if (!ec && (permissoes & fs::perms::owner_read) == fs::perms::none)
+            throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": Permission denied");
+    }
+};
+
+}  // namespace quenvar::teste
