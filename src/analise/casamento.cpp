@@ -290,105 +290,105 @@ std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* ant
     std::vector<char> tomado(p.size(), 0);
     std::vector<int> parceiro(a.size(), -1);
     std::vector<TEstagioCasamento> estagio(a.size(), TEstagioCasamento::ecNenhum);
+    size_t pareados = 0;
     const auto parear = [&](size_t i, int j, TEstagioCasamento e) {
         parceiro[i] = j;
         estagio[i] = e;
         tomado[j] = 1;
+        ++pareados;
     };
+    // A stage has work only while both sides have assets left.
+    const auto faltam = [&] { return pareados < a.size() && pareados < p.size(); };
 
-    if (!p.empty()) {
-        // Stage 1: the asset names its previous index; group and code are not compared.
-        {
-            TIndicePorChave porIndice = Indexar(p, [](const TDadosBem& d) { return d.indice; });
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (a[i].indiceAnterior.empty()) continue;
-                const auto it = porIndice.find(a[i].indiceAnterior);
-                if (it == porIndice.end()) continue;
-                const int j = it->second.PrimeiroLivre(tomado);
-                if (j >= 0) parear(i, j, TEstagioCasamento::ecIndiceAnterior);
-            }
+    // Stage 1: the asset names its previous index; group and code are not compared.
+    if (faltam()) {
+        TIndicePorChave porIndice = Indexar(p, [](const TDadosBem& d) { return d.indice; });
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].indiceAnterior.empty()) continue;
+            const auto it = porIndice.find(a[i].indiceAnterior);
+            if (it == porIndice.end()) continue;
+            const int j = it->second.PrimeiroLivre(tomado);
+            if (j >= 0) parear(i, j, TEstagioCasamento::ecIndiceAnterior);
         }
-        // Stage 2: same index, group and code.
-        {
-            const auto chaveDe = [](const TDadosBem& d) { return d.indice + '\0' + d.chave; };
-            TIndicePorChave porIndice = Indexar(p, chaveDe);
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (parceiro[i] >= 0 || a[i].indice.empty()) continue;
-                const auto it = porIndice.find(chaveDe(a[i]));
-                if (it == porIndice.end()) continue;
-                const int j = it->second.PrimeiroLivre(tomado);
-                if (j >= 0) parear(i, j, TEstagioCasamento::ecMesmoIndice);
-            }
+    }
+    // Stage 2: same index, group and code.
+    if (faltam()) {
+        const auto chaveDe = [](const TDadosBem& d) { return d.indice + '\0' + d.chave; };
+        TIndicePorChave porIndice = Indexar(p, chaveDe);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (parceiro[i] >= 0 || a[i].indice.empty()) continue;
+            const auto it = porIndice.find(chaveDe(a[i]));
+            if (it == porIndice.end()) continue;
+            const int j = it->second.PrimeiroLivre(tomado);
+            if (j >= 0) parear(i, j, TEstagioCasamento::ecMesmoIndice);
         }
-        // Stage 3: same company, account or registration.
-        {
-            TIndicePorChave porIdentificador =
-                Indexar(p, [](const TDadosBem& d) { return d.chaveCasamento; });
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (parceiro[i] >= 0 || a[i].chaveCasamento == a[i].chave) continue;
-                const auto it = porIdentificador.find(a[i].chaveCasamento);
-                if (it == porIdentificador.end()) continue;
-                const int j = it->second.PrimeiroLivre(tomado);
-                if (j >= 0) parear(i, j, TEstagioCasamento::ecIdentificador);
-            }
+    }
+    // Stage 3: same company, account or registration.
+    if (faltam()) {
+        TIndicePorChave porIdentificador = Indexar(p, [](const TDadosBem& d) { return d.chaveCasamento; });
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (parceiro[i] >= 0 || a[i].chaveCasamento == a[i].chave) continue;
+            const auto it = porIdentificador.find(a[i].chaveCasamento);
+            if (it == porIdentificador.end()) continue;
+            const int j = it->second.PrimeiroLivre(tomado);
+            if (j >= 0) parear(i, j, TEstagioCasamento::ecIdentificador);
         }
-        // Stage 4: value bridge. Two zeros are no evidence that two assets are
-        // the same (a new asset would turn into a valuation of an old,
-        // worthless one), so only a non-zero amount bridges.
-        {
-            TIndicePorChave porValor = Indexar(p, [](const TDadosBem& d) {
-                return ChaveDeValor(d.chave, d.bem->valorExercicioAtual.ComoNumero());
-            });
-            for (size_t i = 0; i < a.size(); ++i) {
-                const TValor& v = a[i].bem->valorExercicioAnterior;
-                if (parceiro[i] >= 0 || !v.Informado || v.Valor == 0) continue;
-                const auto it = porValor.find(ChaveDeValor(a[i].chave, v.Valor));
-                if (it == porValor.end()) continue;
-                const int j = it->second.PrimeiroLivre(tomado);
-                if (j >= 0) parear(i, j, TEstagioCasamento::ecPonteDeValor);
-            }
+    }
+    // Stage 4: value bridge. Two zeros are no evidence that two assets are
+    // the same (a new asset would turn into a valuation of an old,
+    // worthless one), so only a non-zero amount bridges.
+    if (faltam()) {
+        TIndicePorChave porValor = Indexar(p, [](const TDadosBem& d) {
+            return ChaveDeValor(d.chave, d.bem->valorExercicioAtual.ComoNumero());
+        });
+        for (size_t i = 0; i < a.size(); ++i) {
+            const TValor& v = a[i].bem->valorExercicioAnterior;
+            if (parceiro[i] >= 0 || !v.Informado || v.Valor == 0) continue;
+            const auto it = porValor.find(ChaveDeValor(a[i].chave, v.Valor));
+            if (it == porValor.end()) continue;
+            const int j = it->second.PrimeiroLivre(tomado);
+            if (j >= 0) parear(i, j, TEstagioCasamento::ecPonteDeValor);
         }
-        // Stage 5: similar description within the same group and code; the
-        // best score wins, the later asset on a tie.
-        {
-            TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (parceiro[i] >= 0) continue;
-                const auto it = porChave.find(a[i].chave);
-                if (it == porChave.end()) continue;
-                const std::string& texto = a[i].Texto();
-                double melhor = Limiar;
-                int escolhido = -1;
-                for (const int j : it->second.posicoes) {
-                    if (tomado[j]) continue;
-                    const TTextoJaro& outro = p[j].Preparo();
-                    const size_t prefixo = PrefixoComum(texto, outro.Texto());
-                    // Skip a candidate that cannot reach the best score; the
-                    // margin keeps rounding from skipping an exact tie.
-                    if (TetoJaroWinkler(texto.size(), outro.Texto().size(), prefixo) + 1e-9 < melhor)
-                        continue;
-                    const double s = ComBonus(JaroPreparado(texto, outro), prefixo);
-                    if (s >= melhor) {
-                        melhor = s;
-                        escolhido = j;
-                    }
+    }
+    // Stage 5: similar description within the same group and code; the
+    // best score wins, the later asset on a tie.
+    if (faltam()) {
+        TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (parceiro[i] >= 0) continue;
+            const auto it = porChave.find(a[i].chave);
+            if (it == porChave.end()) continue;
+            const std::string& texto = a[i].Texto();
+            double melhor = Limiar;
+            int escolhido = -1;
+            for (const int j : it->second.posicoes) {
+                if (tomado[j]) continue;
+                const TTextoJaro& outro = p[j].Preparo();
+                const size_t prefixo = PrefixoComum(texto, outro.Texto());
+                // Skip a candidate that cannot reach the best score; the
+                // margin keeps rounding from skipping an exact tie.
+                if (TetoJaroWinkler(texto.size(), outro.Texto().size(), prefixo) + 1e-9 < melhor) continue;
+                const double s = ComBonus(JaroPreparado(texto, outro), prefixo);
+                if (s >= melhor) {
+                    melhor = s;
+                    escolhido = j;
                 }
-                if (escolhido >= 0) parear(i, escolhido, TEstagioCasamento::ecSimilaridade);
             }
+            if (escolhido >= 0) parear(i, escolhido, TEstagioCasamento::ecSimilaridade);
         }
-        // Stage 6: the only asset of its group and code in both years,
-        // counted over every asset, paired or not.
-        {
-            std::unordered_map<std::string, int> quantosAtual;
-            for (const TDadosBem& d : a) ++quantosAtual[d.chave];
-            TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
-            for (size_t i = 0; i < a.size(); ++i) {
-                if (parceiro[i] >= 0 || quantosAtual[a[i].chave] != 1) continue;
-                const auto it = porChave.find(a[i].chave);
-                if (it == porChave.end() || it->second.posicoes.size() != 1) continue;
-                const int j = it->second.posicoes[0];
-                if (!tomado[j]) parear(i, j, TEstagioCasamento::ecUnicoDoTipo);
-            }
+    }
+    // Stage 6: the only asset of its group and code in both years,
+    // counted over every asset, paired or not.
+    if (faltam()) {
+        std::unordered_map<std::string, int> quantosAtual;
+        for (const TDadosBem& d : a) ++quantosAtual[d.chave];
+        TIndicePorChave porChave = Indexar(p, [](const TDadosBem& d) { return d.chave; });
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (parceiro[i] >= 0 || quantosAtual[a[i].chave] != 1) continue;
+            const auto it = porChave.find(a[i].chave);
+            if (it == porChave.end() || it->second.posicoes.size() != 1) continue;
+            const int j = it->second.posicoes[0];
+            if (!tomado[j]) parear(i, j, TEstagioCasamento::ecUnicoDoTipo);
         }
     }
 
