@@ -793,8 +793,8 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                                            .D("totalDeducaoIncentivoLiquido", p.doacaoEca));
     c.xml = Elemento("classe", raiz, x);
     // The totals were summed in cents; the summary holds the model's four decimal places.
-    for (int64_t* total : {&r.TotalBensAnterior, &r.TotalBensAtual, &r.TotalDividasAnterior, &r.TotalDividasAtual,
-                           &r.TotalRendimentos})
+    for (int64_t* total : {&r.TotalBensAnterior, &r.TotalBensAtual, &r.TotalDividasAnterior,
+                           &r.TotalDividasAtual, &r.TotalRendimentos})
         *total *= 100;
     return c;
 }
