@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -300,56 +301,44 @@ std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* ant
     // A stage has work only while both sides have assets left.
     const auto faltam = [&] { return pareados < a.size() && pareados < p.size(); };
 
+    // Stages 1 to 4 pair on an equal key: each unpaired current asset that
+    // has a key takes the first free previous asset with the same key.
+    const auto parearPorChave = [&](TEstagioCasamento e, auto chaveDoAnterior, auto chaveDoAtual) {
+        if (!faltam()) return;
+        TIndicePorChave indice = Indexar(p, chaveDoAnterior);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (parceiro[i] >= 0) continue;
+            const std::optional<std::string> chave = chaveDoAtual(a[i]);
+            if (!chave) continue;
+            const auto it = indice.find(*chave);
+            if (it == indice.end()) continue;
+            const int j = it->second.PrimeiroLivre(tomado);
+            if (j >= 0) parear(i, j, e);
+        }
+    };
+    using TChave = std::optional<std::string>;
     // Stage 1: the asset names its previous index; group and code are not compared.
-    if (faltam()) {
-        TIndicePorChave porIndice = Indexar(p, [](const TDadosBem& d) { return d.indice; });
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a[i].indiceAnterior.empty()) continue;
-            const auto it = porIndice.find(a[i].indiceAnterior);
-            if (it == porIndice.end()) continue;
-            const int j = it->second.PrimeiroLivre(tomado);
-            if (j >= 0) parear(i, j, TEstagioCasamento::ecIndiceAnterior);
-        }
-    }
+    parearPorChave(
+        TEstagioCasamento::ecIndiceAnterior, [](const TDadosBem& d) { return d.indice; },
+        [](const TDadosBem& d) { return d.indiceAnterior.empty() ? TChave{} : TChave{d.indiceAnterior}; });
     // Stage 2: same index, group and code.
-    if (faltam()) {
-        const auto chaveDe = [](const TDadosBem& d) { return d.indice + '\0' + d.chave; };
-        TIndicePorChave porIndice = Indexar(p, chaveDe);
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (parceiro[i] >= 0 || a[i].indice.empty()) continue;
-            const auto it = porIndice.find(chaveDe(a[i]));
-            if (it == porIndice.end()) continue;
-            const int j = it->second.PrimeiroLivre(tomado);
-            if (j >= 0) parear(i, j, TEstagioCasamento::ecMesmoIndice);
-        }
-    }
+    const auto indiceEChave = [](const TDadosBem& d) { return d.indice + '\0' + d.chave; };
+    parearPorChave(TEstagioCasamento::ecMesmoIndice, indiceEChave,
+                   [&](const TDadosBem& d) { return d.indice.empty() ? TChave{} : TChave{indiceEChave(d)}; });
     // Stage 3: same company, account or registration.
-    if (faltam()) {
-        TIndicePorChave porIdentificador = Indexar(p, [](const TDadosBem& d) { return d.chaveCasamento; });
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (parceiro[i] >= 0 || a[i].chaveCasamento == a[i].chave) continue;
-            const auto it = porIdentificador.find(a[i].chaveCasamento);
-            if (it == porIdentificador.end()) continue;
-            const int j = it->second.PrimeiroLivre(tomado);
-            if (j >= 0) parear(i, j, TEstagioCasamento::ecIdentificador);
-        }
-    }
+    parearPorChave(
+        TEstagioCasamento::ecIdentificador, [](const TDadosBem& d) { return d.chaveCasamento; },
+        [](const TDadosBem& d) { return d.chaveCasamento == d.chave ? TChave{} : TChave{d.chaveCasamento}; });
     // Stage 4: value bridge. Two zeros are no evidence that two assets are
-    // the same (a new asset would turn into a valuation of an old,
-    // worthless one), so only a non-zero amount bridges.
-    if (faltam()) {
-        TIndicePorChave porValor = Indexar(p, [](const TDadosBem& d) {
-            return ChaveDeValor(d.chave, d.bem->valorExercicioAtual.ComoNumero());
+    // the same (a new asset would turn into a valuation of an old, worthless
+    // one), so only a non-zero amount bridges.
+    parearPorChave(
+        TEstagioCasamento::ecPonteDeValor,
+        [](const TDadosBem& d) { return ChaveDeValor(d.chave, d.bem->valorExercicioAtual.ComoNumero()); },
+        [](const TDadosBem& d) {
+            const TValor& v = d.bem->valorExercicioAnterior;
+            return !v.Informado || v.Valor == 0 ? TChave{} : TChave{ChaveDeValor(d.chave, v.Valor)};
         });
-        for (size_t i = 0; i < a.size(); ++i) {
-            const TValor& v = a[i].bem->valorExercicioAnterior;
-            if (parceiro[i] >= 0 || !v.Informado || v.Valor == 0) continue;
-            const auto it = porValor.find(ChaveDeValor(a[i].chave, v.Valor));
-            if (it == porValor.end()) continue;
-            const int j = it->second.PrimeiroLivre(tomado);
-            if (j >= 0) parear(i, j, TEstagioCasamento::ecPonteDeValor);
-        }
-    }
     // Stage 5: similar description within the same group and code; the
     // best score wins, the later asset on a tie.
     if (faltam()) {
