@@ -1,6 +1,7 @@
 #include "analise/casamento.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -117,7 +118,7 @@ double JaroPreparado(std::string_view s1, const TTextoJaro& t2) {
     size_t k = 0;
     for (size_t w = 0; w < palavras; ++w) {
         for (uint64_t bits = marcado2[w]; bits != 0; bits &= bits - 1) {
-            const size_t j = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            const size_t j = w * 64 + static_cast<size_t>(std::countr_zero(bits));
             if (s2[j] != casados1[k++]) ++meias;
         }
     }
@@ -127,9 +128,6 @@ double JaroPreparado(std::string_view s1, const TTextoJaro& t2) {
             dm / static_cast<double>(n2)) /
            3.0;
 }
-
-}  // namespace
-namespace {
 
 size_t PrefixoComum(std::string_view s1, std::string_view s2) {
     const size_t limite = std::min<size_t>({s1.size(), s2.size(), 4});
