@@ -226,10 +226,10 @@ TEST(THttpClientCurl, DownloadLentoMasAndandoNaoECortadoPeloTempoLimite) {
     TServidorFalso servidor;
     TRespostaFalsa lento = TRespostaFalsa::Texto(200, "application/octet-stream", std::string(4000, 'z'));
     lento.Pedacos = 4;
-    lento.Intervalo = 450ms;  // 1.35 s in all, never 1 s without progress
+    lento.Intervalo = 800ms;  // 2.4 s in all, never 2 s without progress
     servidor.Rota("GET", "/instalador", lento);
     THttpClientCurl cliente = ClienteConfiavel();
-    cliente.DefinirTempoLimite(1);
+    cliente.DefinirTempoLimite(2);
     const TRespostaHttp r = cliente.Executar("GET", servidor.Url("/instalador"), {}, {});
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Corpo.size(), 4000u);
