@@ -101,6 +101,8 @@ bool TRepositorioEventos::Registrar(TEventoAtualizacao evento, std::string_view 
 }
 
 TItensEvento TRepositorioEventos::Pendentes(int32_t limite) {
+    // SQLite reads a negative LIMIT as no limit at all.
+    if (limite <= 0) return {};
     auto consulta = banco_.NovaConsulta(
         "SELECT id, chave_idem, evento, de_versao, para_versao, canal, arquitetura, codigo_saida, "
         "ocorrido_em "

@@ -55,7 +55,8 @@ class TRepositorioEventos {
     bool Registrar(TEventoAtualizacao evento, std::string_view deVersao, std::string_view paraVersao,
                    std::string_view canal, std::string_view arquitetura, int32_t codigoSaida,
                    double ocorridoEm);
-    // At most limite unsent events, oldest first.
+    // At most limite unsent events, oldest first; none for a limit of 0 or
+    // less.
     TItensEvento Pendentes(int32_t limite);
     void MarcarEnviado(int64_t id, double agora);
     // Deletes unsent events that happened more than dias days before agora;

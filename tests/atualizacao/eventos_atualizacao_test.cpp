@@ -123,6 +123,8 @@ TEST_F(TEventos, RegistraUmEventoDeCadaTipoPorVersao) {
     EXPECT_EQ(itens[2].ParaVersao, "0.3.1");
     EXPECT_EQ(repositorio_.Pendentes(2).size(), 2u);
     EXPECT_EQ(repositorio_.Pendentes(2)[1].Id, itens[1].Id);
+    EXPECT_TRUE(repositorio_.Pendentes(0).empty());
+    EXPECT_TRUE(repositorio_.Pendentes(-1).empty());
 
     // Without a device identifier nothing is written.
     for (const char* vazio : {"", "   "}) {
