@@ -259,9 +259,8 @@ TBytes TCofreArquivo::Cifrar(const TBytes& chaveMestra, const TCabecalhoQnvb& ca
     const TBytes chaveEmbrulhada = Cripto->CifrarGcm(chaveMestra, nonceChave, chaveArquivo, h, tagChave);
     const TBytes cifrado = Cripto->CifrarGcm(chaveArquivo, nonceConteudo, conteudo, h, tagConteudo);
 
-    TBytes arquivo;
+    TBytes arquivo(std::begin(Magica), std::end(Magica));
     arquivo.reserve(97 + h.size() + cifrado.size());
-    arquivo.insert(arquivo.end(), std::begin(Magica), std::end(Magica));
     arquivo.push_back(FormatoAtual);
     const auto n = static_cast<uint32_t>(h.size());
     for (int deslocamento = 24; deslocamento >= 0; deslocamento -= 8) {
