@@ -174,7 +174,12 @@ TResultadoAplicacao AplicarAtualizacao(std::string_view caminho, int32_t segundo
     const fs::path instalador = fs::absolute(fs::path(Aparar(caminho))).lexically_normal();
     r.Ok = ExecutarInstalador(instalador, r.Codigo);
     if (!r.Ok) r.Erro = "o instalador voltou " + std::to_string(r.Codigo);
-    GravarUltimaTentativa(VersaoDoInstalador(instalador), r.Codigo);
+    try {
+        GravarUltimaTentativa(VersaoDoInstalador(instalador), r.Codigo);
+    } catch (const std::exception&) {
+        // The installer has run: the program must come back even when the note
+        // cannot be written. The next start then just has no outcome to report.
+    }
     if (reiniciar) reiniciar();
     return r;
 }
@@ -185,13 +190,19 @@ void GravarUltimaTentativa(std::string_view versao, int32_t codigo) {
     fs::create_directories(pasta);
     const fs::path nota = pasta / NomeNota;
     const fs::path temporario = pasta / (std::string(NomeNota) + ".tmp");
+    bool gravou = false;
     {
         std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
         f << versao << "\r\n" << codigo << "\r\n";
         f.flush();
-        if (!f) throw EAtualizacao("Nao foi possivel gravar " + nota.string());
+        gravou = static_cast<bool>(f);
     }
-    fs::rename(temporario, nota);
+    std::error_code ec;
+    if (gravou) fs::rename(temporario, nota, ec);
+    if (!gravou || ec) {
+        fs::remove(temporario, ec);
+        throw EAtualizacao("Nao foi possivel gravar " + nota.string());
+    }
 }
 
 bool LerUltimaTentativa(std::string& versao, int32_t& codigo) {

@@ -176,6 +176,19 @@ TEST_F(TModoAtualizacao, ResultadosDoModo) {
     }
 }
 
+// A note that cannot be written must not keep the program from coming back.
+TEST_F(TModoAtualizacao, NotaQueNaoSeGravaAindaReiniciaOPrograma) {
+    fs::create_directories(pasta_ / "ultima-tentativa.txt" / "ocupada");
+    const fs::path inst = Instalador("Quenvar-Setup-0.3.1.exe", "exit 0");
+    int reinicios = 0;
+    const TResultadoAplicacao r = AplicarAtualizacao(inst.string(), 5, [&] { ++reinicios; });
+    EXPECT_TRUE(r.Ok);
+    EXPECT_EQ(r.Codigo, 0);
+    EXPECT_EQ(reinicios, 1);
+    EXPECT_FALSE(fs::exists(pasta_ / "ultima-tentativa.txt.tmp"));
+    EXPECT_THROW(GravarUltimaTentativa("0.3.1", 0), EAtualizacao);
+}
+
 TEST_F(TModoAtualizacao, CaminhoRecusadoEncerraSemNadaFazer) {
     const fs::path fora = raiz_ / "Quenvar-Setup-0.3.1.exe";
     Instalador("Quenvar-Setup-0.3.1.exe", "exit 0");
