@@ -1,0 +1,56 @@
+#pragma once
+// The service behind the three per-taxpayer reports: it finds the taxpayer's
+// declarations of five exercises on its own, runs the cash and wealth
+// analyses and the series, builds the requested report and writes the PDF
+// into the reports folder.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "domain/comum.hpp"
+#include "domain/declaracao.hpp"
+#include "domain/tipos.hpp"
+#include "infra/fs.hpp"
+
+namespace quenvar {
+
+// Any other value is served as the preparation checklist.
+enum class TTipoRelatorio { trCaixa = 0, trPatrimonio = 1, trPreparacao = 2 };
+
+class TServicoRelatorios {
+  public:
+    explicit TServicoRelatorios(std::shared_ptr<IFileSystem> fs);
+
+    // Exercises loaded per report: the reported one and the ones before it.
+    int AnosDaSerie = 5;
+    // The generation time stamped on the reports; local now unless set.
+    std::function<TDataHora()> Relogio;
+
+    std::filesystem::path PastaRelatorios() const;
+
+    // The taxpayer's declaration of that exercise, from the installations
+    // found in the default places and the system's record (never the
+    // settings' folder): the first index entry of the CPF and the first file
+    // of its folder in listing order. None when anything is missing, unreadable
+    // or empty; never raises.
+    std::unique_ptr<TDeclaracao> CarregarDeclaracao(int exercicio, const TCpf& cpf) const;
+
+    // Writes one report; caminho is the file's path once the report was built.
+    // E-REL-001 when the exercise has no readable declaration with data,
+    // E-REL-002 when building or writing the PDF failed.
+    bool Gerar(TTipoRelatorio tipo, const std::string& nome, const TCpf& cpf, int exercicio,
+               std::filesystem::path& caminho, TErroDominio& erro) const;
+
+    // The three reports in the order cash, wealth, preparation; true when at
+    // least one was written, erro holding the first failure.
+    bool GerarTodos(const std::string& nome, int exercicio, const TCpf& cpf,
+                    std::vector<std::filesystem::path>& caminhos, TErroDominio& erro) const;
+
+  private:
+    std::shared_ptr<IFileSystem> FS;
+};
+
+}  // namespace quenvar
