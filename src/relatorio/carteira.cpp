@@ -1,0 +1,159 @@
+#include "relatorio/carteira.hpp"
+
+#include <utility>
+
+namespace quenvar {
+
+namespace {
+
+constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
+constexpr auto Dir = TAlinhamentoColuna::alDireita;
+
+}  // namespace
+
+int PosicaoDeTrabalho(const TLinhaCarteira& linha) {
+    switch (linha.SituacaoCobranca()) {
+        case TSituacaoFechamento::sfQuitada:
+            return 4;
+        case TSituacaoFechamento::sfFechadaAReceber:
+        case TSituacaoFechamento::sfRecebidaEmParte:
+            return 3;
+        default:
+            break;
+    }
+    if (linha.ProntaParaFechar()) return 2;
+    if (linha.Impeditivas <= 0) return 1;
+    return 0;
+}
+
+void OrdenarParaTrabalho(TCarteira& linhas) {
+    struct TChave {
+        int Posicao;
+        std::string Nome;
+    };
+    std::vector<TChave> chaves;
+    chaves.reserve(linhas.size());
+    for (const TLinhaCarteira& l : linhas) chaves.push_back({PosicaoDeTrabalho(l), Maiusculas(l.Nome)});
+    // std::string compares bytes as unsigned char, so an accented letter
+    // sorts after every ASCII letter and a prefix comes first.
+    const auto antes = [](const TChave& a, const TChave& b) {
+        return a.Posicao != b.Posicao ? a.Posicao < b.Posicao : a.Nome < b.Nome;
+    };
+    // Stable insertion sort: the input order survives among equal keys.
+    for (size_t i = 1; i < linhas.size(); ++i) {
+        TChave chave = std::move(chaves[i]);
+        TLinhaCarteira linha = std::move(linhas[i]);
+        size_t j = i;
+        while (j > 0 && antes(chave, chaves[j - 1])) {
+            chaves[j] = std::move(chaves[j - 1]);
+            linhas[j] = std::move(linhas[j - 1]);
+            --j;
+        }
+        chaves[j] = std::move(chave);
+        linhas[j] = std::move(linha);
+    }
+}
+
+TRelatorioCarteira::TRelatorioCarteira(TContextoRelatorio ctx, TCarteira linhas, TResumoCarteira resumo,
+                                       TOpcoesPdf opcoes)
+    : TRelatorioBase(std::move(ctx), std::move(opcoes)),
+      FLinhas(std::move(linhas)),
+      FResumo(std::move(resumo)) {
+    OrdenarParaTrabalho(FLinhas);
+}
+
+std::string TRelatorioCarteira::Titulo() const {
+    return "Carteira do escritório";
+}
+
+std::string TRelatorioCarteira::NomeArquivo() const {
+    return "carteira-" + std::to_string(Contexto().Exercicio);
+}
+
+void TRelatorioCarteira::Conteudo(TRelatorioPdf& pdf) {
+    Resumo(pdf);
+    pdf.Espaco(4);
+    Contribuintes(pdf);
+    pdf.Espaco(4);
+    Cobranca(pdf);
+    pdf.Espaco(3);
+    pdf.Paragrafo(
+        "Os valores de honorário saem da tabela de precos do escritório aplicada ao que cada declaração "
+        "efetivamente tem — dependentes, fontes pagadoras, bens, dívidas e pagamentos. O detalhamento item a "
+        "item de cada contribuinte está na tela de Gestão. Declaração já fechada mantém o valor congelado no "
+        "fechamento, e não acompanha mudança posterior de tabela.");
+    pdf.Paragrafo(
+        "Somente leitura: nenhum arquivo do programa da Receita foi modificado para produzir este "
+        "documento.");
+}
+
+void TRelatorioCarteira::Resumo(TRelatorioPdf& pdf) const {
+    const TResumoCarteira& r = FResumo;
+    pdf.Secao("Como está a carteira");
+    pdf.DefinirColunas(
+        {NovaColuna("Indicador", 92, Esq), NovaColuna("Quantidade", 30, Dir), NovaColuna("Valor", 38, Dir)});
+    pdf.CabecalhoTabela();
+    const auto linha = [&pdf](const char* rotulo, const std::string& quantidade, const std::string& valor) {
+        pdf.Linha({rotulo, quantidade, valor}, false, true);
+    };
+    const auto n = [](int v) { return std::to_string(v); };
+    linha("Contribuintes na base do exercício", n(r.Total), "");
+    linha("Em elaboração — na bancada", n(r.EmElaboracao), "");
+    linha("Transmitidas", n(r.Transmitidas) + "  (" + n(r.PercentualTransmitidas()) + "%)", "");
+    linha("Com pendência de atenção ou impeditiva", n(r.ComPendencia), "");
+    linha("Com pendência IMPEDITIVA", n(r.ComImpeditiva), "");
+    linha("Com variação patrimonial a descoberto", n(r.ComVpd), ValorOuTraco(r.SomaDescoberto));
+    linha("Prontas para fechar (entregues, sem impeditiva)", n(r.ProntasParaFechar), "");
+    pdf.Espaco(2);
+    linha("Honorário previsto na carteira ativa", "", ValorOuTraco(r.HonorarioPrevisto));
+    linha("Fechado — liberado para cobrança", n(r.Fechadas), ValorOuTraco(r.HonorarioFechado));
+    linha("Recebido em parte", n(r.RecebidasEmParte), "");
+    linha("Quitado", n(r.Quitadas), ValorOuTraco(r.Recebido));
+    pdf.LinhaTotal({"SALDO A RECEBER", n(r.Fechadas - r.Quitadas), ValorOuTraco(r.SaldoAReceber)});
+}
+
+void TRelatorioCarteira::Contribuintes(TRelatorioPdf& pdf) const {
+    pdf.Secao("Contribuintes");
+    pdf.DefinirColunas({NovaColuna("Contribuinte", 52, Esq), NovaColuna("CPF", 28, Esq),
+                        NovaColuna("Situação", 30, Esq), NovaColuna("Saldo de caixa", 28, Dir),
+                        NovaColuna("Pend.", 12, Dir), NovaColuna("Honorário", 26, Dir)});
+    pdf.CabecalhoTabela();
+    for (const TLinhaCarteira& l : FLinhas) {
+        pdf.Linha({l.Nome, l.Cpf.Formatado(), l.Transmitida ? "Transmitida" : "Em elaboração",
+                   l.TemVpd() ? "-" + TValor::Formatar(l.Descoberto) + " (VPD)" : ValorOuTraco(l.SobraCaixa),
+                   std::to_string(l.Pendencias), ValorOuTraco(l.HonorarioACobrar())},
+                  false, true);
+    }
+}
+
+void TRelatorioCarteira::Cobranca(TRelatorioPdf& pdf) const {
+    pdf.Secao("Fechamento e cobrança");
+    pdf.DefinirColunas({NovaColuna("Contribuinte", 50, Esq), NovaColuna("Situação", 30, Esq),
+                        NovaColuna("Fechada em", 22, Esq), NovaColuna("Valor", 24, Dir),
+                        NovaColuna("Recebido", 24, Dir), NovaColuna("Saldo", 24, Dir)});
+    pdf.CabecalhoTabela();
+    bool alguma = false;
+    for (const TLinhaCarteira& l : FLinhas) {
+        const TSituacaoFechamento situacao = l.SituacaoCobranca();
+        if (situacao == TSituacaoFechamento::sfEmAberto) continue;
+        pdf.Linha({l.Nome, SituacaoParaTexto(situacao), l.Fechamento.FechadoEm.FormatarData(),
+                   ValorOuTraco(l.HonorarioACobrar()), ValorOuTraco(l.Fechamento.Pago),
+                   ValorOuTraco(l.SaldoAReceber())},
+                  false, true);
+        alguma = true;
+    }
+    if (alguma) {
+        pdf.LinhaTotal({"TOTAIS", "", "", ValorOuTraco(FResumo.HonorarioFechado),
+                        ValorOuTraco(FResumo.Recebido), ValorOuTraco(FResumo.SaldoAReceber)});
+    } else {
+        pdf.Espaco(1);
+        pdf.Paragrafo(
+            "Nenhuma declaração foi fechada neste exercício. O fechamento é feito na tela de Gestão, "
+            "contribuinte "
+            "a contribuinte — o sistema sugere as que estão entregues e sem pendência impeditiva, mas nunca "
+            "fecha "
+            "sozinho.");
+    }
+}
+
+}  // namespace quenvar
