@@ -1,0 +1,188 @@
+#include "infra/gestao.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quenvar {
+namespace {
+
+const std::string kCpf = "12345678909";
+
+double Momento(int ano, int mes, int dia, int hora = 0, int minuto = 0, int segundo = 0) {
+    return TDataHora::DeCampos(ano, mes, dia, hora, minuto, segundo).Valor;
+}
+
+class RepositorioGestao : public ::testing::Test {
+  protected:
+    TBancoQuenvar banco{":memory:"};
+    TRepositorioGestao repo{banco};
+};
+
+TEST_F(RepositorioGestao, BancoNovoTemPrecosZeradosEFechamentoEmAberto) {
+    const TTabelaPrecos tabela = repo.CarregarPrecos();
+    for (int i = 0; i < QuantidadeItensHonorario; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tabela.Precos[static_cast<size_t>(i)], TValor::Zero());
+        EXPECT_TRUE(tabela.Ativos[static_cast<size_t>(i)]);
+    }
+    const TFechamento f = repo.LerFechamento(kCpf, 2025);
+    EXPECT_EQ(f.Cpf, kCpf);
+    EXPECT_EQ(f.Exercicio, 2025);
+    EXPECT_EQ(SituacaoParaTexto(SituacaoFechamento(f)), "Em aberto");
+    EXPECT_EQ(f.Pago, TValor::Zero());
+    EXPECT_FALSE(f.FechadoEm.Informada);
+    EXPECT_FALSE(f.UltimoPagamento.Informada);
+    EXPECT_FALSE(repo.LerHonorario(kCpf, 2025).Informado);
+    EXPECT_EQ(repo.TotalPago(kCpf, 2025), TValor::Zero());
+}
+
+TEST_F(RepositorioGestao, PrecoGravadoUmaLinhaPorItem) {
+    repo.GravarPreco(TItemHonorario::ihDependente, TValor::DeCentavos(5000), false);
+    EXPECT_EQ(banco.ValorTexto("SELECT item || ',' || centavos || ',' || ativo FROM preco_item", ""),
+              "dependente,5000,0");
+    repo.GravarPreco(TItemHonorario::ihDependente, TValor::DeCentavos(5500), true);
+    EXPECT_EQ(banco.ValorInteiro("SELECT COUNT(*) FROM preco_item", -1), 1);
+    const TTabelaPrecos tabela = repo.CarregarPrecos();
+    EXPECT_EQ(tabela.Precos[static_cast<size_t>(TItemHonorario::ihDependente)], TValor::DeCentavos(5500));
+    EXPECT_TRUE(tabela.Ativos[static_cast<size_t>(TItemHonorario::ihDependente)]);
+
+    // Keys match without regard to case; keys of no item are ignored.
+    banco.Executar(
+        "INSERT INTO preco_item (item, centavos, ativo) VALUES ('BEM', 1234, 0), ('bens', 999, 1)");
+    const TTabelaPrecos lida = repo.CarregarPrecos();
+    EXPECT_EQ(lida.Precos[static_cast<size_t>(TItemHonorario::ihBem)], TValor::DeCentavos(1234));
+    EXPECT_FALSE(lida.Ativos[static_cast<size_t>(TItemHonorario::ihBem)]);
+    EXPECT_EQ(lida.Precos[static_cast<size_t>(TItemHonorario::ihDivida)], TValor::Zero());
+}
+
+TEST_F(RepositorioGestao, HonorarioCombinadoComESemValor) {
+    repo.GravarHonorario("123.456.789-09", 2025, TValor::DeCentavos(50000), "combinado em marco");
+    EXPECT_EQ(repo.LerHonorario(kCpf, 2025), TValor::DeCentavos(50000));
+    EXPECT_EQ(repo.LerObservacaoHonorario(kCpf, 2025), "combinado em marco");
+    EXPECT_FALSE(repo.LerHonorario(kCpf, 2024).Informado);
+
+    // Without a value the column is NULL and the note stays, unchanged.
+    repo.GravarHonorario(kCpf, 2025, TValor::Vazio(), "  a definir  ");
+    EXPECT_EQ(banco.ValorInteiro("SELECT centavos IS NULL FROM honorario", -1), 1);
+    EXPECT_FALSE(repo.LerHonorario(kCpf, 2025).Informado);
+    EXPECT_EQ(repo.LerObservacaoHonorario(kCpf, 2025), "  a definir  ");
+
+    repo.ExcluirHonorario(kCpf, 2025);
+    EXPECT_EQ(repo.LerObservacaoHonorario(kCpf, 2025), "");
+    EXPECT_EQ(banco.ValorInteiro("SELECT COUNT(*) FROM honorario", -1), 0);
+    EXPECT_FALSE(banco.TransacaoAtiva());
+}
+
+TEST_F(RepositorioGestao, PagamentosAntesEDepoisDoFechamento) {
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(10000), Momento(2025, 3, 1, 9), "Pix", "");
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(5000), Momento(2025, 4, 10, 14, 30), "Dinheiro",
+                            "");
+    repo.RegistrarPagamento(kCpf, 2024, TValor::DeCentavos(7000), Momento(2024, 5, 1), "Pix", "outro ano");
+
+    TFechamento aberto = repo.LerFechamento(kCpf, 2025);
+    EXPECT_EQ(aberto.Pago, TValor::DeCentavos(15000));
+    EXPECT_EQ(aberto.UltimoPagamento.FormatarData(), "10/04/2025");
+    EXPECT_FALSE(aberto.FechadoEm.Informada);
+
+    repo.GravarFechamento(kCpf, 2025, TValor::DeCentavos(30000), Momento(2025, 4, 20, 8, 15), "fechado");
+    const TFechamento fechado = repo.LerFechamento(kCpf, 2025);
+    EXPECT_EQ(fechado.FechadoEm.FormatarDataHora(), "20/04/2025 08:15:00");
+    EXPECT_EQ(fechado.Valor, TValor::DeCentavos(30000));
+    EXPECT_EQ(fechado.Observacao, "fechado");
+    EXPECT_EQ(fechado.Pago, TValor::DeCentavos(15000));
+    EXPECT_EQ(fechado.UltimoPagamento.FormatarDataHora(), "10/04/2025 14:30:00");
+    EXPECT_EQ(SituacaoFechamento(fechado), TSituacaoFechamento::sfRecebidaEmParte);
+
+    // Reopening keeps the payments, still reported as received.
+    repo.ExcluirFechamento(kCpf, 2025);
+    aberto = repo.LerFechamento(kCpf, 2025);
+    EXPECT_FALSE(aberto.FechadoEm.Informada);
+    EXPECT_EQ(aberto.Pago, TValor::DeCentavos(15000));
+    EXPECT_EQ(aberto.UltimoPagamento.FormatarData(), "10/04/2025");
+    EXPECT_EQ(repo.ListarPagamentos(kCpf, 2025).size(), 2u);
+}
+
+TEST_F(RepositorioGestao, FechamentoSemValorGravaZero) {
+    repo.GravarFechamento(kCpf, 2025, TValor::Vazio(), Momento(2025, 4, 20), "");
+    const TFechamento f = repo.LerFechamento(kCpf, 2025);
+    EXPECT_TRUE(f.FechadoEm.Informada);
+    EXPECT_EQ(f.Valor, TValor::Zero());
+    EXPECT_EQ(SituacaoFechamento(f), TSituacaoFechamento::sfFechadaAReceber);
+}
+
+TEST_F(RepositorioGestao, PagamentosListadosPorMomentoEDepoisPorId) {
+    const double mesmo = Momento(2025, 5, 2, 10);
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(300), mesmo, "Pix", "segundo");
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(100), Momento(2025, 5, 1), "Boleto", "primeiro");
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(200), mesmo, "Cheque", "terceiro");
+    const TPagamentosHonorario lista = repo.ListarPagamentos(kCpf, 2025);
+    ASSERT_EQ(lista.size(), 3u);
+    EXPECT_EQ(lista[0].Observacao, "primeiro");
+    EXPECT_EQ(lista[1].Observacao, "segundo");
+    EXPECT_EQ(lista[2].Observacao, "terceiro");
+    EXPECT_LT(lista[1].Id, lista[2].Id);
+    EXPECT_EQ(lista[0].Cpf, kCpf);
+    EXPECT_EQ(lista[0].Exercicio, 2025);
+    EXPECT_EQ(lista[0].Forma, "Boleto");
+    EXPECT_EQ(lista[0].Valor, TValor::DeCentavos(100));
+    EXPECT_EQ(lista[1].PagoEm.FormatarDataHora(), "02/05/2025 10:00:00");
+
+    repo.ExcluirPagamento(lista[1].Id + 1000);
+    EXPECT_EQ(repo.ListarPagamentos(kCpf, 2025).size(), 3u);
+    repo.ExcluirPagamento(lista[1].Id);
+    const TPagamentosHonorario depois = repo.ListarPagamentos(kCpf, 2025);
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_EQ(depois[1].Observacao, "terceiro");
+    EXPECT_EQ(repo.TotalPago(kCpf, 2025), TValor::DeCentavos(300));
+}
+
+// Texts reach the database as bound values: quotes and SQL in a note, a form
+// of payment or a CPF change nothing else.
+TEST_F(RepositorioGestao, TextosComAspasSaoGravadosComoVieram) {
+    const std::string nota = "d'Avila'); DELETE FROM pagamento_honorario; --";
+    repo.RegistrarPagamento(kCpf, 2025, TValor::DeCentavos(100), Momento(2025, 1, 2), "O'Brien", nota);
+    repo.GravarHonorario(kCpf, 2025, TValor::DeCentavos(1), nota);
+    repo.GravarFechamento(kCpf, 2025, TValor::DeCentavos(1), Momento(2025, 1, 3), nota);
+    EXPECT_EQ(repo.ListarPagamentos(kCpf, 2025).at(0).Observacao, nota);
+    EXPECT_EQ(repo.ListarPagamentos(kCpf, 2025).at(0).Forma, "O'Brien");
+    EXPECT_EQ(repo.LerObservacaoHonorario(kCpf, 2025), nota);
+    EXPECT_EQ(repo.LerFechamento(kCpf, 2025).Observacao, nota);
+    EXPECT_EQ(repo.TotalPago("' OR '1'='1", 2025), TValor::Zero());
+    EXPECT_EQ(repo.TotalPago("123.456.789-09", 2025), TValor::DeCentavos(100));
+}
+
+TEST(TextoParaDataHora, LeOTextoDoBanco) {
+    struct Caso {
+        const char* texto;
+        bool informada;
+        const char* esperado;  // dd/mm/yyyy hh:nn:ss
+    };
+    const Caso casos[] = {
+        {"2025-01-31 08:15:42", true, "31/01/2025 08:15:42"},
+        {"2025-01-31", true, "31/01/2025 00:00:00"},
+        {"2025/01/31 08:15:00", true, "31/01/2025 08:15:00"},
+        {"2025-01-31 08:15", true, "31/01/2025 00:00:00"},
+        {"2025-02-30 10:00:00", false, ""},
+        {"2025-13-01", false, ""},
+        {"2025-00-10", false, ""},
+        {"0000-01-10", false, ""},
+        {"2025-01-3", false, ""},
+        {"", false, ""},
+        {"2025-01-31 24:00:00", false, ""},
+        {"2025-01-31 -1:00:00", false, ""},
+        {"2025-xx-31", false, ""},
+        {"2024-02-29 23:59:59", true, "29/02/2024 23:59:59"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const TDataHora d = TextoParaDataHora(c.texto);
+        EXPECT_EQ(d.Informada, c.informada);
+        if (c.informada) {
+            EXPECT_EQ(d.FormatarDataHora(), c.esperado);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenvar
