@@ -1,0 +1,253 @@
+#include "cofre/backup_declaracao.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cofre/falha.hpp"
+#include "cofre/pacote.hpp"
+#include "cripto/openssl.hpp"
+#include "infra/config.hpp"
+#include "rfb/ambiente_pgd.hpp"
+
+using namespace quenvar;
+using namespace quenvar::teste;
+
+namespace {
+
+const char* const CpfA = "12345678909";
+const char* const CpfB = "98765432100";
+
+std::vector<std::string> Nomes(const std::vector<fs::path>& caminhos) {
+    std::vector<std::string> nomes;
+    for (const auto& c : caminhos) nomes.push_back(c.filename().string());
+    return nomes;
+}
+
+std::string Ler(const fs::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+}
+
+// An installation of exercise 2025 under the default root $HOME/ProgramasRFB:
+// taxpayer A transmitted (declaration folder with two files and two receipts),
+// taxpayer B not transmitted (one file), and receipts of another taxpayer and
+// of another exercise that must never be taken.
+class BackupDeclaracao : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        raiz_ = CriarPastaPgd(amb_.Home() / "ProgramasRFB", "IRPF2025");
+        dados_ = raiz_ / "aplicacao" / "dados";
+        Escrever(dados_ / "iddeclaracoes.xml",
+                 std::string("<classe>") + "<item cpf=\"" + CpfA +
+                     "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"1234567890\"/>" +
+                     "<item cpf=\"" + CpfB + "\" nome=\"Bruno\" exercicio=\"2025\"/>" + "</classe>");
+        Escrever(dados_ / CpfA / (std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.DEC"), "declaracao A");
+        Escrever(dados_ / CpfA / (std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.xml"), "<xml A/>");
+        Escrever(dados_ / CpfB / (std::string(CpfB) + "-IRPF-A-2025-2024-ORIGI.xml"), "<xml B/>");
+        const fs::path trans = raiz_ / "transmitidas";
+        Escrever(trans / (std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.REC"), "recibo A");
+        Escrever(trans / (std::string(CpfA) + "-IRPF-A-2025-2024-RETIF.REC"), "recibo A retificadora");
+        Escrever(trans / (std::string(CpfA) + "-IRPF-A-2024-2023-ORIGI.REC"), "recibo de outro ano");
+        Escrever(trans / (std::string(CpfB) + "X-IRPF-A-2025-2024-ORIGI.REC"), "recibo de outro CPF");
+    }
+
+    TAmbientePgd amb_;
+    std::shared_ptr<IFileSystem> fs_ = std::make_shared<TFileSystemWindows>();
+    std::shared_ptr<ICripto> cripto_ = std::make_shared<TCriptoOpenSsl>();
+    fs::path raiz_;
+    fs::path dados_;
+};
+
+TEST_F(BackupDeclaracao, ColetaAPastaDaDeclaracaoEOsRecibosDoCpfEExercicio) {
+    struct Caso {
+        const char* nome;
+        std::string cpf;
+        int exercicio;
+        std::vector<std::string> arquivos;
+        std::string recibo;
+    };
+    const Caso casos[] = {
+        {"transmitida",
+         CpfA,
+         2025,
+         {std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.DEC",
+          std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.xml",
+          std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.REC",
+          std::string(CpfA) + "-IRPF-A-2025-2024-RETIF.REC"},
+         "1234567890"},
+        {"sem recibo", CpfB, 2025, {std::string(CpfB) + "-IRPF-A-2025-2024-ORIGI.xml"}, ""},
+        {"cpf fora do indice", "11144477735", 2025, {}, ""},
+        {"exercicio nao instalado", CpfA, 2024, {}, ""},
+        {"cpf invalido", "123", 2025, {}, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::string recibo = "antigo";
+        const auto arquivos = ArquivosDaDeclaracao(fs_, c.exercicio, recibo, TCpf::DeTexto(c.cpf));
+        EXPECT_EQ(Nomes(arquivos), c.arquivos);
+        EXPECT_EQ(recibo, c.recibo);
+        for (const auto& a : arquivos) EXPECT_TRUE(a.is_absolute()) << a;
+    }
+}
+
+TEST_F(BackupDeclaracao, IndiceAusenteOuIlegivelNaoColetaNada) {
+    for (const char* indice : {"<classe><item", "<outra/>"}) {
+        SCOPED_TRACE(indice);
+        Escrever(dados_ / "iddeclaracoes.xml", indice);
+        std::string recibo = "antigo";
+        EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
+        EXPECT_EQ(recibo, "");
+    }
+    fs::remove(dados_ / "iddeclaracoes.xml");
+    std::string recibo;
+    EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
+}
+
+// The grid reads declarations from the settings' folder, so the backup must
+// find the same files there and not only in the default places.
+TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDasConfiguracoes) {
+    const fs::path outra = amb_.Raiz() / "Receita";
+    fs::create_directories(outra);
+    fs::rename(raiz_, outra / "IRPF2025");
+    std::string recibo;
+    EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
+
+    TConfigApp(ArmazemAtual()).DefinirRaizPGD(outra.string());
+    EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).size(), 4u);
+    EXPECT_EQ(recibo, "1234567890");
+    TConfigApp(ArmazemAtual()).DefinirRaizPGD("");
+    EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA), outra.string()).size(), 4u);
+}
+
+TEST(NomeArquivoBackup, PrefixoCpfExercicioEExtensao) {
+    EXPECT_EQ(NomeArquivoBackup(TCpf::DeTexto("123.456.789-09"), 2025), "Quenvar-12345678909-2025.qnvb");
+}
+
+TEST_F(BackupDeclaracao, BackupGravadoRestauraOsMesmosArquivosNaPastaEscolhida) {
+    std::string recibo;
+    const auto arquivos = ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA));
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    double agora = 0;
+    ASSERT_TRUE(CodificarDataHora(2025, 4, 30, 14, 5, 9, agora));
+    const TBytes dados =
+        MontarBackupCifrado(cripto_, *fs_, chave, TCpf::DeTexto(CpfA), 2025, recibo, arquivos, agora);
+
+    const TCabecalhoQnvb cab = TCofreArquivo(cripto_).LerCabecalho(dados);
+    EXPECT_EQ(cab.Cpf, CpfA);
+    EXPECT_EQ(cab.Exercicio, 2025);
+    EXPECT_EQ(cab.Recibo, "1234567890");
+    EXPECT_EQ(cab.CriadoEm, "2025-04-30T14:05:09");
+    EXPECT_EQ(cab.App, "Quenvar");
+
+    const fs::path destino = amb_.Raiz() / "pendrive";
+    fs::create_directories(destino);
+    Escrever(destino / NomeArquivoBackup(TCpf::DeTexto(CpfA), 2025), "backup antigo");
+    const fs::path gravado = GravarBackup(destino, TCpf::DeTexto(CpfA), 2025, dados);
+    EXPECT_EQ(gravado, destino / "Quenvar-12345678909-2025.qnvb");
+    EXPECT_EQ(Ler(gravado), std::string(dados.begin(), dados.end()));
+
+    const fs::path restaurados = amb_.Raiz() / "restaurados";
+    fs::create_directories(restaurados);
+    const auto escritos = RestaurarBackup(cripto_, chave, TextoParaBytes(Ler(gravado)), restaurados);
+    ASSERT_EQ(escritos.size(), arquivos.size());
+    for (size_t i = 0; i < arquivos.size(); ++i) {
+        SCOPED_TRACE(arquivos[i].string());
+        EXPECT_EQ(escritos[i], restaurados / arquivos[i].filename());
+        EXPECT_EQ(Ler(escritos[i]), Ler(arquivos[i]));
+    }
+    // Only the chosen folder received files; nothing temporary was left.
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(restaurados)) {
+        (void)e;
+        ++n;
+    }
+    EXPECT_EQ(n, arquivos.size());
+}
+
+TEST_F(BackupDeclaracao, ChaveErradaOuArquivoDanificadoNaoGravaNada) {
+    std::string recibo;
+    const auto arquivos = ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA));
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const TBytes dados =
+        MontarBackupCifrado(cripto_, *fs_, chave, TCpf::DeTexto(CpfA), 2025, recibo, arquivos, 0);
+    TBytes danificado = dados;
+    danificado[danificado.size() - 20] ^= 0x01;
+
+    struct Caso {
+        const char* nome;
+        TBytes chave;
+        TBytes dados;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {"chave errada", cripto_->BytesAleatorios(32), dados, "E-CRIPTO-003"},
+        {"conteudo alterado", chave, danificado, "E-CRIPTO-003"},
+        {"nao e backup", chave, TextoParaBytes("texto qualquer"), nullptr},
+    };
+    const fs::path pasta = amb_.Raiz() / "vazia";
+    fs::create_directories(pasta);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TFalha f = Falha([&] { RestaurarBackup(cripto_, c.chave, c.dados, pasta); });
+        if (c.codigo != nullptr)
+            EXPECT_EQ(f.codigo, c.codigo);
+        else
+            EXPECT_NE(f.codigo, "(nenhuma)");
+        EXPECT_TRUE(fs::is_empty(pasta));
+    }
+}
+
+// A backup made elsewhere may name its entries with folders or "..": each is
+// written under its sanitised name inside the chosen folder only.
+TEST_F(BackupDeclaracao, EntradaComPastasOuPontosFicaDentroDaPastaEscolhida) {
+    std::vector<TItemPacote> itens = {
+        {"..\\..\\fora.txt", "x", TextoParaBytes("um"), ""},
+        {"sub/dentro.txt", "y", TextoParaBytes("dois"), ""},
+        {"vazio.txt", "z", {}, ""},
+    };
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const TBytes pacote = TPacoteDeclaracao(cripto_).Empacotar(itens, CpfA, 2025, "2025-01-01T00:00:00");
+    const TBytes dados =
+        TCofreArquivo(cripto_).Cifrar(chave, CabecalhoDoBackup(TCpf::DeTexto(CpfA), 2025, "", 0), pacote);
+
+    const fs::path pasta = amb_.Raiz() / "a" / "b" / "escolhida";
+    fs::create_directories(pasta);
+    const auto escritos = RestaurarBackup(cripto_, chave, dados, pasta);
+    ASSERT_EQ(escritos.size(), 3u);
+    for (const auto& e : escritos) {
+        SCOPED_TRACE(e.string());
+        EXPECT_EQ(e.parent_path(), pasta);
+        EXPECT_TRUE(fs::is_regular_file(e));
+    }
+    EXPECT_EQ(Ler(pasta / "dentro.txt"), "dois");
+    EXPECT_EQ(Ler(pasta / "vazio.txt"), "");
+    EXPECT_FALSE(fs::exists(amb_.Raiz() / "a" / "fora.txt"));
+    EXPECT_FALSE(fs::exists(amb_.Raiz() / "fora.txt"));
+}
+
+// A link planted in the chosen folder under an entry's name is replaced by
+// the restored file; the file it pointed to stays untouched.
+TEST_F(BackupDeclaracao, RestauracaoSubstituiLinkSemSeguiLo) {
+    const fs::path alvo = amb_.Raiz() / "alvo.txt";
+    Escrever(alvo, "original");
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    fs::create_directories(pasta);
+    fs::create_symlink(alvo, pasta / "dados.txt");
+
+    std::vector<TItemPacote> itens = {{"dados.txt", "x", TextoParaBytes("restaurado"), ""}};
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const TBytes pacote = TPacoteDeclaracao(cripto_).Empacotar(itens, CpfA, 2025, "2025-01-01T00:00:00");
+    const TBytes dados =
+        TCofreArquivo(cripto_).Cifrar(chave, CabecalhoDoBackup(TCpf::DeTexto(CpfA), 2025, "", 0), pacote);
+    RestaurarBackup(cripto_, chave, dados, pasta);
+    EXPECT_FALSE(fs::is_symlink(pasta / "dados.txt"));
+    EXPECT_EQ(Ler(pasta / "dados.txt"), "restaurado");
+    EXPECT_EQ(Ler(alvo), "original");
+}
+
+}  // namespace
