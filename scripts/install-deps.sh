@@ -11,6 +11,7 @@ pacotes=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   qt6-base-dev libgl-dev
   poppler-utils openssl ca-certificates osslsigncode
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors and runs every test:
 # first the normal build, then the core and its tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer (any report fails the run).
+# and UndefinedBehaviorSanitizer (any report fails the run), then every fuzz
+# target for a few seconds on its seed corpus.
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -20,4 +21,8 @@ if [ "${QUENVAR_SEM_SANITIZADORES:-}" != "1" ]; then
   cmake --build "$asan" --parallel "$nucleos"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$asan" --output-on-failure --parallel "$nucleos" --timeout 900
+fi
+
+if [ "${QUENVAR_SEM_FUZZ:-}" != "1" ]; then
+  QUENVAR_BUILD_FUZZ="${build}-fuzz" bash scripts/fuzz.sh 5
 fi
