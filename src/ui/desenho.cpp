@@ -1,0 +1,224 @@
+#include "ui/desenho.hpp"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "ui/qt_texto.hpp"
+
+namespace quenvar {
+
+namespace {
+
+constexpr int Escala = 4;  // shapes are drawn this many times larger, then reduced
+
+QRectF RetanguloEscalado(double esquerda, double topo, double direita, double base) {
+    return QRectF(esquerda * Escala, topo * Escala, (direita - esquerda) * Escala, (base - topo) * Escala);
+}
+
+// The reduction that smooths the edges of a shape drawn at four times its size.
+void Reduzir(QPainter& pintor, const QRect& destino, const QImage& grande) {
+    pintor.drawImage(destino.topLeft(),
+                     grande.scaled(destino.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+}  // namespace
+
+QColor CorRGB(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+
+TPaleta ObterPaleta() {
+    TPaleta p;
+    p.Fundo = CorRGB(239, 247, 253);
+    p.Superficie = CorRGB(255, 255, 255);
+    p.Faixa = CorRGB(215, 242, 255);
+    p.TextoFaixa = CorRGB(8, 43, 69);
+    p.Borda = CorRGB(201, 226, 242);
+    p.Texto = CorRGB(15, 35, 55);
+    p.TextoSecundario = CorRGB(91, 115, 136);
+    p.Destaque = CorRGB(0, 108, 196);
+    p.TextoSobreDestaque = CorRGB(255, 255, 255);
+    p.Sucesso = CorRGB(22, 128, 60);
+    p.Atencao = CorRGB(180, 95, 6);
+    p.Erro = CorRGB(196, 30, 30);
+    p.Selecao = CorRGB(215, 242, 255);
+    p.MarcaAzul = CorRGB(0, 108, 196);
+    p.MarcaVerde = CorRGB(0, 128, 0);
+    return p;
+}
+
+QString NomeFonte() {
+    static const QString nome = QFontDatabase::families().contains(QStringLiteral("Verdana"))
+                                    ? QStringLiteral("Verdana")
+                                    : QStringLiteral("DejaVu Sans");
+    return nome;
+}
+
+void AplicarFonte(QWidget* controle) {
+    if (!controle) return;
+    auto aplicar = [](QWidget* w) {
+        QFont f = w->font();
+        f.setFamily(NomeFonte());
+        w->setFont(f);
+    };
+    aplicar(controle);
+    for (QWidget* filho : controle->findChildren<QWidget*>()) aplicar(filho);
+}
+
+int RecuoDoCartao() {
+    return 5;
+}
+
+QColor MisturarCores(const QColor& a, const QColor& b, double fracao) {
+    if (fracao <= 0) return a;
+    if (fracao >= 1) return b;
+    const QColor ra = a.toRgb();
+    const QColor rb = b.toRgb();
+    auto canal = [fracao](int x, int y) {
+        // nearbyint under the default rounding mode rounds ties to even.
+        return static_cast<int>(std::nearbyint(fracao * (y - x) + x));
+    };
+    return QColor(canal(ra.red(), rb.red()), canal(ra.green(), rb.green()), canal(ra.blue(), rb.blue()));
+}
+
+void DesenharCartao(QPainter& pintor, const QRect& rect, const QColor& corFundo, const QColor& corCartao,
+                    const QColor& corBorda, int raio, bool sombra) {
+    const int w = rect.width();
+    const int h = rect.height();
+    if (w < 1 || h < 1) return;
+    QImage grande(w * Escala, h * Escala, QImage::Format_RGB32);
+    grande.fill(corFundo);
+    {
+        QPainter p(&grande);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (sombra) {
+            for (int k = 5; k >= 1; --k) {
+                const QColor cor = MisturarCores(corFundo, Qt::black, (6 - k) * 0.02);
+                p.setPen(Qt::NoPen);
+                p.setBrush(cor);
+                const double r = (raio + k) * Escala / 2.0;
+                p.drawRoundedRect(RetanguloEscalado(5 - k, 10 - k, w - 5 + k, h - 5 + k), r, r);
+            }
+        }
+        p.setBrush(corCartao);
+        QPen caneta(corBorda);
+        caneta.setWidth(Escala);
+        p.setPen(caneta);
+        const double r = raio * Escala / 2.0;
+        p.drawRoundedRect(RetanguloEscalado(5, 5, w - 5, h - 10), r, r);
+    }
+    Reduzir(pintor, rect, grande);
+}
+
+int LarguraChip(const QFontMetrics& metricas, const QString& texto) {
+    return metricas.horizontalAdvance(texto) + 16;
+}
+
+int DesenharChip(QPainter& pintor, int x, int y, const QString& texto, const QColor& corFundo,
+                 const QColor& corChip, const QColor& corTexto) {
+    const QFontMetrics metricas(pintor.font());
+    const int w = LarguraChip(metricas, texto);
+    QImage grande(w * Escala, 18 * Escala, QImage::Format_RGB32);
+    grande.fill(corFundo);
+    {
+        QPainter p(&grande);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(corChip);
+        p.setBrush(corChip);
+        p.drawRoundedRect(QRectF(0, 0, w * Escala, 18 * Escala), 36, 36);
+    }
+    Reduzir(pintor, QRect(x, y, w, 18), grande);
+    const int alturaTexto = metricas.height();
+    pintor.save();
+    pintor.setPen(corTexto);
+    pintor.drawText(QRect(x + 8, y + (18 - alturaTexto) / 2, w, alturaTexto), Qt::AlignLeft | Qt::AlignTop,
+                    texto);
+    pintor.restore();
+    return w;
+}
+
+TPainelCartao::TPainelCartao(QWidget* dono) : QWidget(dono) {
+    const TPaleta p = ObterPaleta();
+    CorFundo = p.Fundo;
+    CorCartao = p.Superficie;
+    CorBorda = p.Borda;
+}
+
+void TPainelCartao::paintEvent(QPaintEvent*) {
+    QPainter pintor(this);
+    DesenharCartao(pintor, rect(), CorFundo, CorCartao, CorBorda, Raio, Sombra);
+}
+
+TGrupoResumo::TGrupoResumo(QWidget* dono) : QWidget(dono) {
+    const TPaleta p = ObterPaleta();
+    CorFundo = p.Superficie;
+    CorTitulo = p.Destaque;
+    CorTexto = p.Texto;
+    CorCaixaValor = p.Fundo;
+    CorLinha = p.Borda;
+    CorRealce = p.Selecao;
+}
+
+void TGrupoResumo::Limpar() {
+    Linhas.clear();
+    update();
+}
+
+void TGrupoResumo::AdicionarLinha(const std::string& rotulo, const std::string& valor) {
+    Linhas.push_back({rotulo, valor, false});
+}
+
+void TGrupoResumo::AdicionarDestaque(const std::string& rotulo, const std::string& valor) {
+    Linhas.push_back({rotulo, valor, true});
+}
+
+int TGrupoResumo::AlturaNecessaria() const {
+    return 22 * static_cast<int>(Linhas.size()) + 44;
+}
+
+void TGrupoResumo::paintEvent(QPaintEvent*) {
+    QPainter pintor(this);
+    const int cw = width();
+    pintor.fillRect(rect(), CorFundo);
+    QFont normal = font();
+    normal.setBold(false);
+    QFont negrito = font();
+    negrito.setBold(true);
+
+    pintor.setFont(negrito);
+    pintor.setPen(CorTitulo);
+    const QFontMetrics mTitulo(negrito);
+    pintor.drawText(QRect(10, 4, std::max(0, cw - 20), mTitulo.height()), Qt::AlignLeft | Qt::AlignTop,
+                    ParaQt(Titulo));
+    pintor.setPen(CorLinha);
+    pintor.drawLine(10, 21, cw - 10, 21);
+
+    const int colunaValor = cw - 140;
+    int y = 24;
+    for (const auto& linha : Linhas) {
+        if (linha.Destaque) {
+            pintor.fillRect(QRect(QPoint(10, y), QPoint(cw - 11, y + 21)), CorRealce);
+            pintor.setFont(negrito);
+        } else {
+            pintor.setFont(normal);
+            pintor.setPen(CorLinha);
+            pintor.drawLine(10, y + 21, cw - 10, y + 21);
+        }
+        const QFontMetrics m(pintor.font());
+        const int alturaX = m.boundingRect(QStringLiteral("X")).height();
+        const int ty = y + (22 - alturaX) / 2;
+        pintor.setPen(CorTexto);
+        pintor.drawText(QRect(14, ty, std::max(0, colunaValor - 18), alturaX), Qt::AlignLeft | Qt::AlignTop,
+                        ParaQt(linha.Rotulo));
+        pintor.fillRect(QRect(QPoint(colunaValor, y + 2), QPoint(cw - 11, y + 19)), CorCaixaValor);
+        pintor.drawText(QRect(colunaValor, ty, 140 - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
+                        ParaQt(linha.Valor));
+        y += 22;
+    }
+}
+
+}  // namespace quenvar

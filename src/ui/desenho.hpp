@@ -1,0 +1,114 @@
+#pragma once
+// The drawing kit that gives every window the same look: the one palette,
+// the font family, rounded cards and pill-shaped chips drawn smoothly (at four
+// times their size, then reduced), and two painted controls: the plain card
+// TPainelCartao and the summary card TGrupoResumo.
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QPainter;
+class QFontMetrics;
+
+namespace quenvar {
+
+// The light palette; every window and painted control copies it when created.
+struct TPaleta {
+    QColor Fundo;               // window backgrounds, around cards and chips
+    QColor Superficie;          // cards, tool bar, grids, summaries
+    QColor Faixa;               // header band of the declarant list
+    QColor TextoFaixa;          // text on that band
+    QColor Borda;               // card borders, rules, grid lines
+    QColor Texto;               // ordinary text
+    QColor TextoSecundario;     // secondary labels, status lines, grid header
+    QColor Destaque;            // accent: summary titles
+    QColor TextoSobreDestaque;  // text on the accent
+    QColor Sucesso;             // success chips
+    QColor Atencao;             // warning chips
+    QColor Erro;                // error chips
+    QColor Selecao;             // selected rows, highlighted summary lines
+    QColor MarcaAzul;           // brand blue
+    QColor MarcaVerde;          // brand green
+};
+
+QColor CorRGB(int r, int g, int b);
+TPaleta ObterPaleta();
+
+// "Verdana" when installed, else "DejaVu Sans".
+QString NomeFonte();
+// Gives the font family to the control and to all its child controls, at any
+// depth; size, style and colour stay. A null control does nothing.
+void AplicarFonte(QWidget* controle);
+
+// The inner margin between a card's edge and the controls placed on it.
+int RecuoDoCartao();
+
+// a for fracao <= 0, b for fracao >= 1; otherwise each channel is
+// a + fracao * (b - a), rounded to the nearest integer, ties to even.
+QColor MisturarCores(const QColor& a, const QColor& b, double fracao);
+
+// A rounded card in rect: corFundo around it, corCartao inside, a one-pixel
+// corBorda outline, corner ellipse raio, and a soft shadow below when asked.
+// Nothing is drawn for a rect of zero width or height.
+void DesenharCartao(QPainter& pintor, const QRect& rect, const QColor& corFundo, const QColor& corCartao,
+                    const QColor& corBorda, int raio, bool sombra);
+// The chip's width: the text's width in the painter's font plus 16.
+int LarguraChip(const QFontMetrics& metricas, const QString& texto);
+// A pill 18 px high with its top-left at (x, y) filled with corChip over
+// corFundo, its text in corTexto 8 px from the left; returns its width.
+int DesenharChip(QPainter& pintor, int x, int y, const QString& texto, const QColor& corFundo,
+                 const QColor& corChip, const QColor& corTexto);
+
+// A plain rounded card that other controls sit on.
+class TPainelCartao : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TPainelCartao(QWidget* dono = nullptr);
+    QColor CorFundo;
+    QColor CorCartao;
+    QColor CorBorda;
+    int Raio = 10;
+    bool Sombra = true;
+
+  protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
+struct TLinhaResumo {
+    std::string Rotulo;
+    std::string Valor;  // already formatted
+    bool Destaque = false;
+};
+
+// A card with a bold title and label/value lines (the taxpayer window's summaries).
+class TGrupoResumo : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TGrupoResumo(QWidget* dono = nullptr);
+    std::string Titulo;
+    std::vector<TLinhaResumo> Linhas;
+    QColor CorFundo;
+    QColor CorTitulo;
+    QColor CorTexto;
+    QColor CorCaixaValor;
+    QColor CorLinha;
+    QColor CorRealce;
+
+    // Empties the lines and repaints.
+    void Limpar();
+    // Appends an ordinary line (no repaint request).
+    void AdicionarLinha(const std::string& rotulo, const std::string& valor);
+    // Appends a highlighted total line.
+    void AdicionarDestaque(const std::string& rotulo, const std::string& valor);
+    // The height at which every line shows: 22 per line plus 44.
+    int AlturaNecessaria() const;
+
+  protected:
+    void paintEvent(QPaintEvent* evento) override;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,104 @@
+#include "ui/dialogos.hpp"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "ui/qt_texto.hpp"
+
+namespace quenvar {
+
+namespace {
+
+QString TextoDaCaixa(const std::string& texto) {
+    QString t = ParaQt(texto);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+QWidget* JanelaAtiva() {
+    return QApplication::activeWindow();
+}
+
+std::shared_ptr<IDialogos>& Instalado() {
+    static std::shared_ptr<IDialogos> dialogos;
+    return dialogos;
+}
+
+}  // namespace
+
+void TDialogosQt::Informar(const std::string& texto, const std::string& legenda) {
+    QMessageBox::information(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(texto));
+}
+
+void TDialogosQt::Avisar(const std::string& texto, const std::string& legenda) {
+    QMessageBox::warning(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(texto));
+}
+
+void TDialogosQt::Erro(const std::string& texto, const std::string& legenda) {
+    QMessageBox::critical(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(texto));
+}
+
+bool TDialogosQt::Perguntar(const std::string& texto, const std::string& legenda) {
+    return QMessageBox::question(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(texto),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TDialogosQt::PedirTexto(const std::string& legenda, const std::string& rotulo, std::string& valor,
+                             bool senha) {
+    bool ok = false;
+    const QString texto =
+        QInputDialog::getText(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(rotulo),
+                              senha ? QLineEdit::Password : QLineEdit::Normal, ParaQt(valor), &ok);
+    if (!ok) return false;
+    valor = DeQt(texto);
+    return true;
+}
+
+bool TDialogosQt::EscolherArquivoAbrir(const std::string& legenda, const std::string& filtro,
+                                       std::string& caminho) {
+    const QString escolhido =
+        QFileDialog::getOpenFileName(JanelaAtiva(), ParaQt(legenda), ParaQt(caminho), ParaQt(filtro));
+    if (escolhido.isEmpty()) return false;
+    caminho = DeQt(escolhido);
+    return true;
+}
+
+bool TDialogosQt::EscolherArquivoSalvar(const std::string& legenda, const std::string& filtro,
+                                        std::string& caminho) {
+    const QString escolhido =
+        QFileDialog::getSaveFileName(JanelaAtiva(), ParaQt(legenda), ParaQt(caminho), ParaQt(filtro));
+    if (escolhido.isEmpty()) return false;
+    caminho = DeQt(escolhido);
+    return true;
+}
+
+bool TDialogosQt::EscolherPasta(const std::string& legenda, std::string& pasta) {
+    const QString escolhida =
+        QFileDialog::getExistingDirectory(JanelaAtiva(), ParaQt(legenda), ParaQt(pasta));
+    if (escolhida.isEmpty()) return false;
+    pasta = DeQt(escolhida);
+    return true;
+}
+
+IDialogos& Dialogos() {
+    auto& instalado = Instalado();
+    if (!instalado) instalado = std::make_shared<TDialogosQt>();
+    return *instalado;
+}
+
+void DefinirDialogos(std::shared_ptr<IDialogos> dialogos) {
+    Instalado() = std::move(dialogos);
+}
+
+TCursorOcupado::TCursorOcupado() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TCursorOcupado::~TCursorOcupado() {
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace quenvar

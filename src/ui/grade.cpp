@@ -1,0 +1,290 @@
+#include "ui/grade.hpp"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "ui/qt_texto.hpp"
+
+namespace quenvar {
+
+namespace {
+
+constexpr int AlturaDoNo = 32;
+constexpr int MargemTexto = 8;
+
+// Paints every cell of the grid: the row colour, then text, icon or chip.
+class TDelegadoGrade : public QStyledItemDelegate {
+  public:
+    explicit TDelegadoGrade(TGradeQuenvar& grade) : QStyledItemDelegate(&grade), grade_(grade) {}
+
+    void paint(QPainter* pintor, const QStyleOptionViewItem& opcao,
+               const QModelIndex& indice) const override {
+        const int no = indice.row();
+        const int coluna = indice.column();
+        const QRect r = opcao.rect;
+        const QColor fundo = grade_.CorDaLinha(no);
+        pintor->fillRect(r, fundo);
+        void* obj = grade_.ObjetoDoNo(no);
+        if (!obj) return;
+        pintor->save();
+        pintor->setFont(grade_.font());
+        const QRect conteudo = r.adjusted(MargemTexto, 0, -MargemTexto, 0);
+        switch (grade_.TipoDaColuna(coluna)) {
+            case TTipoColuna::tcTexto: {
+                pintor->setPen(grade_.Paleta.Texto);
+                const Qt::Alignment alinhamento =
+                    (indice.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask) |
+                    Qt::AlignVCenter;
+                const QString texto = ParaQt(grade_.TextoDaCelula(no, coluna));
+                pintor->drawText(conteudo, alinhamento,
+                                 pintor->fontMetrics().elidedText(texto, Qt::ElideRight, conteudo.width()));
+                break;
+            }
+            case TTipoColuna::tcIcone: {
+                if (grade_.OnImagem) {
+                    const int i = grade_.OnImagem(obj, false);
+                    if (i >= 0 && i < static_cast<int>(grade_.Imagens.size())) {
+                        const QPixmap& px = grade_.Imagens[static_cast<size_t>(i)];
+                        pintor->drawPixmap(conteudo.left(), r.top() + (r.height() - px.height()) / 2, px);
+                    }
+                }
+                break;
+            }
+            case TTipoColuna::tcChip: {
+                const QString texto = ParaQt(grade_.TextoDaCelula(no, coluna));
+                if (texto.isEmpty()) break;
+                QColor cor;
+                if (grade_.OnCorDoChip) cor = grade_.OnCorDoChip(obj, coluna);
+                if (!cor.isValid()) {
+                    pintor->setPen(grade_.Paleta.TextoSecundario);
+                    const int h = pintor->fontMetrics().height();
+                    pintor->drawText(
+                        QRect(conteudo.left(), r.top() + (r.height() - h) / 2, conteudo.width(), h),
+                        Qt::AlignLeft | Qt::AlignTop, texto);
+                } else {
+                    DesenharChip(*pintor, conteudo.left(), r.top() + (r.height() - 18) / 2, texto, fundo,
+                                 MisturarCores(fundo, cor, 0.18), cor);
+                }
+                break;
+            }
+        }
+        pintor->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        QSize s = QStyledItemDelegate::sizeHint(opcao, indice);
+        s.setHeight(AlturaDoNo);
+        return s;
+    }
+
+  private:
+    TGradeQuenvar& grade_;
+};
+
+}  // namespace
+
+TModeloGrade::TModeloGrade(TGradeQuenvar& grade) : QAbstractTableModel(&grade), grade_(grade) {}
+
+int TModeloGrade::rowCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : grade_.NumeroDeNos();
+}
+
+int TModeloGrade::columnCount(const QModelIndex& pai) const {
+    return pai.isValid() ? 0 : static_cast<int>(grade_.Tipos.size());
+}
+
+QVariant TModeloGrade::data(const QModelIndex& indice, int papel) const {
+    if (!indice.isValid()) return {};
+    const int coluna = indice.column();
+    if (papel == Qt::DisplayRole) {
+        // Icon and chip cells have no text of their own: the grid draws them.
+        if (grade_.TipoDaColuna(coluna) != TTipoColuna::tcTexto) return {};
+        return ParaQt(grade_.TextoDaCelula(indice.row(), coluna));
+    }
+    if (papel == Qt::TextAlignmentRole) {
+        const auto alinhamento = headerData(coluna, Qt::Horizontal, Qt::TextAlignmentRole);
+        return alinhamento;
+    }
+    return {};
+}
+
+QVariant TModeloGrade::headerData(int secao, Qt::Orientation orientacao, int papel) const {
+    const auto& colunas = grade_.Colunas();
+    if (orientacao != Qt::Horizontal || secao < 0 || secao >= static_cast<int>(colunas.size())) return {};
+    const TColunaGrade& coluna = colunas[static_cast<size_t>(secao)];
+    if (papel == Qt::DisplayRole) return ParaQt(coluna.Titulo);
+    if (papel == Qt::TextAlignmentRole) return QVariant::fromValue(coluna.Alinhamento | Qt::AlignVCenter);
+    return {};
+}
+
+void TModeloGrade::Redefinir() {
+    beginResetModel();
+    endResetModel();
+}
+
+TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPaleta()) {
+    modelo_ = new TModeloGrade(*this);
+    setModel(modelo_);
+    setItemDelegate(new TDelegadoGrade(*this));
+    setFrameShape(QFrame::NoFrame);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+    QFont f(NomeFonte(), 10);
+    setFont(f);
+    header()->setSectionsMovable(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setStretchLastSection(false);
+    header()->setFixedHeight(28);
+    header()->setFont(QFont(NomeFonte(), 8));
+    AplicarTema();
+}
+
+TGradeQuenvar::~TGradeQuenvar() = default;
+
+void TGradeQuenvar::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
+    colunas_ = colunas;
+    Tipos.assign(colunas.size(), TTipoColuna::tcTexto);
+    int expande = -1;
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        Tipos[i] = colunas[i].Tipo;
+        if (expande < 0 && colunas[i].Expande) expande = static_cast<int>(i);
+    }
+    modelo_->Redefinir();
+    header()->setMinimumSectionSize(1);
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        const int w = LarguraDaColuna(colunas[i]);
+        const int c = static_cast<int>(i);
+        header()->setSectionResizeMode(c, c == expande ? QHeaderView::Stretch : QHeaderView::Interactive);
+        header()->resizeSection(c, w);
+    }
+    header()->setMinimumSectionSize(expande >= 0 ? LarguraDaColuna(colunas[static_cast<size_t>(expande)])
+                                                 : 1);
+}
+
+void TGradeQuenvar::Limpar() {
+    Linhas.clear();
+    nos_ = 0;
+    quente_ = -1;
+    modelo_->Redefinir();
+}
+
+void TGradeQuenvar::Adicionar(void* obj) {
+    Linhas.push_back(obj);
+}
+
+void TGradeQuenvar::Recarregar() {
+    setUpdatesEnabled(false);
+    nos_ = static_cast<int>(Linhas.size());
+    modelo_->Redefinir();
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void* TGradeQuenvar::ObjetoDoNo(int no) const {
+    if (no < 0 || no >= static_cast<int>(Linhas.size())) return nullptr;
+    return Linhas[static_cast<size_t>(no)];
+}
+
+void* TGradeQuenvar::ObjetoSelecionado() const {
+    const QModelIndexList selecionados = selectionModel()->selectedRows();
+    void* obj = selecionados.isEmpty() ? nullptr : ObjetoDoNo(selecionados.first().row());
+    if (!obj && currentIndex().isValid()) obj = ObjetoDoNo(currentIndex().row());
+    return obj;
+}
+
+void TGradeQuenvar::AplicarTema() {
+    Paleta = ObterPaleta();
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Paleta.Superficie);
+    p.setColor(QPalette::Window, Paleta.Superficie);
+    p.setColor(QPalette::Text, Paleta.Texto);
+    p.setColor(QPalette::WindowText, Paleta.Texto);
+    p.setColor(QPalette::Highlight, Paleta.Selecao);
+    p.setColor(QPalette::HighlightedText, Paleta.Texto);
+    setPalette(p);
+    QPalette ph = header()->palette();
+    ph.setColor(QPalette::Button, Paleta.Superficie);
+    ph.setColor(QPalette::Window, Paleta.Superficie);
+    ph.setColor(QPalette::ButtonText, Paleta.TextoSecundario);
+    ph.setColor(QPalette::WindowText, Paleta.TextoSecundario);
+    header()->setPalette(ph);
+    setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
+                                 " border-bottom: 1px solid %3; padding-left: %4px; }")
+                      .arg(Paleta.Superficie.name(), Paleta.TextoSecundario.name(), Paleta.Borda.name())
+                      .arg(MargemTexto));
+    viewport()->update();
+}
+
+TTipoColuna TGradeQuenvar::TipoDaColuna(int coluna) const {
+    if (coluna < 0 || coluna >= static_cast<int>(Tipos.size())) return TTipoColuna::tcTexto;
+    return Tipos[static_cast<size_t>(coluna)];
+}
+
+std::string TGradeQuenvar::TextoDaCelula(int no, int coluna) const {
+    void* obj = ObjetoDoNo(no);
+    if (!obj || !OnTextoDaCelula || coluna < 0) return {};
+    return OnTextoDaCelula(obj, coluna);
+}
+
+QColor TGradeQuenvar::CorDaLinha(int no) const {
+    if (no >= 0 && selectionModel() && selectionModel()->isRowSelected(no, QModelIndex()))
+        return Paleta.Selecao;
+    if (no >= 0 && no == quente_) return MisturarCores(Paleta.Superficie, Paleta.Selecao, 0.45);
+    return Paleta.Superficie;
+}
+
+int TGradeQuenvar::LarguraImagem() const {
+    if (Imagens.empty() || Imagens.front().width() <= 0) return 16;
+    return Imagens.front().width();
+}
+
+int TGradeQuenvar::LarguraDaColuna(const TColunaGrade& coluna) const {
+    if (coluna.Tipo == TTipoColuna::tcIcone) return 2 * LarguraImagem() + 24;
+    const int t = QFontMetrics(header()->font()).horizontalAdvance(ParaQt(coluna.Titulo));
+    int s = QFontMetrics(font()).horizontalAdvance(ParaQt(coluna.Exemplo));
+    if (coluna.Tipo == TTipoColuna::tcChip) s += 16;
+    return std::max(s, t) + 16;
+}
+
+void TGradeQuenvar::DefinirLinhaQuente(int no) {
+    if (no == quente_) return;
+    quente_ = no;
+    viewport()->update();
+}
+
+void TGradeQuenvar::paintEvent(QPaintEvent* evento) {
+    {
+        QPainter pintor(viewport());
+        pintor.fillRect(viewport()->rect(), Paleta.Superficie);
+    }
+    QTreeView::paintEvent(evento);
+    if (nos_ > 0 || TextoVazio.empty()) return;
+    const QRect r = viewport()->rect().adjusted(32, 32, -32, -32);
+    if (r.left() >= r.right() || r.top() >= r.bottom()) return;
+    QPainter pintor(viewport());
+    pintor.setFont(font());
+    pintor.setPen(Paleta.TextoSecundario);
+    pintor.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ParaQt(TextoVazio));
+}
+
+void TGradeQuenvar::mouseMoveEvent(QMouseEvent* evento) {
+    const QModelIndex i = indexAt(evento->position().toPoint());
+    DefinirLinhaQuente(i.isValid() ? i.row() : -1);
+    QTreeView::mouseMoveEvent(evento);
+}
+
+void TGradeQuenvar::leaveEvent(QEvent* evento) {
+    DefinirLinhaQuente(-1);
+    QTreeView::leaveEvent(evento);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,227 @@
+#include "ui/shell.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+#include <array>
+#include <cctype>
+
+#include "ui/dialogos.hpp"
+
+extern char** environ;
+
+namespace quenvar {
+
+namespace {
+
+std::shared_ptr<IShell>& Instalado() {
+    static std::shared_ptr<IShell> shell;
+    return shell;
+}
+
+std::vector<pid_t>& Filhos() {
+    static std::vector<pid_t> filhos;
+    return filhos;
+}
+
+// Collects the children that already ended, so none stays a zombie.
+void ColherFilhos() {
+    auto& filhos = Filhos();
+    for (auto it = filhos.begin(); it != filhos.end();) {
+        int estado = 0;
+        const pid_t r = ::waitpid(*it, &estado, WNOHANG);
+        if (r == *it || r < 0)
+            it = filhos.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Iniciar(const std::string& programa, const std::vector<std::string>& argumentos, pid_t& pid,
+             int saidaPara = -1) {
+    std::vector<std::string> textos;
+    textos.push_back(programa);
+    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& t : textos) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (saidaPara >= 0)
+        posix_spawn_file_actions_adddup2(&acoes, saidaPara, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int r = ::posix_spawnp(&pid, programa.c_str(), &acoes, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    return r == 0;
+}
+
+bool EhLetraOuDigito(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+bool IniciarProcesso(const std::string& programa, const std::vector<std::string>& argumentos) {
+    ColherFilhos();
+    pid_t pid = 0;
+    if (!Iniciar(programa, argumentos, pid)) return false;
+    Filhos().push_back(pid);
+    return true;
+}
+
+bool TShellDesktop::Abrir(const std::string& alvo) {
+    if (alvo.empty()) return false;
+    return IniciarProcesso("xdg-open", {alvo});
+}
+
+bool TShellDesktop::Imprimir(const std::filesystem::path& arquivo) {
+    return IniciarProcesso("lp", {"--", arquivo.string()});
+}
+
+bool TShellDesktop::HaImpressora() {
+    // lpstat -e lists the installed destinations, one a line.
+    int canal[2];
+    if (::pipe2(canal, O_CLOEXEC) != 0) return false;
+    pid_t pid = 0;
+    const bool iniciado = Iniciar("lpstat", {"-e"}, pid, canal[1]);
+    ::close(canal[1]);
+    std::string saida;
+    if (iniciado) {
+        std::array<char, 512> buf{};
+        ssize_t n = 0;
+        while ((n = ::read(canal[0], buf.data(), buf.size())) > 0)
+            saida.append(buf.data(), static_cast<size_t>(n));
+        int estado = 0;
+        ::waitpid(pid, &estado, 0);
+        if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) saida.clear();
+    }
+    ::close(canal[0]);
+    for (const char c : saida)
+        if (!std::isspace(static_cast<unsigned char>(c))) return true;
+    return false;
+}
+
+std::filesystem::path TShellDesktop::PastaDoExecutavel() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::current_path(ec) / "quenvar";
+    return exe.parent_path() / "";
+}
+
+IShell& Shell() {
+    auto& instalado = Instalado();
+    if (!instalado) instalado = std::make_shared<TShellDesktop>();
+    return *instalado;
+}
+
+void DefinirShell(std::shared_ptr<IShell> shell) {
+    Instalado() = std::move(shell);
+}
+
+bool ImprimirArquivo(const std::filesystem::path& caminho) {
+    std::error_code ec;
+    if (caminho.empty() || !std::filesystem::is_regular_file(caminho, ec)) return false;
+    return Shell().Imprimir(caminho);
+}
+
+bool HaImpressora() {
+    try {
+        return Shell().HaImpressora();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string LocalizarAjuda(const IFileSystem& fs, const std::string& pasta) {
+    std::string p = pasta;
+    if (p.empty() || (p.back() != '/' && p.back() != '\\')) p += '/';
+    const std::string aqui = p + "ajuda.html";
+    if (fs.FileExists(aqui)) return aqui;
+    const std::string irma = p + "../installer/ajuda.html";
+    if (fs.FileExists(irma)) return irma;
+    return {};
+}
+
+std::string CodificarUrl(std::string_view texto) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string r;
+    r.reserve(texto.size());
+    for (const char ch : texto) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (EhLetraOuDigito(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':') {
+            r += static_cast<char>(c);
+        } else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 0x0F];
+        }
+    }
+    return r;
+}
+
+std::string UrlDeArquivo(const std::string& caminho, const std::string& ancora) {
+    if (caminho.empty()) return {};
+    std::string p = caminho;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    // A Unix path already begins with the slash that "file:///" holds.
+    if (!p.empty() && p.front() == '/') p.erase(0, 1);
+    std::string url = "file:///" + CodificarUrl(p);
+    size_t ini = 0;
+    size_t fim = ancora.size();
+    auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (ini < fim && branco(ancora[ini])) ++ini;
+    while (fim > ini && branco(ancora[fim - 1])) --fim;
+    std::string a = ancora.substr(ini, fim - ini);
+    if (!a.empty() && a.front() == '#') a.erase(0, 1);
+    if (!a.empty()) url += "#" + CodificarUrl(a);
+    return url;
+}
+
+bool AbrirNoShell(const std::string& alvo) {
+    try {
+        return Shell().Abrir(alvo);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AbrirPaginaDeAjuda(const std::string& ancora) {
+    TFileSystemWindows fs;
+    const std::string caminho = LocalizarAjuda(fs, Shell().PastaDoExecutavel().string());
+    if (caminho.empty()) return false;
+    if (AbrirNoShell(UrlDeArquivo(caminho, ancora))) return true;
+    return AbrirNoShell(caminho);
+}
+
+void AbrirAjuda(const std::string& topico) {
+    if (AbrirPaginaDeAjuda(topico)) return;
+    Dialogos().Avisar(
+        "Nao encontrei o arquivo de ajuda (ajuda.html).\r\n\r\nEle deveria estar na pasta do programa:\r\n" +
+            Shell().PastaDoExecutavel().string() + "\r\n\r\n" +
+            "Reinstalar o Quenvar recoloca o arquivo no lugar.",
+        "Ajuda do Quenvar");
+}
+
+bool EhTeclaAjuda(int& tecla) {
+    if (tecla != Qt::Key_F1) return false;
+    tecla = 0;
+    return true;
+}
+
+void InstalarTeclaAjuda(QWidget* janela, const std::string& topico) {
+    if (!janela) return;
+    auto* atalho = new QShortcut(QKeySequence(Qt::Key_F1), janela);
+    atalho->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(atalho, &QShortcut::activated, janela, [topico] { AbrirAjuda(topico); });
+}
+
+}  // namespace quenvar

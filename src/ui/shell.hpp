@@ -1,0 +1,79 @@
+#pragma once
+// Handing files to the desktop (open a PDF, print it, open the help page at a
+// topic) and the F1 key of every window. The desktop is reached through
+// IShell, so tests install a fake and nothing is really started; the real one
+// starts xdg-open and lp directly, never through a shell.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "infra/fs.hpp"
+
+class QWidget;
+
+namespace quenvar {
+
+class IShell {
+  public:
+    virtual ~IShell() = default;
+    // Opens a path or a URL with its associated program; true when started.
+    virtual bool Abrir(const std::string& alvo) = 0;
+    // Prints a file on the default printer without showing a window; true when started.
+    virtual bool Imprimir(const std::filesystem::path& arquivo) = 0;
+    // True when at least one printer is installed.
+    virtual bool HaImpressora() = 0;
+    // The folder of the program's executable, with a trailing separator.
+    virtual std::filesystem::path PastaDoExecutavel() = 0;
+};
+
+// xdg-open, lp and lpstat started with posix_spawnp; finished children are
+// reaped on the next call.
+class TShellDesktop : public IShell {
+  public:
+    bool Abrir(const std::string& alvo) override;
+    bool Imprimir(const std::filesystem::path& arquivo) override;
+    bool HaImpressora() override;
+    std::filesystem::path PastaDoExecutavel() override;
+};
+
+// The process-wide shell (a TShellDesktop until another is installed).
+IShell& Shell();
+// Installs the process-wide shell; an empty pointer goes back to the desktop one.
+void DefinirShell(std::shared_ptr<IShell> shell);
+
+// Starts a program found on PATH with its arguments, without a shell and
+// without waiting; false when it cannot be started.
+bool IniciarProcesso(const std::string& programa, const std::vector<std::string>& argumentos);
+
+// False for a file that does not exist (the shell is then not asked);
+// otherwise the shell's print.
+bool ImprimirArquivo(const std::filesystem::path& caminho);
+// Whether a printer is installed; false also when asking fails.
+bool HaImpressora();
+// The help page "ajuda.html" in pasta, else in pasta's sibling "installer"
+// folder (the path keeps its "../" step); empty when neither exists.
+std::string LocalizarAjuda(const IFileSystem& fs, const std::string& pasta);
+// Percent-encoding of the UTF-8 bytes: letters, digits and - . _ ~ / : stay,
+// every other byte becomes %XX with upper-case hexadecimal digits.
+std::string CodificarUrl(std::string_view texto);
+// "file:///" + the encoded path (backslashes made slashes) + "#" + the encoded
+// anchor when the anchor, trimmed and without a leading "#", is not empty.
+// An empty path gives the empty text.
+std::string UrlDeArquivo(const std::string& caminho, const std::string& ancora);
+// Opens a path or URL with its associated program.
+bool AbrirNoShell(const std::string& alvo);
+// Opens the help page at an anchor (through its URL, else the plain path);
+// false when the page is missing or could not be opened.
+bool AbrirPaginaDeAjuda(const std::string& ancora);
+// The help entry point of the F1 key: the page at the topic, or the warning
+// box "Ajuda do Quenvar" naming the program's folder.
+void AbrirAjuda(const std::string& topico);
+// True for the F1 key (a Qt key code), which is then set to 0 as consumed.
+bool EhTeclaAjuda(int& tecla);
+// F1 anywhere inside janela (any of its controls) opens the help at topico.
+void InstalarTeclaAjuda(QWidget* janela, const std::string& topico);
+
+}  // namespace quenvar

@@ -1,0 +1,13 @@
+// The window tests need one QApplication for the whole run; CTest sets
+// QT_QPA_PLATFORM=offscreen, and a run by hand gets it too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
