@@ -19,6 +19,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "infra/marca.hpp"
+
 namespace quenvar {
 
 namespace {
@@ -386,13 +388,6 @@ std::string Windows1252ParaUtf8(std::string_view texto) {
     return saida;
 }
 
-std::string CortarUtf8(std::string_view texto, size_t maxBytes) {
-    if (texto.size() <= maxBytes) return std::string(texto);
-    size_t fim = maxBytes;
-    while (fim > 0 && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) --fim;
-    return std::string(texto.substr(0, fim));
-}
-
 // ---- Measuring and wrapping ---------------------------------------------
 
 double LarguraTextoMm(std::string_view texto, double tamanho) {
@@ -477,6 +472,8 @@ std::filesystem::path PastaFontesWindows() {
 }
 
 std::filesystem::path CaminhoLogo() {
+    // The office's own logo, else the default logo kept in the data folder.
+    if (auto marca = TMarcaEscritorio().LogoRelatorio(); !marca.empty()) return marca;
     std::vector<std::filesystem::path> candidatos;
     if (const auto programa = PastaDoExecutavel(); !programa.empty()) {
         candidatos.push_back(programa / "assets" / "logo-quenvar.png");

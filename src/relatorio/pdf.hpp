@@ -18,6 +18,7 @@
 
 #include "domain/comum.hpp"
 #include "domain/tipos.hpp"
+#include "regras/modelos.hpp"
 
 namespace quenvar {
 
@@ -30,8 +31,6 @@ std::string Utf8Valido(std::string_view texto);
 // that are not UTF-8) are dropped.
 std::string Utf8ParaWindows1252(std::string_view texto);
 std::string Windows1252ParaUtf8(std::string_view texto);
-// At most maxBytes bytes of the text, never ending inside a character.
-std::string CortarUtf8(std::string_view texto, size_t maxBytes);
 
 // ---- Text measuring and wrapping -----------------------------------------
 
