@@ -4,8 +4,10 @@
 // and is never deleted.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/tipos.hpp"
@@ -72,11 +74,17 @@ class TRepositorioMarcacoes {
 
   private:
     void Recarregar();
+    // Positions in the items of one CPF's digits and exercise, in document
+    // order, so that a load of many declarations looks each one up instead of
+    // going through every item.
+    const std::vector<size_t>& PosicoesDe(const std::string& digitos, int exercicio);
 
     std::shared_ptr<IArmazemTexto> armazem_;
     std::string chave_;
     std::vector<TMarcacaoGravada> itens_;
     bool carregado_ = false;
+    std::map<std::pair<std::string, int>, std::vector<size_t>> porDeclaracao_;
+    bool indexado_ = false;
     int64_t sequencia_ = 0;
     std::string textoIlegivel_;
     std::string aviso_;

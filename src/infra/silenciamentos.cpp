@@ -23,6 +23,7 @@ TRepositorioSilenciamentos::TRepositorioSilenciamentos(std::shared_ptr<IArmazemT
 void TRepositorioSilenciamentos::Carregar() {
     if (carregado_) return;
     itens_.clear();
+    indexado_ = false;
     textoIlegivel_.clear();
     // A read that fails leaves the instance unloaded, so the next use tries
     // again instead of working on an empty copy.
@@ -85,12 +86,22 @@ int TRepositorioSilenciamentos::Indice(const std::string& digitos, int exercicio
 
 std::vector<TSilenciamento> TRepositorioSilenciamentos::DoContribuinte(const std::string& cpf,
                                                                        int exercicio) {
-    Carregar();
-    const std::string digitos = SomenteDigitos(cpf);
     std::vector<TSilenciamento> saida;
-    for (const auto& s : itens_)
-        if (s.Cpf == digitos && s.Exercicio == exercicio) saida.push_back(s);
+    for (size_t i : PosicoesDe(SomenteDigitos(cpf), exercicio)) saida.push_back(itens_[i]);
     return saida;
+}
+
+const std::vector<size_t>& TRepositorioSilenciamentos::PosicoesDe(const std::string& digitos, int exercicio) {
+    Carregar();
+    if (!indexado_) {
+        porDeclaracao_.clear();
+        for (size_t i = 0; i < itens_.size(); ++i)
+            porDeclaracao_[{itens_[i].Cpf, itens_[i].Exercicio}].push_back(i);
+        indexado_ = true;
+    }
+    static const std::vector<size_t> nenhuma;
+    const auto it = porDeclaracao_.find({digitos, exercicio});
+    return it == porDeclaracao_.end() ? nenhuma : it->second;
 }
 
 void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio,
@@ -107,6 +118,7 @@ void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio
         s.SilenciadoEm = quando;
     } else {
         itens_.push_back({digitos, exercicio, assinatura, justificativa, autor, quando});
+        indexado_ = false;
     }
     Salvar();
 }
@@ -118,6 +130,7 @@ void TRepositorioSilenciamentos::Remover(const std::string& cpf, int exercicio,
     const int i = Indice(SomenteDigitos(cpf), exercicio, assinatura);
     if (i < 0) return;
     itens_.erase(itens_.begin() + i);
+    indexado_ = false;
     Salvar();
 }
 

@@ -1,5 +1,6 @@
 #include "rfb/leitor.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -36,6 +37,21 @@ bool TerminaCom(std::string_view texto, std::string_view fim) {
            Maiusculas(texto.substr(texto.size() - fim.size())) == Maiusculas(fim);
 }
 
+// ASCII letters in upper case, every other byte unchanged: the folding under
+// which file masks match.
+std::string MaiusculasAscii(std::string_view texto) {
+    std::string r(texto);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+// The part of a mask before its first wildcard: every name it matches begins
+// with it.
+std::string_view PrefixoFixo(std::string_view mascara) {
+    return mascara.substr(0, std::min(mascara.size(), mascara.find_first_of("*?")));
+}
+
 }  // namespace
 
 std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, const TCpf& cpf) {
@@ -43,6 +59,11 @@ std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, cons
     if (!CpfUtilizavel(cpf)) return posicoes;
     for (size_t i = 0; i < indice.size(); ++i)
         if (indice[i].Cpf.Digitos == cpf.Digitos) posicoes.push_back(i);
+    OrdenarCandidatos(indice, posicoes);
+    return posicoes;
+}
+
+void OrdenarCandidatos(const std::vector<TItemIndice>& indice, std::vector<size_t>& posicoes) {
     // Insertion sort that moves an item back only while it comes strictly
     // first, so ties keep index order.
     for (size_t i = 1; i < posicoes.size(); ++i) {
@@ -54,7 +75,6 @@ std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, cons
         }
         posicoes[j] = atual;
     }
-    return posicoes;
 }
 
 fs::path EscolherArquivo(const std::vector<fs::path>& arquivos, std::string_view numRecibo) {
@@ -90,7 +110,19 @@ void TLeitorRfb::GarantirLocalizado() {
     localizado_ = true;
 }
 
+void TLeitorRfb::IniciarCarga() {
+    ++cargas_;
+}
+
+void TLeitorRfb::EncerrarCarga() {
+    if (cargas_ == 0 || --cargas_ > 0) return;
+    indices_.clear();
+    pastas_.clear();
+}
+
 void TLeitorRfb::Recarregar() {
+    indices_.clear();
+    pastas_.clear();
     instalacoes_.clear();
     localizado_ = false;
     GarantirLocalizado();
@@ -125,8 +157,18 @@ bool TLeitorRfb::LerIndice(int exercicio, std::vector<TItemIndice>& lista, TErro
             inst->ArquivoIndice.string());
         return false;
     }
+    if (cargas_ == 0) return LerIndiceDoArquivo(*inst, lista, erro);
+    const TIndiceDaCarga& indice = IndiceDaCarga(*inst);
+    erro = indice.Erro;
+    if (!indice.Lido) return false;
+    lista.insert(lista.end(), indice.Itens.begin(), indice.Itens.end());
+    return true;
+}
+
+bool TLeitorRfb::LerIndiceDoArquivo(const TInstalacaoPGD& inst, std::vector<TItemIndice>& lista,
+                                    TErroDominio& erro) {
     try {
-        const std::string texto = fs_->ReadAllText(inst->ArquivoIndice);
+        const std::string texto = fs_->ReadAllText(inst.ArquivoIndice);
         return TIndiceXmlParser().Interpretar(texto, lista, erro);
     } catch (const std::exception& e) {
         erro = TErroDominio::Criar("E-FS-002", "Nao foi possivel ler o indice de declaracoes.", e.what());
@@ -134,8 +176,55 @@ bool TLeitorRfb::LerIndice(int exercicio, std::vector<TItemIndice>& lista, TErro
     }
 }
 
+const TLeitorRfb::TIndiceDaCarga& TLeitorRfb::IndiceDaCarga(const TInstalacaoPGD& inst) {
+    const auto [it, novo] = indices_.try_emplace(inst.Exercicio);
+    TIndiceDaCarga& indice = it->second;
+    if (!novo) return indice;
+    try {
+        indice.Lido = LerIndiceDoArquivo(inst, indice.Itens, indice.Erro);
+        if (!indice.Lido) indice.Itens.clear();
+        for (size_t i = 0; i < indice.Itens.size(); ++i) {
+            const std::string& digitos = indice.Itens[i].Cpf.Digitos;
+            if (!digitos.empty()) indice.PorCpf[digitos].push_back(i);
+        }
+    } catch (...) {
+        indices_.erase(it);
+        throw;
+    }
+    return indice;
+}
+
+std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::string_view mascara) {
+    if (cargas_ == 0) return fs_->ListFiles(pasta, mascara);
+    auto it = pastas_.find(pasta);
+    if (it == pastas_.end()) {
+        TPastaDaCarga nova;
+        nova.Arquivos = fs_->ListFiles(pasta, "*");
+        nova.PorNome.reserve(nova.Arquivos.size());
+        for (size_t i = 0; i < nova.Arquivos.size(); ++i)
+            nova.PorNome.emplace_back(MaiusculasAscii(nova.Arquivos[i].filename().string()), i);
+        std::sort(nova.PorNome.begin(), nova.PorNome.end());
+        it = pastas_.emplace(pasta, std::move(nova)).first;
+    }
+    // Only the names that begin with the mask's fixed part can match it; they
+    // are given back in the listing's order.
+    const TPastaDaCarga& lista = it->second;
+    const std::string prefixo = MaiusculasAscii(PrefixoFixo(mascara));
+    auto nome = std::lower_bound(lista.PorNome.begin(), lista.PorNome.end(), prefixo,
+                                 [](const auto& par, const std::string& valor) { return par.first < valor; });
+    std::vector<size_t> posicoes;
+    for (; nome != lista.PorNome.end() && nome->first.compare(0, prefixo.size(), prefixo) == 0; ++nome)
+        if (CasarMascara(lista.Arquivos[nome->second].filename().string(), mascara))
+            posicoes.push_back(nome->second);
+    std::sort(posicoes.begin(), posicoes.end());
+    std::vector<fs::path> arquivos;
+    arquivos.reserve(posicoes.size());
+    for (size_t p : posicoes) arquivos.push_back(lista.Arquivos[p]);
+    return arquivos;
+}
+
 TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst,
-                                            const TCpf& cpf) const {
+                                            const TCpf& cpf) {
     TLeituraDeclaracao resultado;
     resultado.NumRecibo = Aparar(item.NumReciboTransmitido);
 
@@ -144,7 +233,7 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
     // file: the one whose number is the index's, otherwise the latest. A
     // receipt that cannot be read is passed over.
     const std::vector<fs::path> recibos =
-        fs_->ListFiles(inst.PastaTransmitidas, MascaraRecibo(cpf.Digitos, inst.Exercicio));
+        ListarArquivos(inst.PastaTransmitidas, MascaraRecibo(cpf.Digitos, inst.Exercicio));
     resultado.TemArquivoRec = !recibos.empty();
     resultado.ReciboConfere = item.TemRecibo() && resultado.TemArquivoRec;
     std::optional<TRecibo> escolhido;
@@ -171,7 +260,7 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
 
     // The declaration file.
     const std::vector<fs::path> arquivos =
-        fs_->ListFiles(inst.PastaDados / item.NomePasta(), item.MascaraXml());
+        ListarArquivos(inst.PastaDados / item.NomePasta(), item.MascaraXml());
     if (arquivos.empty()) return resultado;
     const fs::path arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
     try {
@@ -197,13 +286,27 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf) {
     if (encontrada == nullptr || !encontrada->TemIndice) return resultado;
     const TInstalacaoPGD inst = *encontrada;
 
-    std::vector<TItemIndice> indice;
-    TErroDominio erro;
-    if (!LerIndice(exercicio, indice, erro)) return resultado;
+    // Within a load the index read once serves, with its entries by CPF.
+    std::vector<TItemIndice> lido;
+    const std::vector<TItemIndice>* indice = &lido;
+    std::vector<size_t> candidatos;
+    if (cargas_ > 0) {
+        if (!CpfUtilizavel(cpf)) return resultado;
+        const TIndiceDaCarga& daCarga = IndiceDaCarga(inst);
+        if (!daCarga.Lido) return resultado;
+        indice = &daCarga.Itens;
+        const auto doCpf = daCarga.PorCpf.find(cpf.Digitos);
+        if (doCpf != daCarga.PorCpf.end()) candidatos = doCpf->second;
+        OrdenarCandidatos(*indice, candidatos);
+    } else {
+        TErroDominio erro;
+        if (!LerIndice(exercicio, lido, erro)) return resultado;
+        candidatos = CandidatosDoCpf(lido, cpf);
+    }
 
     bool primeiro = true;
-    for (size_t posicao : CandidatosDoCpf(indice, cpf)) {
-        TLeituraDeclaracao lida = LerCandidato(indice[posicao], inst, cpf);
+    for (size_t posicao : candidatos) {
+        TLeituraDeclaracao lida = LerCandidato((*indice)[posicao], inst, cpf);
         if (lida.Ok()) return lida;
         if (primeiro) resultado = std::move(lida);
         primeiro = false;

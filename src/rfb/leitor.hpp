@@ -4,9 +4,11 @@
 // one taxpayer's declaration with the state of its transmission receipt.
 // Loading a declaration never raises: the outcome is a TSituacaoLeitura.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/comum.hpp"
@@ -46,6 +48,27 @@ struct TLeituraDeclaracao {
 
 class TLeitorRfb {
   public:
+    // A load reads many declarations of the same exercises in a row (the
+    // declarant list, the office portfolio, a taxpayer's five years). Within
+    // one, each exercise's index is read and parsed once and each folder is
+    // listed once, so that the work grows with the number of declarations;
+    // the results are those of reading everything again, as long as the
+    // folders do not change during the load. Outside a load every call reads
+    // anew. Loads nest; Recarregar forgets what the load has read.
+    class TCarga {
+      public:
+        explicit TCarga(TLeitorRfb& leitor) : leitor_(leitor) { leitor_.IniciarCarga(); }
+        ~TCarga() { leitor_.EncerrarCarga(); }
+        TCarga(const TCarga&) = delete;
+        TCarga& operator=(const TCarga&) = delete;
+
+      private:
+        TLeitorRfb& leitor_;
+    };
+    void IniciarCarga();
+    void EncerrarCarga();
+    bool EmCarga() const { return cargas_ > 0; }
+
     // raiz, trimmed, is searched before the default roots; when blank, the
     // declaration-program folder of the settings in the process-wide store.
     explicit TLeitorRfb(std::shared_ptr<IFileSystem> fs, std::string_view raiz = {});
@@ -67,15 +90,36 @@ class TLeitorRfb {
     TLeituraDeclaracao LerDeclaracao(int exercicio, const TCpf& cpf);
 
   private:
+    // One exercise's index as a load keeps it: the outcome of reading it and,
+    // by CPF digits, the positions of its entries in index order.
+    struct TIndiceDaCarga {
+        bool Lido = false;
+        TErroDominio Erro;
+        std::vector<TItemIndice> Itens;
+        std::unordered_map<std::string, std::vector<size_t>> PorCpf;
+    };
+    // One folder's files as a load keeps them, in the listing's order, with
+    // their names in upper case sorted for a search by the mask's prefix.
+    struct TPastaDaCarga {
+        std::vector<std::filesystem::path> Arquivos;
+        std::vector<std::pair<std::string, size_t>> PorNome;
+    };
+
     void GarantirLocalizado();
     const TInstalacaoPGD* InstalacaoDoExercicio(int exercicio);
-    TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst,
-                                    const TCpf& cpf) const;
+    bool LerIndiceDoArquivo(const TInstalacaoPGD& inst, std::vector<TItemIndice>& lista, TErroDominio& erro);
+    const TIndiceDaCarga& IndiceDaCarga(const TInstalacaoPGD& inst);
+    std::vector<std::filesystem::path> ListarArquivos(const std::filesystem::path& pasta,
+                                                      std::string_view mascara);
+    TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst, const TCpf& cpf);
 
     std::shared_ptr<IFileSystem> fs_;
     std::vector<TInstalacaoPGD> instalacoes_;
     bool localizado_ = false;
     std::string raizExtra_;
+    int cargas_ = 0;
+    std::map<int, TIndiceDaCarga> indices_;
+    std::map<std::filesystem::path, TPastaDaCarga> pastas_;
 };
 
 // The order in which index entries of one CPF are tried: positions of the
@@ -84,6 +128,9 @@ class TLeitorRfb {
 // creation first; ties keep index order. Empty for a CPF that is not 11
 // digits, and entries without a CPF never match.
 std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, const TCpf& cpf);
+// The same order for positions already known to hold the CPF, given in index
+// order.
+void OrdenarCandidatos(const std::vector<TItemIndice>& indice, std::vector<size_t>& posicoes);
 
 // The declaration file to read among the taxpayer's files (sorted by name):
 // the first whose name ends in "-" + the receipt number + ".xml" (ASCII case
