@@ -1,0 +1,255 @@
+#include "relatorio/carteira.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "gerador/gerador.hpp"
+#include "gestao/servico.hpp"
+#include "relatorio/apoio_relatorios.hpp"
+#include "relatorio/honorarios.hpp"
+#include "rfb/ambiente_pgd.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LinhasPdf;
+using teste::TemLinha;
+using teste::TPastaTemporaria;
+
+TValor Reais(int64_t reais) {
+    return TValor::De(reais * TValor::Escala);
+}
+
+TLinhaCarteira Linha(const std::string& nome, int impeditivas = 0) {
+    TLinhaCarteira l;
+    l.Nome = nome;
+    l.Exercicio = 2025;
+    l.Impeditivas = impeditivas;
+    l.Pendencias = impeditivas;
+    l.Fechamento = NovoFechamento("", 2025);
+    return l;
+}
+
+TLinhaCarteira Quitada(const std::string& nome) {
+    TLinhaCarteira l = Linha(nome, 3);
+    l.Fechamento.FechadoEm = TDataHora::DeCampos(2025, 5, 2);
+    l.Fechamento.Valor = Reais(400);
+    l.Fechamento.Pago = Reais(400);
+    return l;
+}
+
+std::vector<std::string> Nomes(const TCarteira& linhas) {
+    std::vector<std::string> nomes;
+    for (const auto& l : linhas) nomes.push_back(l.Nome);
+    return nomes;
+}
+
+// Formatted CPFs in the order the PDF prints them, all pages.
+std::vector<std::string> CpfsImpressos(const fs::path& pdf) {
+    static const std::regex cpf(R"(\d{3}\.\d{3}\.\d{3}-\d{2})");
+    std::vector<std::string> cpfs;
+    for (const auto& l : LinhasPdf(pdf))
+        for (std::sregex_iterator it(l.Texto.begin(), l.Texto.end(), cpf), fim; it != fim; ++it)
+            cpfs.push_back(it->str());
+    return cpfs;
+}
+
+TEST(OrdemDeTrabalho, PosicaoEDepoisNomeEmMaiusculas) {
+    TLinhaCarteira pronta = Linha("Pronta");
+    pronta.Transmitida = true;
+    pronta.TemDeclaracao = true;
+    TLinhaCarteira fechada = Linha("Fechada", 2);
+    fechada.Fechamento.FechadoEm = TDataHora::DeCampos(2025, 5, 2);
+    fechada.Fechamento.Valor = Reais(300);
+    struct Caso {
+        TLinhaCarteira linha;
+        int posicao;
+    };
+    const Caso casos[] = {{Linha("Com impeditiva", 1), 0}, {Linha("Sem impeditiva"), 1}, {pronta, 2},
+                          {fechada, 3},                    {Quitada("Quitada"), 4}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.linha.Nome);
+        EXPECT_EQ(PosicaoDeTrabalho(c.linha), c.posicao);
+    }
+
+    TCarteira linhas{Linha("beta"), Linha("Alfa", 1), Quitada("Aaron"), Linha("alfa", 2), Linha("Ábaco", 1),
+                     Linha("Alf", 1)};
+    linhas[1].Cpf = TCpf::DeTexto("11111111111");
+    linhas[3].Cpf = TCpf::DeTexto("22222222222");
+    TRelatorioCarteira r(teste::ContextoEscritorio(), linhas, TResumoCarteira{});
+    // A prefix comes first; Alfa and alfa keep their input order; Ábaco's
+    // first byte is above every ASCII letter; the paid-off row goes last.
+    EXPECT_EQ(Nomes(r.Linhas()), (std::vector<std::string>{"Alf", "Alfa", "alfa", "Ábaco", "beta", "Aaron"}));
+    EXPECT_EQ(r.Linhas()[1].Cpf.Digitos, "11111111111");
+    EXPECT_EQ(r.Linhas()[2].Cpf.Digitos, "22222222222");
+    // The report sorted its own copy.
+    EXPECT_EQ(linhas[0].Nome, "beta");
+}
+
+TEST(RelatorioCarteira, CarteiraVazia) {
+    teste::TFontesPadrao fontes;
+    TPastaTemporaria pasta;
+    TRelatorioCarteira r(teste::ContextoEscritorio(), {}, ResumirCarteira({}, 2025), teste::SemLogo());
+    EXPECT_EQ(r.Titulo(), "Carteira do escritório");
+    EXPECT_EQ(r.NomeArquivo(), "carteira-2025");
+    const auto arquivo = teste::GravarRelatorio(r, pasta.Caminho);
+    const auto linhas = LinhasPdf(arquivo);
+    const std::vector<std::string> esperadas = {
+        "Escritório Modelo | Exercício 2025 | ano-base 2024",
+        "Como está a carteira",
+        "Indicador Quantidade Valor",
+        "Contribuintes na base do exercício 0",
+        "Em elaboração - na bancada 0",
+        "Transmitidas 0 (0%)",
+        "Com variação patrimonial a descoberto 0 0,00",
+        "Honorário previsto na carteira ativa 0,00",
+        "Quitado 0 0,00",
+        "SALDO A RECEBER 0 0,00",
+        "Contribuinte CPF Situação Saldo de caixa Pend. Honorário",
+        "Contribuinte Situação Fechada em Valor Recebido Saldo",
+        "Gerado pelo Quenvar em 10/03/2026 às 14:05 | Escritório Modelo página 1",
+    };
+    for (const auto& e : esperadas) {
+        SCOPED_TRACE(e);
+        EXPECT_TRUE(TemLinha(linhas, e));
+    }
+    const std::string texto = teste::TextoCorrido(arquivo);
+    EXPECT_TRUE(teste::Contem(texto, "Nenhuma declaração foi fechada neste exercício."));
+    EXPECT_TRUE(teste::Contem(texto, "Somente leitura: nenhum arquivo do programa da Receita foi modificado"));
+    EXPECT_FALSE(teste::Contem(texto, "TOTAIS"));
+}
+
+TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
+    teste::TFontesPadrao fontes;
+    TPastaTemporaria pasta;
+    TLinhaCarteira vpd = Linha("Com descoberto", 1);
+    vpd.Cpf = TCpf::DeTexto("52998224725");
+    vpd.TemDeclaracao = true;
+    vpd.SobraCaixa = Reais(-1234) - TValor::De(5600);
+    vpd.Descoberto = Reais(1234) + TValor::De(5600);
+    vpd.Honorario.Total = Reais(420);
+    TLinhaCarteira emParte = Linha("Em parte");
+    emParte.Cpf = TCpf::DeTexto("11144477735");
+    emParte.Transmitida = emParte.TemDeclaracao = true;
+    emParte.SobraCaixa = Reais(800);
+    emParte.Fechamento.FechadoEm = TDataHora::DeCampos(2025, 6, 30);
+    emParte.Fechamento.Valor = Reais(500);
+    emParte.Fechamento.Pago = Reais(200);
+    const TCarteira carteira{vpd, emParte, Quitada("Paga")};
+    const TResumoCarteira resumo = ResumirCarteira(carteira, 2025);
+    TRelatorioCarteira r(teste::ContextoEscritorio(), carteira, resumo, teste::SemLogo());
+    const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho));
+    const std::vector<std::string> esperadas = {
+        "Com descoberto 529.982.247-25 Em elaboração -1.234,56 (VPD) 1 420,00",
+        "Em parte 111.444.777-35 Transmitida 800,00 0 500,00",
+        "Paga Em elaboração - 3 400,00",
+        "Em parte Recebida em parte 30/06/2025 500,00 200,00 300,00",
+        "Paga Quitada 02/05/2025 400,00 400,00 0,00",
+        "TOTAIS 900,00 600,00 300,00",
+        "Fechado - liberado para cobrança 2 900,00",
+        "Recebido em parte 1",
+        "Quitado 1 600,00",
+        // Closed settlements minus paid-off ones.
+        "SALDO A RECEBER 1 300,00",
+        "Com variação patrimonial a descoberto 1 1.234,56",
+        "Transmitidas 1 (33%)",
+    };
+    for (const auto& e : esperadas) {
+        SCOPED_TRACE(e);
+        EXPECT_TRUE(TemLinha(linhas, e));
+    }
+    EXPECT_FALSE(TemLinha(linhas, "Com descoberto Em aberto"));
+}
+
+// A generated office of a thousand declarants loaded by the office service,
+// with prices, agreed fees, settlements and payments in the database.
+TEST(RelatoriosDoEscritorio, MilDeclarantes) {
+    teste::TAmbientePgd ambiente;
+    teste::TFontesPadrao fontes;
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = 1000;
+    opcoes.Semente = 11;
+    const auto gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
+
+    TBancoQuenvar banco(":memory:");
+    TServicoGestao servico(std::make_shared<TFileSystemWindows>(), banco, ambiente.Armazem());
+    TRepositorioGestao& gestao = servico.Gestao();
+    gestao.GravarPreco(TItemHonorario::ihBaseCompleta, Reais(300), true);
+    gestao.GravarPreco(TItemHonorario::ihBaseSimplificada, Reais(250), true);
+    gestao.GravarPreco(TItemHonorario::ihBem, Reais(15), true);
+    gestao.GravarPreco(TItemHonorario::ihDependente, Reais(40), true);
+    gestao.GravarPreco(TItemHonorario::ihDoacaoIncentivo, Reais(10), false);
+    const double dia = TDataHora::DeCampos(2025, 5, 20).Valor;
+    for (size_t i = 0; i < 1000; i += 7) {
+        const std::string& cpf = gerado.Declarantes[i].Cpf;
+        if (i % 2 == 0) gestao.GravarHonorario(cpf, 2025, Reais(500), "combinado");
+        if (i % 3 == 0) {
+            gestao.GravarFechamento(cpf, 2025, Reais(480), dia, "");
+            gestao.RegistrarPagamento(cpf, 2025, Reais(i % 9 == 0 ? 480 : 100), dia + 1, "Pix", "");
+        }
+    }
+    TCarteira carteira;
+    TErroDominio erro;
+    ASSERT_TRUE(servico.CarregarCarteira(carteira, erro)) << erro.Mensagem;
+    ASSERT_GE(carteira.size(), 990u);
+    const TResumoCarteira resumo = ResumirCarteira(carteira, servico.Exercicio());
+    ASSERT_GT(resumo.Fechadas, 0);
+    ASSERT_GT(resumo.Quitadas, 0);
+    ASSERT_GT(resumo.RecebidasEmParte, 0);
+
+    TContextoRelatorio ctx = teste::ContextoEscritorio("Escritório Mil", servico.Exercicio());
+    TRelatorioCarteira relCarteira(ctx, carteira, resumo, teste::SemLogo());
+    const fs::path pdfCarteira = teste::GravarRelatorio(relCarteira, ambiente.Raiz());
+
+    // Order: the CPFs come out in work order, each once.
+    std::vector<std::string> esperados;
+    for (const auto& l : relCarteira.Linhas()) esperados.push_back(l.Cpf.Formatado());
+    EXPECT_EQ(CpfsImpressos(pdfCarteira), esperados);
+    for (size_t i = 1; i < relCarteira.Linhas().size(); ++i) {
+        const auto& a = relCarteira.Linhas()[i - 1];
+        const auto& b = relCarteira.Linhas()[i];
+        ASSERT_LE(PosicaoDeTrabalho(a), PosicaoDeTrabalho(b)) << i;
+        if (PosicaoDeTrabalho(a) == PosicaoDeTrabalho(b)) {
+            ASSERT_LE(Maiusculas(a.Nome), Maiusculas(b.Nome)) << i;
+        }
+    }
+
+    // Totals as the summary has them.
+    const auto linhas = LinhasPdf(pdfCarteira);
+    EXPECT_TRUE(TemLinha(linhas, "Contribuintes na base do exercício " + std::to_string(carteira.size())));
+    EXPECT_TRUE(TemLinha(linhas, "SALDO A RECEBER " + std::to_string(resumo.Fechadas - resumo.Quitadas) + " " +
+                                     ValorOuTraco(resumo.SaldoAReceber)));
+    EXPECT_TRUE(TemLinha(linhas, "TOTAIS " + ValorOuTraco(resumo.HonorarioFechado) + " " +
+                                     ValorOuTraco(resumo.Recebido) + " " + ValorOuTraco(resumo.SaldoAReceber)));
+
+    // Pages: every page carries its number and the office in the footer.
+    const int paginas = std::stoi(teste::InfoPdf(pdfCarteira, "Pages"));
+    EXPECT_GT(paginas, 20);
+    for (int p = 1; p <= paginas; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(TemLinha(linhas, "Gerado pelo Quenvar em 10/03/2026 às 14:05 | Escritório Mil página " +
+                                         std::to_string(p)));
+    }
+
+    // The fees report keeps the caller's order.
+    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, servico.Gestao().CarregarPrecos(), teste::SemLogo());
+    const fs::path pdfHonorarios = teste::GravarRelatorio(relHonorarios, ambiente.Raiz());
+    std::vector<std::string> naOrdem;
+    for (const auto& l : carteira) naOrdem.push_back(l.Cpf.Formatado());
+    EXPECT_EQ(CpfsImpressos(pdfHonorarios), naOrdem);
+    const auto linhasHon = LinhasPdf(pdfHonorarios);
+    EXPECT_TRUE(TemLinha(linhasHon, "Previsto - carteira ativa " + std::to_string(resumo.Total) + " " +
+                                        ValorOuTraco(resumo.HonorarioPrevisto)));
+    EXPECT_TRUE(TemLinha(linhasHon, "TOTAL PREVISTO NA CARTEIRA ATIVA " + ValorOuTraco(resumo.HonorarioPrevisto)));
+    EXPECT_TRUE(TemLinha(linhasHon, "Recebido - inclusive parcelas e adiantamentos " +
+                                        std::to_string(resumo.Quitadas + resumo.RecebidasEmParte) + " " +
+                                        ValorOuTraco(resumo.Recebido)));
+    // The switched-off item is not in the price table.
+    EXPECT_FALSE(teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,239 @@
+#include "relatorio/servico.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gerador/gerador.hpp"
+#include "relatorio/apoio_relatorios.hpp"
+#include "rfb/ambiente_pgd.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::LinhasPdf;
+using teste::TemLinha;
+
+// A home folder with generated installations of the declaration program in
+// its default place, the standard fonts and a fixed clock.
+class ServicoRelatorios : public ::testing::Test {
+  protected:
+    TResultadoGerador Gerar(std::vector<int> exercicios, bool situacoes = false, int declarantes = 3) {
+        TOpcoesGerador opcoes;
+        opcoes.Exercicios = std::move(exercicios);
+        opcoes.Declarantes = declarantes;
+        opcoes.Situacoes = situacoes;
+        opcoes.Semente = 7;
+        return GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
+    }
+
+    TServicoRelatorios NovoServico() {
+        TServicoRelatorios servico(fsRegistrado);
+        servico.Relogio = [] { return TDataHora::DeCampos(2026, 3, 10, 9, 30); };
+        return servico;
+    }
+
+    static const TDeclaranteGerado& Declarante(const TResultadoGerador& g, int exercicio, size_t indice = 0) {
+        std::vector<const TDeclaranteGerado*> doAno;
+        for (const auto& d : g.Declarantes)
+            if (d.Exercicio == exercicio) doAno.push_back(&d);
+        return *doAno.at(indice);
+    }
+
+    static const TDeclaranteGerado& DoCaso(const TResultadoGerador& g, TCasoGerado caso) {
+        for (const auto& d : g.Declarantes)
+            if (d.Caso == caso) return d;
+        throw std::runtime_error("caso ausente");
+    }
+
+    fs::path PastaRelatorios() const { return ambiente.Home() / "Documents" / "Quenvar" / "relatórios"; }
+
+    teste::TAmbientePgd ambiente;
+    teste::TFontesPadrao fontes;
+    std::shared_ptr<teste::TFileSystemRegistrado> fsRegistrado = std::make_shared<teste::TFileSystemRegistrado>();
+};
+
+std::string Linha(const std::string& inicio, int64_t bens, int64_t dividas, int64_t renda) {
+    return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) + " " +
+           TValor::Formatar(TValor::De(bens - dividas)) + " " + TValor::Formatar(TValor::De(renda));
+}
+
+TEST_F(ServicoRelatorios, CincoExerciciosDaoOsTresRelatorios) {
+    const auto g = Gerar({2021, 2022, 2023, 2024, 2025});
+    const TDeclaranteGerado& p = Declarante(g, 2025, 1);
+    const TCpf cpf = TCpf::DeTexto(p.Cpf);
+    std::vector<fs::path> caminhos;
+    TErroDominio erro;
+    ASSERT_TRUE(NovoServico().GerarTodos(p.Nome, 2025, cpf, caminhos, erro)) << erro.Mensagem;
+    EXPECT_FALSE(erro.Ocorreu());
+    const fs::path pasta = PastaRelatorios();
+    ASSERT_EQ(caminhos, (std::vector<fs::path>{pasta / ("analise-caixa-" + p.Cpf + "-2025.pdf"),
+                                               pasta / ("evolucao-patrimonial-" + p.Cpf + "-2025.pdf"),
+                                               pasta / ("preparacao-" + p.Cpf + "-2025.pdf")}));
+
+    // Wealth: one row per exercise with the figures the generator wrote.
+    const auto patrimonio = LinhasPdf(caminhos[1]);
+    for (int e = 2021; e <= 2025; ++e) {
+        const TDeclaranteGerado& ano = Declarante(g, e, 1);
+        ASSERT_EQ(ano.Cpf, p.Cpf);
+        const std::string esperada = Linha(std::to_string(e - 1) + " " + std::to_string(e) + " declaração lida",
+                                           ano.TotalBensAtual, ano.TotalDividasAtual, ano.TotalRendimentos);
+        SCOPED_TRACE(esperada);
+        EXPECT_TRUE(TemLinha(patrimonio, esperada));
+    }
+    EXPECT_TRUE(TemLinha(patrimonio, "Gerado pelo Quenvar em 10/03/2026 às 09:30 | serie baseada em 5 de 5 "
+                                     "exercicios página 1"));
+    EXPECT_FALSE(teste::Contem(teste::TextoCorrido(caminhos[1]), "aparece como \"sem dados\""));
+
+    // Cash: the comparison has the five exercises, all read.
+    const auto caixa = teste::TextoCorrido(caminhos[0]);
+    EXPECT_TRUE(teste::Contem(caixa, p.Nome + " | CPF " + cpf.Formatado() + " | Exercício 2025 | ano-base 2024"));
+    EXPECT_EQ(teste::ContarOcorrencias(caixa, "declaração lida"), 5);
+    EXPECT_TRUE(teste::Contem(caixa, "serie baseada em 5 de 5 exercicios"));
+
+    // Preparation: the declaration's own total income.
+    EXPECT_TRUE(TemLinha(LinhasPdf(caminhos[2]),
+                         "RENDA TOTAL DECLARADA " + TValor::Formatar(TValor::De(p.TotalRendimentos))));
+}
+
+TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
+    struct Caso {
+        std::vector<int> exercicios;
+        std::vector<std::string> linhas;
+    };
+    const Caso casos[] = {
+        {{2022, 2025},
+         {"2020 2021 reconstruído *", "2021 2022 declaração lida", "2022 2023 sem dados - - - -",
+          "2023 2024 reconstruído *", "2024 2025 declaração lida"}},
+        {{2025},
+         {"2020 2021 sem dados - - - -", "2021 2022 sem dados - - - -", "2022 2023 sem dados - - - -",
+          "2023 2024 reconstruído *", "2024 2025 declaração lida"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.exercicios.size());
+        teste::TAmbientePgd outro;  // a fresh home for each case
+        TOpcoesGerador opcoes;
+        opcoes.Exercicios = c.exercicios;
+        opcoes.Declarantes = 2;
+        opcoes.Situacoes = false;
+        const auto g = GerarInstalacoes(outro.Home() / "ProgramasRFB", opcoes);
+        const TDeclaranteGerado& p = Declarante(g, 2025);
+        fs::path caminho;
+        TErroDominio erro;
+        ASSERT_TRUE(NovoServico().Gerar(TTipoRelatorio::trPatrimonio, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho,
+                                        erro))
+            << erro.Mensagem;
+        EXPECT_EQ(caminho, outro.Home() / "Documents" / "Quenvar" / "relatórios" /
+                               ("evolucao-patrimonial-" + p.Cpf + "-2025.pdf"));
+        const auto linhas = LinhasPdf(caminho);
+        for (const auto& l : c.linhas) {
+            SCOPED_TRACE(l);
+            bool achou = false;
+            for (const auto& linha : linhas) achou = achou || linha.Texto.rfind(l, 0) == 0;
+            EXPECT_TRUE(achou);
+        }
+        EXPECT_TRUE(teste::Contem(teste::TextoCorrido(caminho), "aparece como \"sem dados\" e não como zero"));
+        // The cash report of the same taxpayer is written too.
+        EXPECT_TRUE(NovoServico().Gerar(TTipoRelatorio::trCaixa, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho, erro));
+    }
+}
+
+TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
+    const auto g = Gerar({2025}, true, 12);
+    struct Caso {
+        const char* nome;
+        std::string cpf;
+        int exercicio;
+    };
+    const Caso casos[] = {
+        {"exercicio nao instalado", Declarante(g, 2025, 8).Cpf, 2024},
+        {"cpf fora do indice", CompletarCpf("987654321"), 2025},
+        {"cpf vazio", "", 2025},
+        {"declaracao vazia", DoCaso(g, TCasoGerado::cgVazia).Cpf, 2025},
+        {"pasta sem arquivo", DoCaso(g, TCasoGerado::cgSemArquivo).Cpf, 2025},
+        {"xml truncado", DoCaso(g, TCasoGerado::cgXmlInvalido).Cpf, 2025},
+        {"arquivo travado", DoCaso(g, TCasoGerado::cgIlegivel).Cpf, 2025},
+        {"arquivo sem entrada no indice", DoCaso(g, TCasoGerado::cgReciboSemIndice).Cpf, 2025},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TServicoRelatorios servico = NovoServico();
+        EXPECT_EQ(servico.CarregarDeclaracao(c.exercicio, TCpf::DeTexto(c.cpf)), nullptr);
+        fs::path caminho = "antes";
+        TErroDominio erro;
+        EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", TCpf::DeTexto(c.cpf), c.exercicio, caminho,
+                                   erro));
+        EXPECT_EQ(erro.Codigo, "E-REL-001");
+        EXPECT_EQ(erro.Mensagem, "O exercício " + std::to_string(c.exercicio) +
+                                     " não tem declaração com dados neste computador.");
+        EXPECT_EQ(erro.Detalhe, "Importe a declaração daquele ano no programa da Receita.");
+        EXPECT_TRUE(caminho.empty());
+    }
+    EXPECT_FALSE(fs::exists(PastaRelatorios() / ("preparacao-" + Declarante(g, 2025, 8).Cpf + "-2024.pdf")));
+
+    // All three fail alike; the first error is kept.
+    std::vector<fs::path> caminhos{"antes"};
+    TErroDominio erro;
+    EXPECT_FALSE(NovoServico().GerarTodos("Nome", 2030, TCpf::DeTexto(Declarante(g, 2025, 8).Cpf), caminhos, erro));
+    EXPECT_TRUE(caminhos.empty());
+    EXPECT_EQ(erro.Codigo, "E-REL-001");
+    EXPECT_EQ(erro.Mensagem, "O exercício 2030 não tem declaração com dados neste computador.");
+}
+
+TEST_F(ServicoRelatorios, LePrimeiroArquivoDaListagemSemOlharORecibo) {
+    const auto g = Gerar({2025}, true, 12);
+    const TDeclaranteGerado& dup = DoCaso(g, TCasoGerado::cgDuplicada);
+    const auto arquivos = TFileSystemWindows().ListFiles(dup.ArquivoXml.parent_path(), dup.Cpf + "-*.xml");
+    ASSERT_EQ(arquivos.size(), 2u);
+    const auto decl = NovoServico().CarregarDeclaracao(2025, TCpf::DeTexto(dup.Cpf));
+    ASSERT_NE(decl, nullptr);
+    // The transmitted file is named by its receipt; the draft by the year.
+    const bool primeiroEhRascunho = arquivos.front().filename() == dup.Cpf + "-2025.xml";
+    EXPECT_EQ(decl->Identificacao.Transmitida(), !primeiroEhRascunho);
+}
+
+TEST_F(ServicoRelatorios, PastaDasConfiguracoesNaoEProcurada) {
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = 2;
+    opcoes.Situacoes = false;
+    const auto g = GerarInstalacoes(ambiente.Raiz() / "pasta-escolhida", opcoes);
+    fs::path caminho;
+    TErroDominio erro;
+    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trCaixa, "Nome", TCpf::DeTexto(Declarante(g, 2025).Cpf), 2025,
+                                     caminho, erro));
+    EXPECT_EQ(erro.Codigo, "E-REL-001");
+}
+
+TEST_F(ServicoRelatorios, FalhaAoGravarDaEREL002) {
+    const auto g = Gerar({2024, 2025});
+    const TDeclaranteGerado& p = Declarante(g, 2025);
+    const TCpf cpf = TCpf::DeTexto(p.Cpf);
+
+    // The cash report's file cannot be replaced (a folder holds its name):
+    // the other two are written and the error of the first failure is kept.
+    const fs::path bloqueado = PastaRelatorios() / ("analise-caixa-" + p.Cpf + "-2025.pdf");
+    fs::create_directories(bloqueado / "dentro");
+    std::vector<fs::path> caminhos;
+    TErroDominio erro;
+    EXPECT_TRUE(NovoServico().GerarTodos(p.Nome, 2025, cpf, caminhos, erro));
+    ASSERT_EQ(caminhos.size(), 2u);
+    EXPECT_EQ(caminhos[0].filename(), "evolucao-patrimonial-" + p.Cpf + "-2025.pdf");
+    EXPECT_EQ(caminhos[1].filename(), "preparacao-" + p.Cpf + "-2025.pdf");
+    EXPECT_EQ(erro.Codigo, "E-REL-002");
+    EXPECT_EQ(erro.Mensagem, "Não foi possível gravar o relatório.");
+    EXPECT_FALSE(erro.Detalhe.empty());
+    EXPECT_TRUE(fs::is_directory(bloqueado / "dentro"));
+
+    // A reports folder that cannot be created: the path is still given.
+    fs::remove_all(ambiente.Home() / "Documents");
+    teste::Escrever(ambiente.Home() / "Documents", "um arquivo no lugar da pasta");
+    fs::path caminho;
+    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trPatrimonio, p.Nome, cpf, 2025, caminho, erro));
+    EXPECT_EQ(erro.Codigo, "E-REL-002");
+    EXPECT_EQ(caminho, PastaRelatorios() / ("evolucao-patrimonial-" + p.Cpf + "-2025.pdf"));
+}
+
+}  // namespace
+}  // namespace quenvar
