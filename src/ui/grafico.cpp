@@ -1,0 +1,226 @@
+#include "ui/grafico.hpp"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <cmath>
+
+#include "ui/qt_texto.hpp"
+
+namespace quenvar {
+
+namespace {
+
+constexpr int kMargemEsquerda = 96;
+constexpr int kMargemDireita = 20;
+constexpr int kMargemTopo = 56;
+constexpr int kMargemBase = 48;
+constexpr int kMinimoPlot = 21;
+
+QFont Fonte(int pontos, bool negrito) {
+    QFont fonte(NomeFonte());
+    fonte.setPointSize(pontos);
+    fonte.setBold(negrito);
+    return fonte;
+}
+
+// Text whose top-left corner is (x, y).
+void TextoEm(QPainter& p, int x, int y, const QString& texto) {
+    const QFontMetrics m(p.font());
+    p.drawText(QRect(x, y, m.horizontalAdvance(texto) + 1, m.height()), Qt::AlignLeft | Qt::AlignTop, texto);
+}
+
+// Text that ends at x, its top at y.
+void TextoAteX(QPainter& p, int x, int y, const QString& texto) {
+    const QFontMetrics m(p.font());
+    const int w = m.horizontalAdvance(texto);
+    p.drawText(QRect(x - w, y, w + 1, m.height()), Qt::AlignLeft | Qt::AlignTop, texto);
+}
+
+// Text centred on x, its top at y.
+void TextoCentrado(QPainter& p, int x, int y, const QString& texto) {
+    const QFontMetrics m(p.font());
+    const int w = m.horizontalAdvance(texto);
+    p.drawText(QRect(x - w / 2, y, w + 1, m.height()), Qt::AlignLeft | Qt::AlignTop, texto);
+}
+
+int64_t ValorDaSerie(const TPontoGrafico& ponto, int serie) {
+    switch (serie) {
+        case 0:
+            return ponto.Bens.ComoNumero();
+        case 1:
+            return ponto.Dividas.ComoNumero();
+        default:
+            return ponto.Patrimonio.ComoNumero();
+    }
+}
+
+}  // namespace
+
+TGraficoEvolucao::TGraficoEvolucao(QWidget* dono) : QWidget(dono), paleta_(ObterPaleta()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGraficoEvolucao::DefinirDados(const TPaleta& paleta, const TSerieGrafico& pontos,
+                                    const std::string& titulo) {
+    paleta_ = paleta;
+    pontos_ = pontos;
+    titulo_ = titulo;
+    update();
+}
+
+void TGraficoEvolucao::paintEvent(QPaintEvent*) {
+    QPainter pintor(this);
+    Desenhar(pintor, rect(), paleta_, titulo_, pontos_);
+}
+
+void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& paleta,
+                                const std::string& titulo, const TSerieGrafico& pontos) {
+    const int L = rect.left();
+    const int T = rect.top();
+    const int W = rect.width();
+    const int H = rect.height();
+    const int larguraUtil = W - kMargemEsquerda - kMargemDireita;
+    const int alturaUtil = H - kMargemTopo - kMargemBase;
+    const int baseY = T + kMargemTopo + alturaUtil;
+    const int origemX = L + kMargemEsquerda;
+
+    p.save();
+    p.fillRect(rect, paleta.Superficie);
+    p.setPen(paleta.Texto);
+    p.setFont(Fonte(10, true));
+    TextoEm(p, origemX, T + 10, ParaQt(titulo));
+    p.setFont(Fonte(10, false));
+
+    const int n = static_cast<int>(pontos.size());
+    if (n == 0 || larguraUtil < kMinimoPlot || alturaUtil < kMinimoPlot) {
+        p.restore();
+        return;
+    }
+    const int ultimo = UltimoComDados(pontos);
+    const TEscalaGrafico escala = EscalaDoGrafico(pontos);
+    const int64_t topo = escala.Topo;
+    auto xDe = [&](int i) {
+        if (n >= 2)
+            return origemX + static_cast<int>(std::lround(static_cast<double>(larguraUtil) / (n - 1) * i));
+        return origemX + larguraUtil / 2;
+    };
+    auto yDe = [&](int64_t v) {
+        if (topo <= 0) return baseY;
+        return baseY -
+               static_cast<int>(std::lround(static_cast<double>(v) / static_cast<double>(topo) * alturaUtil));
+    };
+    const QColor cores[3] = {paleta.Destaque, paleta.Erro, paleta.Sucesso};
+    const char* const legendas[3] = {"Bens", "Dividas", "Patrimonio liquido"};
+
+    // Change caption, right-aligned at the top.
+    const std::string variacao = TextoVariacao(pontos);
+    p.setFont(Fonte(8, false));
+    if (!variacao.empty()) {
+        p.setPen(paleta.TextoSecundario);
+        TextoAteX(p, L + W - kMargemDireita, T + 12, ParaQt("Patrimonio liquido " + variacao));
+    }
+
+    // Legend.
+    const int xsLegenda[3] = {origemX, L + 180, L + 272};
+    for (int s = 0; s < 3; ++s) {
+        p.setPen(cores[s]);
+        p.setBrush(cores[s]);
+        p.drawRect(QRect(xsLegenda[s], T + 35, 11, 9));
+        p.setPen(paleta.TextoSecundario);
+        p.setBrush(Qt::NoBrush);
+        TextoEm(p, xsLegenda[s] + 16, T + 32, ParaQt(legendas[s]));
+    }
+
+    // Grid lines and value labels.
+    for (int j = 0; j <= escala.Divisoes; ++j) {
+        const int y =
+            baseY - static_cast<int>(std::lround(static_cast<double>(alturaUtil) / escala.Divisoes * j));
+        p.setPen(QPen(paleta.Borda, 1, j == 0 ? Qt::SolidLine : Qt::DotLine));
+        p.drawLine(origemX, y, origemX + larguraUtil, y);
+        p.setPen(paleta.TextoSecundario);
+        const std::string rotulo = topo <= 0 ? std::string("0") : FormatarValorCurto(j * escala.Passo);
+        TextoAteX(p, origemX - 10, y - 7, ParaQt(rotulo));
+    }
+
+    // Gaps.
+    p.setPen(QPen(paleta.Borda, 1, Qt::DotLine));
+    for (int i = 0; i < n; ++i)
+        if (pontos[i].SemDados) p.drawLine(xDe(i), T + kMargemTopo, xDe(i), baseY);
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // Area under the net wealth, one polygon per run of two or more years with data.
+    p.setPen(Qt::NoPen);
+    p.setBrush(paleta.Selecao);
+    for (int i = 0; i < n;) {
+        if (pontos[i].SemDados) {
+            ++i;
+            continue;
+        }
+        int fim = i;
+        while (fim + 1 < n && !pontos[fim + 1].SemDados) ++fim;
+        if (fim > i) {
+            QPolygon area;
+            for (int k = i; k <= fim; ++k) area << QPoint(xDe(k), yDe(pontos[k].Patrimonio.ComoNumero()));
+            area << QPoint(xDe(fim), baseY) << QPoint(xDe(i), baseY);
+            p.drawPolygon(area);
+        }
+        i = fim + 1;
+    }
+
+    // Lines and markers.
+    for (int s = 0; s < 3; ++s) {
+        p.setPen(QPen(cores[s], 2, Qt::SolidLine));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i + 1 < n; ++i)
+            if (!pontos[i].SemDados && !pontos[i + 1].SemDados)
+                p.drawLine(xDe(i), yDe(ValorDaSerie(pontos[i], s)), xDe(i + 1),
+                           yDe(ValorDaSerie(pontos[i + 1], s)));
+        for (int i = 0; i < n; ++i) {
+            if (pontos[i].SemDados) continue;
+            const int x = xDe(i);
+            const int y = yDe(ValorDaSerie(pontos[i], s));
+            if (i == ultimo) {
+                p.setPen(QPen(paleta.Superficie, 1));
+                p.setBrush(paleta.Superficie);
+                p.drawEllipse(QRect(x - 9, y - 9, 19, 19));
+            }
+            const int r = i == ultimo ? 6 : 4;
+            p.setPen(QPen(cores[s], 1));
+            p.setBrush(cores[s]);
+            p.drawEllipse(QRect(x - r, y - r, 2 * r + 1, 2 * r + 1));
+        }
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+
+    // Value of the last year with data.
+    if (ultimo >= 0) {
+        p.setFont(Fonte(8, true));
+        p.setPen(paleta.Texto);
+        const QString texto = ParaQt(FormatarValorCurto(pontos[ultimo].Patrimonio.ComoNumero()));
+        const int x = xDe(ultimo);
+        const int y = yDe(pontos[ultimo].Patrimonio.ComoNumero());
+        if (ultimo == n - 1)
+            TextoAteX(p, x - 8, y + 6, texto);
+        else
+            TextoCentrado(p, x, y + 10, texto);
+    }
+
+    // Year labels.
+    for (int i = 0; i < n; ++i) {
+        const bool destaque = i == ultimo;
+        p.setFont(Fonte(8, destaque));
+        p.setPen(destaque ? paleta.Texto : paleta.TextoSecundario);
+        TextoCentrado(p, xDe(i), baseY + 8, QString::number(pontos[i].Ano));
+        if (pontos[i].SemDados) {
+            p.setFont(Fonte(8, false));
+            p.setPen(paleta.TextoSecundario);
+            TextoCentrado(p, xDe(i), baseY + 22, QStringLiteral("sem dados"));
+        }
+    }
+    p.restore();
+}
+
+}  // namespace quenvar
