@@ -17,8 +17,9 @@ TValor TDividaItem::Captacao() const {
 }
 
 TValor TDividaItem::ReducaoNaoPaga() const {
-    const int64_t x = Movimento(*this).ComoNumero();
-    return x < 0 ? TValor::De(-x) : TValor::Zero();
+    // Negated through Subtrair, which stops at the range's end, so that the
+    // most negative movement cannot overflow.
+    return TValor::PositivoOuZero(TValor::Zero() - Movimento(*this));
 }
 
 TValor TDividas::SomaAtual() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quenvar;
 
 namespace {
@@ -38,6 +40,21 @@ TEST(TDividaItem, CaptacaoEReducaoNaoPaga) {
         EXPECT_EQ(d.Captacao(), V(c.captacao));
         EXPECT_EQ(d.ReducaoNaoPaga(), V(c.reducaoNaoPaga));
     }
+}
+
+// Balances at the ends of the fixed-point range (a damaged file) give the
+// range's end, never a wrapped or negative amount.
+TEST(TDividaItem, MovimentoNoLimiteNaoTransborda) {
+    constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
+    TDividaItem d;
+    d.valorExercicioAnterior = TValor::De(maximo);
+    d.valorExercicioAtual = TValor::De(-maximo);
+    EXPECT_EQ(d.ReducaoNaoPaga(), TValor::De(maximo));
+    EXPECT_EQ(d.Captacao(), TValor::Zero());
+    d.valorExercicioAnterior = TValor::De(-maximo);
+    d.valorExercicioAtual = TValor::De(maximo);
+    EXPECT_EQ(d.Captacao(), TValor::De(maximo));
+    EXPECT_EQ(d.ReducaoNaoPaga(), TValor::Zero());
 }
 
 TEST(TDividas, FolhaSemItensNaoTemDiferenca) {
