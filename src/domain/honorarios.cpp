@@ -1,5 +1,7 @@
 #include "domain/honorarios.hpp"
 
+#include <limits>
+
 namespace quenvar {
 
 namespace {
@@ -23,6 +25,17 @@ constexpr TDadosItem kItens[QuantidadeItensHonorario] = {
     {"divida", "Divida ou onus real", "dividas/divida"},
     {"doacao_incentivo", "Doacao com deducao de incentivo", "doacoes/@totalDeducaoIncentivo"},
 };
+
+// Price times count, exact; a product beyond the fixed-point range (only from
+// an absurd price) stops at the range's end instead of wrapping into a wrong
+// sign.
+TValor Subtotal(const TValor& preco, int quantidade) {
+    int64_t r = 0;
+    if (!__builtin_mul_overflow(preco.ComoNumero(), static_cast<int64_t>(quantidade), &r))
+        return TValor::De(r);
+    const bool negativo = (preco.ComoNumero() < 0) != (quantidade < 0);
+    return TValor::De(negativo ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max());
+}
 
 // Position of the item in the tables, or -1 for a value outside them.
 int Posicao(TItemHonorario item) {
@@ -61,7 +74,7 @@ void CalcularHonorario(TResultadoHonorario& resultado, const TTabelaPrecos& tabe
         linha.CaminhoXml = kItens[i].caminho;
         linha.Quantidade = quantidade;
         linha.ValorUnitario = PrecoDoItem(tabela, item);
-        linha.Subtotal = TValor::De(linha.ValorUnitario.ComoNumero() * quantidade);
+        linha.Subtotal = Subtotal(linha.ValorUnitario, quantidade);
         resultado.Total += linha.Subtotal;
         resultado.Linhas.push_back(std::move(linha));
     }

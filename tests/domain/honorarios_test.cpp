@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quenvar;
 
 namespace {
@@ -156,6 +158,27 @@ TEST(CalcularHonorario, SemContagensTotalZeroInformado) {
     EXPECT_EQ(r.Total, TValor::Zero());
     EXPECT_FALSE(TemValorCombinado(r));
     EXPECT_EQ(ValorEfetivo(r), TValor::Zero());
+}
+
+// An absurd price times the count stops at the range's end instead of
+// wrapping into a negative fee.
+TEST(CalcularHonorario, SubtotalForaDaFaixaNaoTransborda) {
+    constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
+    TTabelaPrecos tabela = TabelaPrecosPadrao();
+    tabela.Precos[Pos(TItemHonorario::ihBem)] = V("900.000.000.000.000,00");
+    tabela.Precos[Pos(TItemHonorario::ihDivida)] = V("-900.000.000.000.000,00");
+    TResultadoHonorario r;
+    r.Contagens[Pos(TItemHonorario::ihBem)] = 3;
+    CalcularHonorario(r, tabela);
+    ASSERT_EQ(QuantidadeDeLinhas(r), 1);
+    EXPECT_EQ(r.Linhas[0].Subtotal, TValor::De(maximo));
+    EXPECT_EQ(r.Total, TValor::De(maximo));
+
+    r.Contagens[Pos(TItemHonorario::ihBem)] = 0;
+    r.Contagens[Pos(TItemHonorario::ihDivida)] = 2;
+    CalcularHonorario(r, tabela);
+    ASSERT_EQ(QuantidadeDeLinhas(r), 1);
+    EXPECT_EQ(r.Linhas[0].Subtotal, TValor::De(std::numeric_limits<int64_t>::min()));
 }
 
 TEST(ValorEfetivo, CombinadoInformadoPrevalece) {
