@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 using namespace quenvar;
@@ -28,6 +29,33 @@ std::function<void(TDeclaracao&, const TValor&, const TValor&, const TValor&)> P
 }
 
 }  // namespace
+
+// The parts are created in the order of the declaration's sheets and freed in
+// reverse; members are constructed in declaration order and destroyed in
+// reverse, so that order is the order of their addresses.
+TEST(TDeclaracao, PartesNaOrdemDeCriacao) {
+    const auto d = std::make_unique<TDeclaracao>();
+    const void* partes[] = {
+        &d->Identificacao, &d->Contribuinte,
+        &d->Dependentes,   &d->RendPJ,
+        &d->RendPFTitular, &d->RendPFDependentes,
+        &d->RendAcm,       &d->RendPJExigibilidade,
+        &d->RendIsentos,   &d->RendTributacaoExclusiva,
+        &d->ImpostoPago,   &d->Pagamentos,
+        &d->Bens,          &d->Dividas,
+        &d->Resumo,        &d->Comparativo,
+        &d->Doacoes,
+    };
+    ASSERT_EQ(std::size(partes), 17u);
+    for (size_t i = 1; i < std::size(partes); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::less<const void*>()(partes[i - 1], partes[i]));
+    }
+    EXPECT_TRUE(std::less<const void*>()(&d->RendPJ.Titular, &d->RendPJ.Dependentes));
+    EXPECT_TRUE(std::less<const void*>()(&d->Resumo.OutrasInformacoes, &d->Resumo.CalculoImposto));
+    EXPECT_TRUE(
+        std::less<const void*>()(&d->Resumo.CalculoImposto, &d->Resumo.RendimentosTributaveisDeducoes));
+}
 
 TEST(TDeclaracao, NovaDeclaracaoVaziaComTotaisZeroInformados) {
     const auto d = std::make_unique<TDeclaracao>();
