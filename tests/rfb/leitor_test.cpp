@@ -1,7 +1,10 @@
 #include "rfb/leitor.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -495,6 +498,296 @@ TEST(TLeitorRfb, ConfiguracoesIlegiveisNaoImpedemABusca) {
     TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
     EXPECT_EQ(leitor.RaizExtra(), "");
     EXPECT_EQ(leitor.Exercicios(), std::vector<int>{2025});
+}
+
+// ---- Loads ----
+
+// The local file system that also counts the reads of each file and the
+// listings of each folder.
+class TFileSystemContado : public TFileSystemRegistrado {
+  public:
+    std::vector<fs::path> ListFiles(const fs::path& pasta, std::string_view mascara) const override {
+        ++listagens[pasta];
+        return TFileSystemRegistrado::ListFiles(pasta, mascara);
+    }
+    std::vector<uint8_t> ReadAllBytes(const fs::path& caminho) const override {
+        ++leituras[caminho];
+        return TFileSystemRegistrado::ReadAllBytes(caminho);
+    }
+    std::string ReadAllText(const fs::path& caminho) const override {
+        // Not through the base's ReadAllText, which would count the read twice.
+        ++leituras[caminho];
+        const std::vector<uint8_t> bytes = TFileSystemRegistrado::ReadAllBytes(caminho);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    mutable std::map<fs::path, int> listagens;
+    mutable std::map<fs::path, int> leituras;
+};
+
+std::string RetratoValor(const TValor& v) {
+    return v.Informado ? std::to_string(v.Valor) : "-";
+}
+
+std::string RetratoData(const TDataHora& d) {
+    return d.Informada ? d.FormatarDataHora() : "-";
+}
+
+// Everything a caller can see of one load, the model included, as one text
+// that two loads of the same declaration must share.
+std::string Retrato(const TLeituraDeclaracao& r) {
+    std::ostringstream s;
+    s << "situacao=" << static_cast<int>(r.Situacao) << " ok=" << r.Ok() << " confere=" << r.ReciboConfere
+      << " rec=" << r.TemArquivoRec << " num=" << r.NumRecibo << " data=" << RetratoData(r.DataRecibo);
+    if (!r.Declaracao) return s.str() + " sem modelo";
+    const TDeclaracao& d = *r.Declaracao;
+    const TIdentificadorDeclaracao& id = d.Identificacao;
+    s << "\n  id=" << id.cpf.Digitos << "|" << id.nome << "|" << id.exercicio << "|"
+      << id.numReciboTransmitido << "|" << id.numReciboDecRetif << "|" << id.declaracaoRetificadora << "|"
+      << RetratoData(id.dataCriacao) << " vazia=" << d.Vazia << " salvo=" << RetratoData(d.DataHoraSalvamento)
+      << " municipio=" << d.Contribuinte.nomeMunicipio;
+    s << "\n  bens=" << d.Bens.Quantidade();
+    for (const TBemItem& b : d.Bens.Itens())
+        s << " [" << b.grupo << "/" << b.codigo << " " << b.discriminacao << " "
+          << RetratoValor(b.valorExercicioAnterior) << " " << RetratoValor(b.valorExercicioAtual) << "]";
+    s << "\n  dividas=" << d.Dividas.Quantidade();
+    for (const TDividaItem& i : d.Dividas.Itens()) s << " " << RetratoValor(i.valorExercicioAtual);
+    s << " pagamentos=" << d.Pagamentos.Quantidade();
+    for (const TPagamentoItem& i : d.Pagamentos.Itens())
+        s << " " << i.nomeBeneficiario << " " << RetratoValor(i.valorPago);
+    s << " dependentes=" << d.Dependentes.Quantidade();
+    for (const TDependenteItem& i : d.Dependentes.Itens()) s << " " << i.nome;
+    s << "\n  totais=" << RetratoValor(d.TotalBensAnterior()) << " " << RetratoValor(d.TotalBensAtual())
+      << " " << RetratoValor(d.TotalDividasAnterior()) << " " << RetratoValor(d.TotalDividasAtual()) << " "
+      << RetratoValor(d.TotalRendimentos());
+    return s.str();
+}
+
+std::string RetratoIndice(TLeitorRfb& leitor, int exercicio) {
+    std::vector<TItemIndice> lista;
+    TErroDominio erro;
+    const bool lido = leitor.LerIndice(exercicio, lista, erro);
+    std::ostringstream s;
+    s << "lido=" << lido << " erro=" << erro.Codigo << "|" << erro.Mensagem << "|" << erro.Detalhe;
+    for (const TItemIndice& i : lista)
+        s << "\n  " << i.Cpf.Digitos << "|" << i.Nome << "|" << i.Exercicio << "|" << i.NumReciboTransmitido
+          << "|" << i.DeclaracaoRetificadora << "|" << RetratoData(i.DataCriacao);
+    return s.str();
+}
+
+const char* const kIndiceNome = "iddeclaracoes.xml";
+
+// A load must answer exactly what reading everything again answers, in every
+// reading situation, for CPFs that are not in the index and for exercises
+// whose index is missing, broken or locked; and it must read each index once
+// and list each folder once.
+TEST(TLeitorRfbCarga, DaOMesmoResultadoQueLerSemCarga) {
+    TAmbientePgd ambiente;
+    const fs::path base = ambiente.Raiz() / "rfb";
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2023, 2024, 2025};
+    opcoes.Declarantes = 14;
+    opcoes.Semente = 3;
+    const TResultadoGerador gerado = GerarInstalacoes(base, opcoes);
+    // Exercises whose index cannot serve: broken, missing and locked.
+    Escrever(CriarPastaPgd(base, "IRPF2022") / "aplicacao" / "dados" / kIndiceNome, "<classe><item");
+    CriarPastaPgd(base, "IRPF2021", false);
+    const fs::path travado = CriarPastaPgd(base, "IRPF2020") / "aplicacao" / "dados" / kIndiceNome;
+    fs::permissions(travado, fs::perms::none);
+
+    struct TPedido {
+        int exercicio;
+        TCpf cpf;
+    };
+    std::vector<TPedido> pedidos;
+    std::set<TCasoGerado> casos;
+    for (const TDeclaranteGerado& d : gerado.Declarantes) {
+        casos.insert(d.Caso);
+        pedidos.push_back({d.Exercicio, TCpf::DeTexto(d.Cpf)});
+    }
+    ASSERT_EQ(casos.size(), 9u);  // every reading situation is there
+    const std::string cpfGerado = gerado.Declarantes.front().Cpf;
+    for (int ano = 2019; ano <= 2026; ++ano)
+        for (const TCpf& cpf : {TCpf::DeTexto(cpfGerado), TCpf::DeTexto(kCpfA), TCpf{}, TCpf{"123"}})
+            pedidos.push_back({ano, cpf});
+    // Exercises interleaved, so that the load holds several at once.
+    std::vector<TPedido> intercalados;
+    for (size_t i = 0; i < pedidos.size(); i += 2) intercalados.push_back(pedidos[i]);
+    for (size_t i = 1; i < pedidos.size(); i += 2) intercalados.push_back(pedidos[i]);
+
+    auto semCargaFs = std::make_shared<TFileSystemContado>();
+    TLeitorRfb semCarga(semCargaFs, base.string());
+    std::vector<std::string> esperados;
+    std::set<std::string> distintos;
+    for (const TPedido& p : intercalados) {
+        esperados.push_back(Retrato(semCarga.LerDeclaracao(p.exercicio, p.cpf)));
+        distintos.insert(esperados.back());
+    }
+    EXPECT_GT(distintos.size(), gerado.Declarantes.size() / 2);  // the portraits tell declarations apart
+    std::map<int, std::string> indicesEsperados;
+    for (int ano = 2019; ano <= 2026; ++ano) indicesEsperados[ano] = RetratoIndice(semCarga, ano);
+
+    auto comCargaFs = std::make_shared<TFileSystemContado>();
+    TLeitorRfb comCarga(comCargaFs, base.string());
+    {
+        const TLeitorRfb::TCarga carga(comCarga);
+        EXPECT_TRUE(comCarga.EmCarga());
+        // Twice: the second round is answered from what the first kept.
+        for (int volta = 0; volta < 2; ++volta) {
+            for (size_t i = 0; i < intercalados.size(); ++i) {
+                SCOPED_TRACE("volta " + std::to_string(volta) + ", " +
+                             std::to_string(intercalados[i].exercicio) + " " + intercalados[i].cpf.Digitos);
+                EXPECT_EQ(Retrato(comCarga.LerDeclaracao(intercalados[i].exercicio, intercalados[i].cpf)),
+                          esperados[i]);
+            }
+            for (const auto& [ano, esperado] : indicesEsperados) {
+                SCOPED_TRACE(ano);
+                EXPECT_EQ(RetratoIndice(comCarga, ano), esperado);
+            }
+        }
+    }
+    EXPECT_FALSE(comCarga.EmCarga());
+
+    // Within the load each index was read once and each folder listed once;
+    // without it they were read again for every declaration.
+    for (int ano : {2020, 2022, 2023, 2024, 2025}) {
+        SCOPED_TRACE(ano);
+        const fs::path indice = base / ("IRPF" + std::to_string(ano)) / "aplicacao" / "dados" / kIndiceNome;
+        EXPECT_EQ(comCargaFs->leituras[indice], 1);
+        EXPECT_GT(semCargaFs->leituras[indice], 1);
+    }
+    EXPECT_FALSE(comCargaFs->listagens.empty());
+    for (const auto& [pasta, vezes] : comCargaFs->listagens) {
+        SCOPED_TRACE(pasta.string());
+        EXPECT_EQ(vezes, 1);
+    }
+}
+
+// What the same taxpayer's reading gives, with the index as LerIndice sees it.
+std::string Estado(TLeitorRfb& leitor) {
+    const TLeituraDeclaracao r = leitor.LerDeclaracao(2025, TCpf::DeTexto(kCpfA));
+    std::vector<TItemIndice> lista;
+    TErroDominio erro;
+    const bool lido = leitor.LerIndice(2025, lista, erro);
+    return "situacao=" + std::to_string(static_cast<int>(r.Situacao)) +
+           " nome=" + (r.Declaracao ? r.Declaracao->Identificacao.nome : "-") +
+           " rec=" + std::to_string(r.TemArquivoRec) + " data=" + RetratoData(r.DataRecibo) +
+           " indice=" + (lido ? std::to_string(lista.size()) : erro.Codigo);
+}
+
+// Outside a load every call reads anew: a file changed between two calls is
+// seen. Within a load the index and the folder listings are kept until the
+// load ends, while the files themselves are read again.
+TEST(TLeitorRfbCarga, ForaDaCargaCadaChamadaLeDeNovo) {
+    using TPasso = std::function<void(const InstalacaoMontada&)>;
+    struct Caso {
+        const char* nome;
+        TPasso montar;
+        TPasso mudar;
+        const char* antes;
+        const char* naCarga;  // what a load that began before the change still answers
+        const char* depois;
+    };
+    const auto xml = [](const char* sufixo, const char* nome) {
+        return [=](const InstalacaoMontada& i) { i.Xml(kCpfA, sufixo, ComDados(nome)); };
+    };
+    const auto indice = [](std::vector<TEntrada> entradas) {
+        return [=](const InstalacaoMontada& i) { i.Indice(entradas); };
+    };
+    const auto ambos = [](TPasso a, TPasso b) {
+        return [=](const InstalacaoMontada& i) {
+            a(i);
+            b(i);
+        };
+    };
+    const Caso casos[] = {
+        {"o indice ganha a entrada do CPF", ambos(indice({{kCpfB, "", ""}}), xml("2025", "a")),
+         indice({{kCpfB, "", ""}, {kCpfA, "", ""}}), "situacao=2 nome=- rec=0 data=- indice=1",
+         "situacao=2 nome=- rec=0 data=- indice=1", "situacao=0 nome=a rec=0 data=- indice=2"},
+        {"o indice muda o numero do recibo",
+         ambos(indice({{kCpfA, "1111111111", ""}}),
+               ambos(xml("1111111111", "um"), xml("2222222222", "dois"))),
+         indice({{kCpfA, "2222222222", ""}}), "situacao=0 nome=um rec=0 data=- indice=1",
+         "situacao=0 nome=um rec=0 data=- indice=1", "situacao=0 nome=dois rec=0 data=- indice=1"},
+        {"o indice fica ilegivel", ambos(indice({{kCpfA, "", ""}}), xml("2025", "a")),
+         [](const InstalacaoMontada& i) { Escrever(i.Dados() / kIndiceNome, "<classe"); },
+         "situacao=0 nome=a rec=0 data=- indice=1", "situacao=0 nome=a rec=0 data=- indice=1",
+         "situacao=2 nome=- rec=0 data=- indice=E-XML-001"},
+        {"o XML e reescrito", ambos(indice({{kCpfA, "", ""}}), xml("2025", "antes")), xml("2025", "depois"),
+         "situacao=0 nome=antes rec=0 data=- indice=1", "situacao=0 nome=depois rec=0 data=- indice=1",
+         "situacao=0 nome=depois rec=0 data=- indice=1"},
+        {"o XML aparece", indice({{kCpfA, "", ""}}), xml("2025", "novo"),
+         "situacao=2 nome=- rec=0 data=- indice=1", "situacao=2 nome=- rec=0 data=- indice=1",
+         "situacao=0 nome=novo rec=0 data=- indice=1"},
+        {"o XML some", ambos(indice({{kCpfA, "", ""}}), xml("2025", "a")),
+         [](const InstalacaoMontada& i) { fs::remove(i.Dados() / kCpfA / (kCpfA + "-2025.xml")); },
+         "situacao=0 nome=a rec=0 data=- indice=1", "situacao=3 nome=- rec=0 data=- indice=1",
+         "situacao=2 nome=- rec=0 data=- indice=1"},
+        {"o recibo chega", ambos(indice({{kCpfA, "1111111111", ""}}), xml("2025", "a")),
+         [](const InstalacaoMontada& i) {
+             i.Rec(NomeRecibo(kCpfA, 2025, "ORIGI"), Recibo("1111111111", "25042025153000"));
+         },
+         "situacao=0 nome=a rec=0 data=- indice=1", "situacao=0 nome=a rec=0 data=- indice=1",
+         "situacao=0 nome=a rec=1 data=25/04/2025 15:30:00 indice=1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbientePgd ambiente;
+        InstalacaoMontada inst(ambiente);
+        c.montar(inst);
+
+        TLeitorRfb semCarga(std::make_shared<TFileSystemRegistrado>(), inst.Base());
+        TLeitorRfb comCarga(std::make_shared<TFileSystemRegistrado>(), inst.Base());
+        EXPECT_EQ(Estado(semCarga), c.antes);
+        {
+            const TLeitorRfb::TCarga externa(comCarga);
+            EXPECT_EQ(Estado(comCarga), c.antes);
+            c.mudar(inst);
+            EXPECT_EQ(Estado(semCarga), c.depois);
+            {
+                // A nested load shares what the outer one keeps and does not end it.
+                const TLeitorRfb::TCarga interna(comCarga);
+                EXPECT_EQ(Estado(comCarga), c.naCarga);
+            }
+            EXPECT_TRUE(comCarga.EmCarga());
+            EXPECT_EQ(Estado(comCarga), c.naCarga);
+        }
+        EXPECT_FALSE(comCarga.EmCarga());
+        EXPECT_EQ(Estado(comCarga), c.depois);
+        EXPECT_EQ(Estado(semCarga), c.depois);
+    }
+}
+
+// Recarregar within a load forgets what the load kept, and a new load reads anew.
+TEST(TLeitorRfbCarga, RecarregarEsqueceOQueACargaGuardou) {
+    TAmbientePgd ambiente;
+    InstalacaoMontada inst(ambiente);
+    inst.Indice({{kCpfB, "", ""}});
+    inst.Xml(kCpfA, "2025", ComDados("a"));
+
+    TLeitorRfb leitor(std::make_shared<TFileSystemRegistrado>(), inst.Base());
+    {
+        const TLeitorRfb::TCarga carga(leitor);
+        EXPECT_EQ(Estado(leitor), "situacao=2 nome=- rec=0 data=- indice=1");
+        inst.Indice({{kCpfA, "", ""}, {kCpfB, "", ""}});
+        EXPECT_EQ(Estado(leitor), "situacao=2 nome=- rec=0 data=- indice=1");
+        leitor.Recarregar();
+        EXPECT_TRUE(leitor.EmCarga());
+        EXPECT_EQ(Estado(leitor), "situacao=0 nome=a rec=0 data=- indice=2");
+        inst.Indice({{kCpfB, "", ""}});
+        EXPECT_EQ(Estado(leitor), "situacao=0 nome=a rec=0 data=- indice=2");
+    }
+    {
+        const TLeitorRfb::TCarga nova(leitor);
+        EXPECT_EQ(Estado(leitor), "situacao=2 nome=- rec=0 data=- indice=1");
+    }
+    // An unbalanced end does not undo a later load.
+    leitor.EncerrarCarga();
+    EXPECT_FALSE(leitor.EmCarga());
+    {
+        const TLeitorRfb::TCarga outra(leitor);
+        EXPECT_TRUE(leitor.EmCarga());
+    }
 }
 
 }  // namespace
