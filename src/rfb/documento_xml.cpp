@@ -234,7 +234,11 @@ std::string AtributoXml(const pugi::xml_node& no, const char* nome) {
 int InteiroDeTexto(std::string_view texto) {
     std::string t = Aparar(texto);
     std::string_view v = t;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    // One sign at most: "+7" and "-3" are numbers, "++1" and "+-5" are not.
+    if (!v.empty() && v.front() == '+') {
+        v.remove_prefix(1);
+        if (!v.empty() && v.front() == '-') return 0;
+    }
     if (v.empty() || v.front() == '+') return 0;
     int valor = 0;
     const auto [fim, erro] = std::from_chars(v.data(), v.data() + v.size(), valor);
