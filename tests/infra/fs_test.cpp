@@ -145,9 +145,33 @@ TEST(TFileSystemWindows, DistingueArquivosDePastasEEspeciais) {
     }
 }
 
+// While alive the local time zone is UTC; the previous one is restored at the end.
+class FusoUtc {
+  public:
+    FusoUtc() {
+        const char* antes = std::getenv("TZ");
+        if (antes != nullptr) antes_ = antes;
+        tinha_ = antes != nullptr;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    ~FusoUtc() {
+        if (tinha_)
+            ::setenv("TZ", antes_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    FusoUtc(const FusoUtc&) = delete;
+    FusoUtc& operator=(const FusoUtc&) = delete;
+
+  private:
+    std::string antes_;
+    bool tinha_ = false;
+};
+
 TEST(TFileSystemWindows, InformaTamanhoEHoraLocalEmResolucaoDeDoisSegundos) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    const FusoUtc fuso;
     PastaTemporaria pasta;
     const fs::path arquivo = pasta.Escrever("a.xml", "12345");
     std::tm quando{};
