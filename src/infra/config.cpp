@@ -93,6 +93,8 @@ void TConfigApp::Carregar() {
 }
 
 void TConfigApp::Salvar() {
+    // Saving before any read would write the defaults over the stored text.
+    Carregar();
     std::string t;
     auto linha = [&t](std::string_view nome, std::string_view valor) {
         t.append(nome);

@@ -47,7 +47,8 @@ class TConfigApp {
     // as loaded, so no later save can write defaults over the stored text;
     // the error reaches the caller and the next call tries again.
     void Carregar();
-    // Writes every setting as a new "config.ini".
+    // Writes every setting as a new "config.ini", loading it first when that
+    // has not happened yet.
     void Salvar();
     bool Carregado() const { return carregado_; }
 

@@ -95,6 +95,8 @@ bool TRepositorioGrupos::AdicionarAssociacao(const std::string& entrada) {
 }
 
 void TRepositorioGrupos::Salvar() {
+    // Saving before any read would write an empty document over the stored one.
+    Carregar();
     if (!textoIlegivel_.empty()) {
         aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
         textoIlegivel_.clear();

@@ -54,8 +54,9 @@ class TRepositorioGrupos {
     int QuantidadeNoGrupo(const std::string& grupoId);
 
     void Carregar();
-    // Writes the whole document. A stored text that could not be read is
-    // first kept under a side key (see Aviso).
+    // Writes the whole document, loading it first when that has not happened
+    // yet. A stored text that could not be read is first kept under a side
+    // key (see Aviso).
     void Salvar();
 
     int Sequencia() const { return sequencia_; }

@@ -213,6 +213,22 @@ TEST(TConfigApp, LeituraQueFalhaNaoApagaOQueEstaGuardado) {
               TextoCompleto("/pgd", "0.3.0", "claro", "", "segredo", "", "0", "", ""));
 }
 
+// Salvar on an object that has read nothing yet writes the stored settings
+// back, never the defaults; when the read fails nothing is written.
+TEST(TConfigApp, SalvarAntesDeLerNaoApagaOQueEstaGuardado) {
+    const std::string guardado =
+        "[PGD]\r\nRaiz=/pgd\r\n[Plataforma]\r\nServidor=https://srv\r\nChaveApi=k\r\n";
+    auto armazem = ArmazemCom(guardado);
+    armazem->falharLeitura = true;
+    EXPECT_THROW(TConfigApp(armazem).Salvar(), EQuenvar);
+    EXPECT_EQ(armazem->gravacoes, 0);
+
+    armazem->falharLeitura = false;
+    TConfigApp(armazem).Salvar();
+    EXPECT_EQ(armazem->textos["config.ini"],
+              TextoCompleto("/pgd", "", "claro", "https://srv", "k", "", "0", "", ""));
+}
+
 TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
     auto armazem = std::make_shared<TArmazemMemoria>();
     armazem->falharGravacao = true;

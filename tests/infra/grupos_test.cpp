@@ -233,6 +233,26 @@ TEST(TRepositorioGrupos, LeituraQueFalhaNaoDeixaOCarregamentoFeito) {
     EXPECT_EQ(Nomes(repo), std::vector<std::string>{"Alfa"});
 }
 
+// Salvar on an instance that has read nothing yet writes the stored document
+// back, never an empty one; when the read fails nothing is written.
+TEST(TRepositorioGrupos, SalvarAntesDeLerNaoApagaODocumento) {
+    auto armazem = ArmazemCom(
+        R"({"sequencia": 4, "grupos": [{"id": "alfa-4", "nome": "Alfa", "observacao": "", "cor": 3}],)"
+        R"( "associacoes": [{"cpf": "12345678909", "grupo": "alfa-4"}]})");
+    armazem->falharLeitura = true;
+    TRepositorioGrupos falha(armazem, kChave);
+    EXPECT_THROW(falha.Salvar(), EQuenvar);
+    EXPECT_EQ(armazem->gravacoes, 0);
+
+    armazem->falharLeitura = false;
+    TRepositorioGrupos repo(armazem, kChave);
+    repo.Salvar();
+    TRepositorioGrupos relido(armazem, kChave);
+    EXPECT_EQ(Nomes(relido), std::vector<std::string>{"Alfa"});
+    EXPECT_EQ(relido.Sequencia(), 4);
+    EXPECT_TRUE(relido.EstaAssociado("123.456.789-09", "alfa-4"));
+}
+
 TEST(TRepositorioGrupos, GravacaoQueFalhaChegaAoChamador) {
     auto armazem = std::make_shared<TArmazemEmMemoria>();
     armazem->falharGravacao = true;
