@@ -92,10 +92,8 @@ void TRepositorioMarcacoes::Recarregar() {
 }
 
 void TRepositorioMarcacoes::Salvar() {
-    if (!textoIlegivel_.empty()) {
-        aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
-        textoIlegivel_.clear();
-    }
+    // Saving before any read would write an empty document over the stored one.
+    Carregar();
     auto lista = TJsonOrdenado::array();
     for (const auto& m : itens_) {
         TJsonOrdenado o;
@@ -115,7 +113,23 @@ void TRepositorioMarcacoes::Salvar() {
     documento["versao"] = 1;
     documento["sequencia"] = sequencia_;
     documento["marcacoes"] = std::move(lista);
-    armazem_->Gravar(chave_, JsonIndentado(documento));
+    Gravar(JsonIndentado(documento));
+}
+
+void TRepositorioMarcacoes::Gravar(const std::string& texto) {
+    try {
+        if (!textoIlegivel_.empty()) {
+            aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
+            textoIlegivel_.clear();
+        }
+        armazem_->Gravar(chave_, texto);
+    } catch (...) {
+        // A change that did not reach the store is dropped with the copy, so
+        // the next use reads what is stored instead of showing it as kept.
+        carregado_ = false;
+        aviso_.clear();
+        throw;
+    }
 }
 
 std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercicio, const std::string& titulo,

@@ -62,8 +62,9 @@ class TRepositorioMarcacoes {
     int IndiceDoId(const std::string& id);
 
     void Carregar();
-    // Writes the whole document. A stored text that could not be read is
-    // first kept under a side key (see Aviso).
+    // Writes the whole document, reading it first when that was not done
+    // yet. A stored text that could not be read is first kept under a side
+    // key (see Aviso).
     void Salvar();
 
     const std::vector<TMarcacaoGravada>& Itens() const { return itens_; }
@@ -74,6 +75,9 @@ class TRepositorioMarcacoes {
 
   private:
     void Recarregar();
+    // Keeps an unreadable stored text aside, then stores texto; on failure
+    // the copy is dropped so that the next use reads the store again.
+    void Gravar(const std::string& texto);
     // Positions in the items of one CPF's digits and exercise, in document
     // order, so that a load of many declarations looks each one up instead of
     // going through every item.

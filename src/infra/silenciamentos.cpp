@@ -56,10 +56,8 @@ void TRepositorioSilenciamentos::Recarregar() {
 }
 
 void TRepositorioSilenciamentos::Salvar() {
-    if (!textoIlegivel_.empty()) {
-        aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
-        textoIlegivel_.clear();
-    }
+    // Saving before any read would write an empty document over the stored one.
+    Carregar();
     auto lista = TJsonOrdenado::array();
     for (const auto& s : itens_) {
         TJsonOrdenado o;
@@ -71,7 +69,23 @@ void TRepositorioSilenciamentos::Salvar() {
         o["silenciado_em"] = s.SilenciadoEm;
         lista.push_back(std::move(o));
     }
-    armazem_->Gravar(chave_, JsonIndentado(lista));
+    Gravar(JsonIndentado(lista));
+}
+
+void TRepositorioSilenciamentos::Gravar(const std::string& texto) {
+    try {
+        if (!textoIlegivel_.empty()) {
+            aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
+            textoIlegivel_.clear();
+        }
+        armazem_->Gravar(chave_, texto);
+    } catch (...) {
+        // A change that did not reach the store is dropped with the copy, so
+        // the next use reads what is stored instead of showing it as kept.
+        carregado_ = false;
+        aviso_.clear();
+        throw;
+    }
 }
 
 int TRepositorioSilenciamentos::Indice(const std::string& digitos, int exercicio,

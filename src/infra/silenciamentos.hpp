@@ -39,8 +39,9 @@ class TRepositorioSilenciamentos {
     void Remover(const std::string& cpf, int exercicio, const std::string& assinatura);
 
     void Carregar();
-    // Writes the whole document. A stored text that could not be read is
-    // first kept under a side key (see Aviso).
+    // Writes the whole document, reading it first when that was not done
+    // yet. A stored text that could not be read is first kept under a side
+    // key (see Aviso).
     void Salvar();
 
     const std::vector<TSilenciamento>& Itens() const { return itens_; }
@@ -50,6 +51,9 @@ class TRepositorioSilenciamentos {
 
   private:
     void Recarregar();
+    // Keeps an unreadable stored text aside, then stores texto; on failure
+    // the copy is dropped so that the next use reads the store again.
+    void Gravar(const std::string& texto);
     // Positions in the items of one CPF's digits and exercise, in document
     // order, so that a load of many declarations looks each one up instead of
     // going through every item.

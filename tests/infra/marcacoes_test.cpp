@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ambiente_dados.hpp"
 #include "infra/armazem_memoria.hpp"
@@ -164,6 +165,56 @@ TEST(TRepositorioMarcacoes, DuasInstanciasAlternadasNaoPerdemNada) {
     EXPECT_EQ(leitor.Sequencia(), 3);
 }
 
+std::vector<std::string> Titulos(const std::vector<TMarcacaoGravada>& marcacoes) {
+    std::vector<std::string> titulos;
+    for (const auto& m : marcacoes) titulos.push_back(m.Titulo);
+    return titulos;
+}
+
+// The lookup by declaration follows the instance's own changes, new
+// declarations included, and what another instance stored before a change.
+TEST(TRepositorioMarcacoes, ConsultaPorDeclaracaoAcompanhaMudancasERecargas) {
+    using V = std::vector<std::string>;
+    auto armazem = ArmazemCom(R"({"sequencia": 2, "marcacoes": [
+        {"id": "m1", "cpf": "11111111111", "exercicio": 2025, "titulo": "A1"},
+        {"id": "m2", "cpf": "22222222222", "exercicio": 2025, "titulo": "B1"}]})");
+    TRepositorioMarcacoes a(armazem, kChave);
+    TRepositorioMarcacoes b(armazem, kChave);
+    EXPECT_EQ(Titulos(a.DaDeclaracao("11111111111", 2025)), V{"A1"});
+    EXPECT_EQ(Titulos(b.DaDeclaracao("22222222222", 2025)), V{"B1"});
+    EXPECT_TRUE(a.DaDeclaracao("33333333333", 2025).empty());
+
+    EXPECT_EQ(Adicionar(a, "A2", "11111111111"), "m3");
+    EXPECT_EQ(Adicionar(a, "C1", "333.333.333-33"), "m4");
+    EXPECT_EQ(Titulos(a.DaDeclaracao("11111111111", 2025)), (V{"A1", "A2"}));
+    EXPECT_EQ(Titulos(a.DaDeclaracao("33333333333", 2025)), V{"C1"});
+    EXPECT_TRUE(a.DaDeclaracao("11111111111", 2024).empty());
+    a.Concluir("m1");
+    EXPECT_EQ(Titulos(a.DaDeclaracao("11111111111", 2025)), (V{"A1", "A2"}));
+    const auto pendentes = a.Pendentes("11111111111", 2025);
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].Id, "m3");
+
+    // b looked up before a's changes; its own changes read them in, also one
+    // that moves no marking.
+    b.Concluir("m3");
+    EXPECT_EQ(Titulos(b.DaDeclaracao("11111111111", 2025)), (V{"A1", "A2"}));
+    EXPECT_TRUE(b.Pendentes("11111111111", 2025).empty());
+    EXPECT_EQ(Adicionar(b, "B2", "22222222222"), "m5");
+    EXPECT_EQ(Titulos(b.DaDeclaracao("22222222222", 2025)), (V{"B1", "B2"}));
+    EXPECT_EQ(Titulos(b.DaDeclaracao("33333333333", 2025)), V{"C1"});
+    EXPECT_EQ(b.IndiceDoId("m5"), 4);
+}
+
+TEST(TRepositorioMarcacoes, SalvarAntesDeLerNaoApagaODocumento) {
+    auto armazem = ArmazemCom(R"({"sequencia": 1, "marcacoes": [{"id": "m1", "cpf": "12345678909",
+        "exercicio": 2025, "titulo": "Guardada"}]})");
+    TRepositorioMarcacoes(armazem, kChave).Salvar();
+    TRepositorioMarcacoes leitor(armazem, kChave);
+    EXPECT_EQ(Titulos(leitor.DaDeclaracao("12345678909", 2025)), std::vector<std::string>{"Guardada"});
+    EXPECT_EQ(leitor.Sequencia(), 1);
+}
+
 TEST(TRepositorioMarcacoes, DocumentoIlegivelEGuardadoAntesDeSerSubstituido) {
     const char* const textos[] = {
         "isto nao e json",
@@ -211,6 +262,20 @@ TEST(TRepositorioMarcacoes, FalhaDeLeituraChegaAoChamadorENadaGrava) {
     // The failed read is not taken for an empty document.
     armazem->falharLeitura = false;
     EXPECT_EQ(repo.DaDeclaracao("12345678909", 2025).size(), 1u);
+    EXPECT_EQ(Adicionar(repo, "Nova"), "m2");
+}
+
+TEST(TRepositorioMarcacoes, FalhaDeGravacaoNaoDeixaAMarcacaoNaCopia) {
+    auto armazem = ArmazemCom(R"({"sequencia": 1, "marcacoes": [{"id": "m1", "cpf": "12345678909",
+        "exercicio": 2025, "titulo": "Guardada"}]})");
+    TRepositorioMarcacoes repo(armazem, kChave);
+    armazem->falharGravacao = true;
+    EXPECT_THROW(Adicionar(repo, "Perdida"), EQuenvar);
+    EXPECT_THROW(repo.Concluir("m1"), EQuenvar);
+    armazem->falharGravacao = false;
+    const auto pendentes = repo.Pendentes("12345678909", 2025);
+    ASSERT_EQ(pendentes.size(), 1u);
+    EXPECT_EQ(pendentes[0].Titulo, "Guardada");
     EXPECT_EQ(Adicionar(repo, "Nova"), "m2");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "infra/armazem_memoria.hpp"
 
@@ -128,12 +129,62 @@ TEST(TRepositorioSilenciamentos, DuasInstanciasAlternadasNaoPerdemNada) {
     EXPECT_EQ(lista[1].Assinatura, "C");
 }
 
+std::vector<std::string> Assinaturas(const std::vector<TSilenciamento>& lista) {
+    std::vector<std::string> assinaturas;
+    for (const auto& s : lista) assinaturas.push_back(s.Assinatura + ":" + s.Justificativa);
+    return assinaturas;
+}
+
+// The lookup by declaration follows removals (which move the positions of
+// the later records), updates, new declarations, and what another instance
+// stored before a change.
+TEST(TRepositorioSilenciamentos, ConsultaPorDeclaracaoAcompanhaMudancasERecargas) {
+    using V = std::vector<std::string>;
+    auto armazem = ArmazemCom(R"([
+        {"cpf": "11111111111", "exercicio": 2025, "assinatura": "A", "justificativa": "a"},
+        {"cpf": "22222222222", "exercicio": 2025, "assinatura": "B", "justificativa": "b"},
+        {"cpf": "11111111111", "exercicio": 2025, "assinatura": "C", "justificativa": "c"},
+        {"cpf": "22222222222", "exercicio": 2025, "assinatura": "D", "justificativa": "d"}])");
+    TRepositorioSilenciamentos a(armazem, kChave);
+    TRepositorioSilenciamentos b(armazem, kChave);
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("11111111111", 2025)), (V{"A:a", "C:c"}));
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("22222222222", 2025)), (V{"B:b", "D:d"}));
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("22222222222", 2025)), (V{"B:b", "D:d"}));
+
+    a.Remover("11111111111", 2025, "A");
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("11111111111", 2025)), V{"C:c"});
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("22222222222", 2025)), (V{"B:b", "D:d"}));
+    a.Silenciar("222.222.222-22", 2025, "B", "b2", "Ana", 1);
+    a.Silenciar("33333333333", 2025, "E", "e", "Ana", 2);
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("22222222222", 2025)), (V{"B:b2", "D:d"}));
+    EXPECT_EQ(Assinaturas(a.DoContribuinte("33333333333", 2025)), V{"E:e"});
+    EXPECT_TRUE(a.DoContribuinte("33333333333", 2024).empty());
+
+    // b looked up before a's changes; its own changes read them in, also one
+    // that moves no record.
+    b.Silenciar("22222222222", 2025, "D", "d2", "Bia", 3);
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("11111111111", 2025)), V{"C:c"});
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("22222222222", 2025)), (V{"B:b2", "D:d2"}));
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("33333333333", 2025)), V{"E:e"});
+    b.Remover("22222222222", 2025, "B");
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("22222222222", 2025)), V{"D:d2"});
+    EXPECT_EQ(Assinaturas(b.DoContribuinte("33333333333", 2025)), V{"E:e"});
+}
+
+TEST(TRepositorioSilenciamentos, SalvarAntesDeLerNaoApagaODocumento) {
+    auto armazem = ArmazemCom(R"([{"cpf": "12345678909", "exercicio": 2025, "assinatura": "A"}])");
+    TRepositorioSilenciamentos(armazem, kChave).Salvar();
+    EXPECT_EQ(TRepositorioSilenciamentos(armazem, kChave).DoContribuinte("12345678909", 2025).size(), 1u);
+}
+
 TEST(TRepositorioSilenciamentos, FalhaDoArmazemChegaAoChamador) {
     auto armazem = ArmazemCom(R"([{"cpf": "12345678909", "exercicio": 2025, "assinatura": "A"}])");
     TRepositorioSilenciamentos repo(armazem, kChave);
     armazem->falharGravacao = true;
     EXPECT_THROW(repo.Silenciar("12345678909", 2025, "B", "", "", 0), EQuenvar);
     armazem->falharGravacao = false;
+    // The silencing that was not stored is not shown as if it were.
+    EXPECT_EQ(repo.DoContribuinte("12345678909", 2025).size(), 1u);
     armazem->falharLeitura = true;
     EXPECT_THROW(repo.Remover("12345678909", 2025, "A"), EQuenvar);
     armazem->falharLeitura = false;
