@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace quenvar {
@@ -41,6 +42,49 @@ bool LerNumeroInteiro(std::string_view texto, int& numero) {
     return true;
 }
 
+// The text with every byte that does not belong to a well-formed UTF-8
+// character replaced by U+FFFD, so that a file saved in another encoding
+// (an accented title in Windows-1252) spoils only the texts that hold such
+// bytes instead of the whole file.
+std::string Utf8Saneado(std::string_view texto) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(texto[i]); };
+    const auto continuacao = [&](size_t i) { return i < texto.size() && (byte(i) & 0xC0) == 0x80; };
+    std::string saida;
+    saida.reserve(texto.size());
+    size_t i = 0;
+    while (i < texto.size()) {
+        const unsigned char c = byte(i);
+        size_t tamanho = 0;
+        if (c < 0x80) {
+            tamanho = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            tamanho = continuacao(i + 1) ? 2 : 0;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+            const bool segundo =
+                i + 1 < texto.size() && (c == 0xE0   ? byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF
+                                         : c == 0xED ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F
+                                                     : continuacao(i + 1));
+            tamanho = segundo && continuacao(i + 2) ? 3 : 0;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            // No overlong forms (F0 80..8F) and nothing above U+10FFFF.
+            const bool segundo =
+                i + 1 < texto.size() && (c == 0xF0   ? byte(i + 1) >= 0x90 && byte(i + 1) <= 0xBF
+                                         : c == 0xF4 ? byte(i + 1) >= 0x80 && byte(i + 1) <= 0x8F
+                                                     : continuacao(i + 1));
+            tamanho = segundo && continuacao(i + 2) && continuacao(i + 3) ? 4 : 0;
+        }
+        if (tamanho == 0) {
+            saida += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            saida.append(texto.substr(i, tamanho));
+            i += tamanho;
+        }
+    }
+    return saida;
+}
+
 }  // namespace
 
 fs::path TParametrosRegras::PrimeiroExistente(const fs::path& pastaPrograma, const fs::path& pastaTrabalho) {
@@ -76,7 +120,7 @@ bool TParametrosRegras::Carregar(const fs::path& caminho) {
 
 bool TParametrosRegras::CarregarTexto(const std::string& texto) {
     Json = nullptr;
-    auto lido = nlohmann::json::parse(texto, nullptr, false);
+    auto lido = nlohmann::json::parse(Utf8Saneado(texto), nullptr, false);
     if (lido.is_discarded() || !lido.is_object()) return false;
     Json = std::move(lido);
     return true;

@@ -27,9 +27,10 @@ class TParametrosRegras {
     static std::filesystem::path PrimeiroExistente(const std::filesystem::path& pastaPrograma,
                                                    const std::filesystem::path& pastaTrabalho);
 
-    // Drops what was loaded, then reads the file as UTF-8 JSON; false, with
-    // no parameters, for an empty path, a missing or unreadable file, invalid
-    // JSON or a top level that is not an object.
+    // Drops what was loaded, then reads the file as UTF-8 JSON, bytes that
+    // are not UTF-8 becoming U+FFFD; false, with no parameters, for an empty
+    // path, a missing or unreadable file, invalid JSON or a top level that is
+    // not an object.
     bool Carregar(const std::filesystem::path& caminho);
     // The same from a text already in memory.
     bool CarregarTexto(const std::string& texto);

@@ -139,8 +139,6 @@ TEST(TParametrosRegras, ArquivoQueNaoServeDeixaTudoNoPadrao) {
         {"vazio", pasta.Escrever("vazio.json", "")},
         {"lista", pasta.Escrever("lista.json", R"([{"regras": {"R-DOC-001": {"ativa": false}}}])")},
         {"invalido", pasta.Escrever("invalido.json", R"({"regras": {"R-DOC-001": )")},
-        {"nao utf-8",
-         pasta.Escrever("latin1.json", "{\"regras\": {\"R-DOC-001\": {\"titulo\": \"A\xE7\xE3o\"}}}")},
         {"pasta", pasta.Raiz()},
         {"ausente", pasta.Raiz() / "nao-existe.json"},
         {"caminho vazio", fs::path()},
@@ -154,6 +152,36 @@ TEST(TParametrosRegras, ArquivoQueNaoServeDeixaTudoNoPadrao) {
         EXPECT_FALSE(p.Carregar(c.caminho));
         EXPECT_TRUE(p.Json.is_null());
         EXPECT_TRUE(p.Ativa("R-DOC-001", true));
+    }
+}
+
+// A file saved in another encoding spoils only the texts that hold bytes
+// which are not UTF-8; every other parameter of the file still applies.
+TEST(TParametrosRegras, BytesQueNaoSaoUtf8SoEstragamOTextoQueOsContem) {
+    struct Caso {
+        const char* nome;
+        const char* titulo;  // as written in the file
+        const char* lido;
+    };
+    const Caso casos[] = {
+        {"utf-8 valido", "A\xC3\xA7\xC3\xA3o \xF0\x9F\x93\x8C", "A\xC3\xA7\xC3\xA3o \xF0\x9F\x93\x8C"},
+        {"windows-1252", "A\xE7\xE3o", "A\xEF\xBF\xBD\xEF\xBF\xBDo"},
+        {"forma longa", "x\xC0\x80y", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
+        {"surrogate", "x\xED\xA0\x80y", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+        {"acima de U+10FFFF", "x\xF4\x90\x80\x80", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"caractere cortado", "x\xE2\x82", "x\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    TPastaTemporaria pasta;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string texto = std::string(R"({"regras": {"R-DOC-001": {"ativa": false, "titulo": ")") +
+                                  c.titulo +
+                                  R"("}, "R-FISC-MED-001": {"percentual_maximo_sobre_rendimentos": 40}}})";
+        TParametrosRegras p;
+        ASSERT_TRUE(p.Carregar(pasta.Escrever("parametros.json", texto)));
+        EXPECT_FALSE(p.Ativa("R-DOC-001", true));
+        EXPECT_EQ(p.Titulo("R-DOC-001", "padrao"), c.lido);
+        EXPECT_DOUBLE_EQ(p.Numero("R-FISC-MED-001", "percentual_maximo_sobre_rendimentos", 30), 40);
     }
 }
 
