@@ -96,6 +96,9 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
     const TAnalisadorCaixa caixa;
     const TAnalisadorPatrimonio patrimonio;
     TSerieContribuinte serie{};
+    // One load: each exercise's index is parsed once, though every year but
+    // the oldest is read twice (as itself and as the next one's previous year).
+    const TLeitorRfb::TCarga carga(*leitor_);
     for (int i = 0; i < AnosDaSerie; ++i) {
         const int e = exercicio - i;
         TAnoDaSerie& ano = serie[i];

@@ -71,6 +71,8 @@ void TRelacaoDeclarantes::Carregar() {
     }
     textoExercicio_ = TextoExercicioRelacao(exercicio_);
 
+    // One load: the index is parsed once and each folder listed once.
+    const TLeitorRfb::TCarga carga(*leitor_);
     std::vector<TItemIndice> itens;
     TErroDominio erro;
     if (!leitor_->LerIndice(exercicio_, itens, erro)) {

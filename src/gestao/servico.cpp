@@ -46,6 +46,8 @@ bool TServicoGestao::CarregarCarteira(TCarteira& linhas, TErroDominio& erro) {
         return false;
     }
     const TTabelaPrecos tabela = gestao_->CarregarPrecos();
+    // One load: the index is parsed once and each folder listed once.
+    const TLeitorRfb::TCarga carga(*leitor_);
     std::vector<TItemIndice> indice;
     if (!leitor_->LerIndice(exercicio_, indice, erro)) return false;
 
@@ -126,6 +128,14 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
 
 void TServicoGestao::LerCobranca(TLinhaCarteira& linha) {
     const std::string& cpf = linha.Cpf.Digitos;
+    // Entries without a valid CPF would all share the billing stored under
+    // the empty key, and the summary would count it once per such row.
+    if (cpf.empty()) {
+        linha.Honorario.ValorCombinado = TValor::Vazio();
+        linha.Honorario.ObservacaoCombinado.clear();
+        linha.Fechamento = NovoFechamento(cpf, exercicio_);
+        return;
+    }
     linha.Honorario.ValorCombinado = gestao_->LerHonorario(cpf, exercicio_);
     linha.Honorario.ObservacaoCombinado = gestao_->LerObservacaoHonorario(cpf, exercicio_);
     linha.Fechamento = gestao_->LerFechamento(cpf, exercicio_);

@@ -43,7 +43,8 @@ class TServicoGestao {
     // Searches the installations again and builds one row per taxpayer of the
     // newest installed exercise's index, in index order. A taxpayer listed
     // more than once gets one row, at the place of the first entry, from the
-    // entry the reader prefers. False with E-GEST-001 when no exercise is
+    // entry the reader prefers; an entry without a valid CPF gets a row of
+    // its own with no billing. False with E-GEST-001 when no exercise is
     // installed, or with the reader's error when the index cannot be read;
     // linhas is then empty. Repository failures raise.
     bool CarregarCarteira(TCarteira& linhas, TErroDominio& erro);

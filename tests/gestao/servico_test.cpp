@@ -402,6 +402,43 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
     EXPECT_EQ(ResumirCarteira(linhas, 2025).ProntasParaFechar, 0);
 }
 
+// Index entries without a valid CPF are one row each, and none of them takes
+// the billing stored under the empty key: the summary would count it per row.
+TEST(TServicoGestao, EntradasSemCpfNaoDividemACobranca) {
+    TAmbientePgd ambiente;
+    const fs::path raiz = teste::CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2025");
+    teste::Escrever(raiz / "aplicacao" / "dados" / "iddeclaracoes.xml",
+                    "<classe><item cpf=\"\" nome=\"SEM CPF\" exercicio=\"2025\"/>"
+                    "<item cpf=\"123\" nome=\"CPF CURTO\" exercicio=\"2025\"/>"
+                    "<item cpf=\"123.456.789-09\" nome=\"ANA\" exercicio=\"2025\"/></classe>");
+    TMontagem m(ambiente, ambiente.Raiz() / "rfb");
+    TRepositorioGestao& gestao = m.servico->Gestao();
+    gestao.GravarHonorario("", 2025, Reais(900), "sem dono");
+    gestao.GravarFechamento("", 2025, Reais(800), Momento(2025, 5, 2), "");
+    gestao.RegistrarPagamento("", 2025, Reais(700), Momento(2025, 5, 3), "Pix", "");
+    gestao.RegistrarPagamento("12345678909", 2025, Reais(40), Momento(2025, 5, 3), "Pix", "");
+
+    TCarteira linhas;
+    TErroDominio erro;
+    ASSERT_TRUE(m.servico->CarregarCarteira(linhas, erro)) << erro.Mensagem;
+    ASSERT_EQ(linhas.size(), 3u);
+    m.servico->AtualizarCobranca(linhas);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(linhas[i].Nome);
+        EXPECT_EQ(linhas[i].Cpf.Digitos, "");
+        EXPECT_FALSE(linhas[i].Honorario.ValorCombinado.Informado);
+        EXPECT_EQ(linhas[i].Honorario.ObservacaoCombinado, "");
+        EXPECT_FALSE(linhas[i].Fechamento.FechadoEm.Informada);
+        EXPECT_EQ(linhas[i].Fechamento.Pago, TValor::Zero());
+    }
+    EXPECT_EQ(linhas[2].Fechamento.Pago, Reais(40));
+    const TResumoCarteira r = ResumirCarteira(linhas, 2025);
+    EXPECT_EQ(r.Total, 3);
+    EXPECT_EQ(r.Fechadas, 0);
+    EXPECT_EQ(r.Recebido, Reais(40));
+    EXPECT_EQ(r.HonorarioPrevisto, TValor::Zero());
+}
+
 TEST(TServicoGestao, TextoDeProgresso) {
     EXPECT_EQ(TextoProgresso(3, 240, "MARIA"), "Lendo 3 de 240 \xE2\x80\x94 MARIA");
 }
