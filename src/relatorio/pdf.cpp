@@ -490,6 +490,14 @@ std::filesystem::path CaminhoLogo() {
     return {};
 }
 
+TFonteAlternativa EscolherDejaVu(const std::filesystem::path& pasta, bool negrito) {
+    const auto condensada = pasta / (negrito ? "DejaVuSansCondensed-Bold.ttf" : "DejaVuSansCondensed.ttf");
+    if (ArquivoExiste(condensada)) return {condensada, 1.0};
+    const auto normal = pasta / (negrito ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    if (ArquivoExiste(normal)) return {normal, 0.9};
+    return {};
+}
+
 TColunaRel NovaColuna(std::string_view titulo, double largura, TAlinhamentoColuna alinhamento) {
     return TColunaRel{std::string(titulo), largura, alinhamento};
 }
@@ -503,6 +511,9 @@ struct TRelatorioPdf::TCairo {
     cairo_font_face_t* negrito = nullptr;
     cairo_surface_t* logo = nullptr;
     std::string* saida = nullptr;
+    // Horizontal scale of each face's glyphs (see EscolherDejaVu).
+    double escalaRegular = 1.0;
+    double escalaNegrito = 1.0;
 
     ~TCairo() {
         if (cr) cairo_destroy(cr);
@@ -553,15 +564,13 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
         if (regular) cairo_font_face_destroy(regular);
     }
     if (!FUsaVerdana) {
-        // The condensed cut of DejaVu Sans keeps real widths close to the
-        // estimate that lays the page out (the plain cut runs about 8% wider,
-        // enough to push a full line off the page); the plain cut is the
-        // second choice.
         const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
-        doc.regular = CarregarFonte(dejavu / "DejaVuSansCondensed.ttf");
-        if (!doc.regular) doc.regular = CarregarFonte(dejavu / "DejaVuSans.ttf");
-        doc.negrito = CarregarFonte(dejavu / "DejaVuSansCondensed-Bold.ttf");
-        if (!doc.negrito) doc.negrito = CarregarFonte(dejavu / "DejaVuSans-Bold.ttf");
+        const TFonteAlternativa regular = EscolherDejaVu(dejavu, false);
+        const TFonteAlternativa negrito = EscolherDejaVu(dejavu, true);
+        doc.regular = CarregarFonte(regular.Arquivo);
+        if (doc.regular) doc.escalaRegular = regular.Escala;
+        doc.negrito = CarregarFonte(negrito.Arquivo);
+        if (doc.negrito) doc.escalaNegrito = negrito.Escala;
         // Without the files, fontconfig's choice for the family; the layout
         // does not change, only the glyphs.
         if (!doc.regular)
@@ -632,7 +641,11 @@ void TRelatorioPdf::Texto(double x, double y, const std::string& texto) {
     if (texto.empty() || !Desenhavel({x, y})) return;
     cairo_t* cr = FDocumento->cr;
     cairo_set_font_face(cr, FNegrito ? FDocumento->negrito : FDocumento->regular);
-    cairo_set_font_size(cr, FTamanho * kPontoEmMm);
+    const double tamanho = FTamanho * kPontoEmMm;
+    cairo_matrix_t matriz;
+    cairo_matrix_init_scale(
+        &matriz, tamanho * (FNegrito ? FDocumento->escalaNegrito : FDocumento->escalaRegular), tamanho);
+    cairo_set_font_matrix(cr, &matriz);
     DefinirCor(cr, FCorPreenchimento);
     cairo_move_to(cr, x, y);
     // Texts reach here through TextoSeguro; validating again keeps cairo

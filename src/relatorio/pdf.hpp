@@ -58,6 +58,18 @@ std::filesystem::path PastaFontesWindows();
 // when there is none.
 std::filesystem::path CaminhoLogo();
 
+// The DejaVu file used in place of Verdana, and the horizontal scale that
+// brings its glyphs to the widths of the condensed cut. The condensed cut
+// (fonts-dejavu-extra) runs close to the width estimate; the plain cut, all
+// that fonts-dejavu-core holds, is about 11% wider than the condensed one and
+// would push full lines past the right margin, so it is drawn at 90% width.
+// An empty Arquivo when the folder holds neither cut.
+struct TFonteAlternativa {
+    std::filesystem::path Arquivo;
+    double Escala = 1.0;
+};
+TFonteAlternativa EscolherDejaVu(const std::filesystem::path& pasta, bool negrito);
+
 // ---- Tables and chart ---------------------------------------------------
 
 enum class TAlinhamentoColuna { alEsquerda = 0, alDireita = 1 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "relatorio/apoio_pdf.hpp"
+#include "relatorio/apoio_relatorios.hpp"
 
 namespace quenvar {
 namespace {
@@ -185,9 +186,12 @@ TEST_F(PdfTeste, SemVerdanaUsaDejaVuEmbutidaETextoSimplificado) {
     pdf.Paragrafo("travessão — aspas ’x’ reticências… seta → fim");
     const auto arquivo = Salvar(pdf);
 
+    // The condensed cut when installed, else the plain one; both embedded.
     const std::string fontes = teste::Executar({"pdffonts", arquivo.string()});
-    EXPECT_NE(fontes.find("DejaVuSansCondensed "), std::string::npos) << fontes;
-    EXPECT_NE(fontes.find("DejaVuSansCondensed-Bold"), std::string::npos) << fontes;
+    const std::string corte =
+        std::filesystem::exists(kDejaVu / "DejaVuSansCondensed.ttf") ? "DejaVuSansCondensed" : "DejaVuSans";
+    EXPECT_NE(fontes.find("+" + corte + " "), std::string::npos) << fontes;
+    EXPECT_NE(fontes.find("+" + corte + "-Bold"), std::string::npos) << fontes;
     EXPECT_EQ(fontes.find(" no  "), std::string::npos) << "every font is embedded:\n" << fontes;
 
     const std::string texto = teste::TextoPdf(arquivo);
@@ -202,6 +206,61 @@ TEST_F(PdfTeste, SemVerdanaUsaDejaVuEmbutidaETextoSimplificado) {
     EXPECT_EQ(teste::InfoPdf(arquivo, "Author"), "Quenvar");
     EXPECT_NE(teste::InfoPdf(arquivo, "CreationDate").find("Dec 10 14:05:00 2026"), std::string::npos);
     EXPECT_EQ(teste::InfoPdf(arquivo, "Page size"), "595.276 x 841.89 pts (A4)");
+}
+
+TEST_F(PdfTeste, DejaVuCondensadaOuNormalEstreitada) {
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> arquivos;
+        const char* regular;
+        const char* negrito;
+        double escala;
+    };
+    const Caso casos[] = {
+        {"as duas",
+         {"DejaVuSans.ttf", "DejaVuSansCondensed.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansCondensed-Bold.ttf"},
+         "DejaVuSansCondensed.ttf",
+         "DejaVuSansCondensed-Bold.ttf",
+         1.0},
+        {"so a normal",
+         {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"},
+         "DejaVuSans.ttf",
+         "DejaVuSans-Bold.ttf",
+         0.9},
+        {"nenhuma", {}, "", "", 1.0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto pasta = Pasta.Caminho / c.nome;
+        std::filesystem::create_directories(pasta);
+        for (const char* a : c.arquivos) teste::GravarTudo(pasta / a, "x");
+        for (bool negrito : {false, true}) {
+            const TFonteAlternativa f = EscolherDejaVu(pasta, negrito);
+            const std::string esperado = negrito ? c.negrito : c.regular;
+            EXPECT_EQ(f.Arquivo, esperado.empty() ? std::filesystem::path{} : pasta / esperado);
+            EXPECT_EQ(f.Escala, c.escala);
+        }
+    }
+}
+
+// Full lines of running text, laid out by the estimate, stay on the page
+// with the fallback fonts actually drawn: no line runs far past the right
+// rule at 195 mm.
+TEST_F(PdfTeste, LinhasCheiasNaoPassamDaMargem) {
+    TRelatorioPdf pdf("T", "", Opcoes());
+    const std::string texto =
+        "A declaração não traz chave estável que ligue o mesmo bem em dois exercícios: a ligação é "
+        "reconstruída a partir do código do bem, do identificador (CNPJ, conta, matrícula), do saldo do ano "
+        "anterior que a própria declaração carrega e da descrição. O fluxo de caixa do ano é uma identidade: "
+        "tudo que entrou tem de explicar tudo que foi comprado, pago e consumido. O consumo não é declarado "
+        "em lugar nenhum, então o que se calcula é o resíduo.";
+    pdf.Paragrafo(texto);
+    const auto palavras = teste::PalavrasPdf(Salvar(pdf));
+    double direita = 0;
+    for (const auto& p : palavras)
+        if (p.YMax < 270) direita = std::max(direita, p.XMax);  // the body, not the footer
+    EXPECT_GT(direita, 185.0);                                  // the lines are full
+    EXPECT_LT(direita, 199.0);
 }
 
 TEST_F(PdfTeste, ComVerdanaOTextoSegueInteiro) {
@@ -224,6 +283,35 @@ TEST_F(PdfTeste, ComVerdanaOTextoSegueInteiro) {
         pdf.Paragrafo("travessão — fim");
         const auto arquivo = Salvar(pdf, std::string(c.variavel) + ".pdf");
         EXPECT_NE(teste::TextoPdf(arquivo).find("travessão — fim"), std::string::npos);
+    }
+}
+
+// Bytes that are not UTF-8, wherever they come from, never reach cairo or
+// the document's information: they are dropped and the rest is written.
+TEST_F(PdfTeste, BytesInvalidosSaoDescartados) {
+    const auto pasta = PastaVerdana();
+    for (bool verdana : {false, true}) {
+        SCOPED_TRACE(verdana);
+        TVariavelAmbiente var("QUENVAR_FONTES",
+                              verdana ? std::optional<std::string>(pasta.string()) : std::nullopt);
+        TRelatorioPdf pdf("Tí\xFFtulo", "sub\xC3", Opcoes());
+        ASSERT_EQ(pdf.UsaVerdana(), verdana);
+        pdf.DefinirRodape("rodap\xE9 fim");
+        pdf.Paragrafo("ação\x80 \xF0\x9F pronto");
+        pdf.DefinirColunas({NovaColuna("Col\xFF", 60), NovaColuna("B", 60, TAlinhamentoColuna::alDireita)});
+        pdf.CabecalhoTabela();
+        pdf.Linha({"célula\xC0\xAF",
+                   "1\xFF"
+                   "2"},
+                  false, true);
+        const auto arquivo = Salvar(pdf, verdana ? "v.pdf" : "p.pdf");
+        EXPECT_EQ(teste::InfoPdf(arquivo, "Title"), "Título");
+        const auto linhas = teste::LinhasPdf(arquivo);
+        for (const char* esperada :
+             {"Título", "sub", "ação pronto", "Col B", "célula 12", "rodap fim página 1"}) {
+            SCOPED_TRACE(esperada);
+            EXPECT_TRUE(teste::TemLinha(linhas, esperada));
+        }
     }
 }
 
