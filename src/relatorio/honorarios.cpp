@@ -114,6 +114,13 @@ std::string TDemonstrativoHonorario::NomeArquivo() const {
     return "honorarios-" + FLinha.Cpf.Digitos + "-" + std::to_string(AnoBaseDoExercicio(FLinha.Exercicio));
 }
 
+std::string TDemonstrativoHonorario::Subtitulo() const {
+    TContextoRelatorio escritorio = Contexto();
+    escritorio.Cpf = TCpf{};
+    if (!escritorio.Extra.empty()) escritorio.Nome = escritorio.Extra;
+    return IdentificacaoContribuinte(escritorio) + "  |  " + TextoExercicio(escritorio);
+}
+
 void TDemonstrativoHonorario::Conteudo(TRelatorioPdf& pdf) {
     pdf.Campo("Contribuinte", FLinha.Nome);
     pdf.Campo("CPF", FLinha.Cpf.Formatado());

@@ -34,8 +34,10 @@ class TRelatorioHonorarios : public TRelatorioBase {
     TTabelaPrecos FTabela;
 };
 
-// The statement is written with the office's context (subtitle and footer
-// name the office); the declarant is identified by its own fields.
+// The statement is written with the office's context: its subtitle and
+// footer name the office, also when the caller's context carries the
+// declarant's name and CPF (the office name then travels in Extra); the
+// declarant is identified by the statement's own fields.
 class TDemonstrativoHonorario : public TRelatorioBase {
   public:
     TDemonstrativoHonorario(TContextoRelatorio ctx, TLinhaCarteira linha, TPagamentosHonorario recebimentos,
@@ -46,6 +48,8 @@ class TDemonstrativoHonorario : public TRelatorioBase {
     std::string NomeArquivo() const override;
 
   protected:
+    // The office name (Extra, else Nome) and the exercise, without a CPF.
+    std::string Subtitulo() const override;
     void Conteudo(TRelatorioPdf& pdf) override;
 
   private:

@@ -55,13 +55,16 @@ TRelatorioBase::TRelatorioBase(TContextoRelatorio contexto, TOpcoesPdf opcoes)
     if (!FOpcoes.CriadoEm.Informada) FOpcoes.CriadoEm = FContexto.GeradoEm;
 }
 
+std::string TRelatorioBase::Subtitulo() const {
+    return IdentificacaoContribuinte(FContexto) + "  |  " + TextoExercicio(FContexto);
+}
+
 std::string TRelatorioBase::Rodape() const {
     return TextoGeradoEm(FContexto);
 }
 
 std::unique_ptr<TRelatorioPdf> TRelatorioBase::Montar() {
-    const std::string subtitulo = IdentificacaoContribuinte(FContexto) + "  |  " + TextoExercicio(FContexto);
-    auto pdf = std::make_unique<TRelatorioPdf>(Titulo(), subtitulo, FOpcoes);
+    auto pdf = std::make_unique<TRelatorioPdf>(Titulo(), Subtitulo(), FOpcoes);
     pdf->DefinirRodape(Rodape());
     Conteudo(*pdf);
     return pdf;

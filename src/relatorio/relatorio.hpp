@@ -66,6 +66,9 @@ class TRelatorioBase : public IRelatorio {
     const TContextoRelatorio& Contexto() const { return FContexto; }
 
   protected:
+    // The header subtitle; the default is IdentificacaoContribuinte, "  |  "
+    // and TextoExercicio of the context.
+    virtual std::string Subtitulo() const;
     // The footer text; the default is TextoGeradoEm of the context.
     virtual std::string Rodape() const;
     // Everything below the header, top to bottom.
