@@ -51,12 +51,13 @@ class ServicoRelatorios : public ::testing::Test {
 
     teste::TAmbientePgd ambiente;
     teste::TFontesPadrao fontes;
-    std::shared_ptr<teste::TFileSystemRegistrado> fsRegistrado = std::make_shared<teste::TFileSystemRegistrado>();
+    std::shared_ptr<teste::TFileSystemRegistrado> fsRegistrado =
+        std::make_shared<teste::TFileSystemRegistrado>();
 };
 
 std::string Linha(const std::string& inicio, int64_t bens, int64_t dividas, int64_t renda) {
-    return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) + " " +
-           TValor::Formatar(TValor::De(bens - dividas)) + " " + TValor::Formatar(TValor::De(renda));
+    return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) +
+           " " + TValor::Formatar(TValor::De(bens - dividas)) + " " + TValor::Formatar(TValor::De(renda));
 }
 
 TEST_F(ServicoRelatorios, CincoExerciciosDaoOsTresRelatorios) {
@@ -77,18 +78,21 @@ TEST_F(ServicoRelatorios, CincoExerciciosDaoOsTresRelatorios) {
     for (int e = 2021; e <= 2025; ++e) {
         const TDeclaranteGerado& ano = Declarante(g, e, 1);
         ASSERT_EQ(ano.Cpf, p.Cpf);
-        const std::string esperada = Linha(std::to_string(e - 1) + " " + std::to_string(e) + " declaração lida",
-                                           ano.TotalBensAtual, ano.TotalDividasAtual, ano.TotalRendimentos);
+        const std::string esperada =
+            Linha(std::to_string(e - 1) + " " + std::to_string(e) + " declaração lida", ano.TotalBensAtual,
+                  ano.TotalDividasAtual, ano.TotalRendimentos);
         SCOPED_TRACE(esperada);
         EXPECT_TRUE(TemLinha(patrimonio, esperada));
     }
-    EXPECT_TRUE(TemLinha(patrimonio, "Gerado pelo Quenvar em 10/03/2026 às 09:30 | serie baseada em 5 de 5 "
-                                     "exercicios página 1"));
+    EXPECT_TRUE(TemLinha(patrimonio,
+                         "Gerado pelo Quenvar em 10/03/2026 às 09:30 | serie baseada em 5 de 5 "
+                         "exercicios página 1"));
     EXPECT_FALSE(teste::Contem(teste::TextoCorrido(caminhos[1]), "aparece como \"sem dados\""));
 
     // Cash: the comparison has the five exercises, all read.
     const auto caixa = teste::TextoCorrido(caminhos[0]);
-    EXPECT_TRUE(teste::Contem(caixa, p.Nome + " | CPF " + cpf.Formatado() + " | Exercício 2025 | ano-base 2024"));
+    EXPECT_TRUE(
+        teste::Contem(caixa, p.Nome + " | CPF " + cpf.Formatado() + " | Exercício 2025 | ano-base 2024"));
     EXPECT_EQ(teste::ContarOcorrencias(caixa, "declaração lida"), 5);
     EXPECT_TRUE(teste::Contem(caixa, "serie baseada em 5 de 5 exercicios"));
 
@@ -121,8 +125,8 @@ TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
         const TDeclaranteGerado& p = Declarante(g, 2025);
         fs::path caminho;
         TErroDominio erro;
-        ASSERT_TRUE(NovoServico().Gerar(TTipoRelatorio::trPatrimonio, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho,
-                                        erro))
+        ASSERT_TRUE(NovoServico().Gerar(TTipoRelatorio::trPatrimonio, p.Nome, TCpf::DeTexto(p.Cpf), 2025,
+                                        caminho, erro))
             << erro.Mensagem;
         EXPECT_EQ(caminho, outro.Home() / "Documents" / "Quenvar" / "relatórios" /
                                ("evolucao-patrimonial-" + p.Cpf + "-2025.pdf"));
@@ -133,9 +137,21 @@ TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
             for (const auto& linha : linhas) achou = achou || linha.Texto.rfind(l, 0) == 0;
             EXPECT_TRUE(achou);
         }
-        EXPECT_TRUE(teste::Contem(teste::TextoCorrido(caminho), "aparece como \"sem dados\" e não como zero"));
-        // The cash report of the same taxpayer is written too.
-        EXPECT_TRUE(NovoServico().Gerar(TTipoRelatorio::trCaixa, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho, erro));
+        EXPECT_TRUE(
+            teste::Contem(teste::TextoCorrido(caminho), "aparece como \"sem dados\" e não como zero"));
+        // The cash report's comparison shows the same years, gaps and
+        // reconstructed points without income or cash figures.
+        ASSERT_TRUE(
+            NovoServico().Gerar(TTipoRelatorio::trCaixa, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho, erro));
+        const auto caixa = LinhasPdf(caminho);
+        for (std::string l : c.linhas) {
+            if (l.find("sem dados") != std::string::npos) l = l.substr(0, l.size() - 2);  // one column fewer
+            if (l.find("reconstruído *") != std::string::npos) l += " - - -";
+            SCOPED_TRACE(l);
+            bool achou = false;
+            for (const auto& linha : caixa) achou = achou || linha.Texto.rfind(l, 0) == 0;
+            EXPECT_TRUE(achou);
+        }
     }
 }
 
@@ -162,8 +178,8 @@ TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
         EXPECT_EQ(servico.CarregarDeclaracao(c.exercicio, TCpf::DeTexto(c.cpf)), nullptr);
         fs::path caminho = "antes";
         TErroDominio erro;
-        EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", TCpf::DeTexto(c.cpf), c.exercicio, caminho,
-                                   erro));
+        EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", TCpf::DeTexto(c.cpf), c.exercicio,
+                                   caminho, erro));
         EXPECT_EQ(erro.Codigo, "E-REL-001");
         EXPECT_EQ(erro.Mensagem, "O exercício " + std::to_string(c.exercicio) +
                                      " não tem declaração com dados neste computador.");
@@ -175,7 +191,8 @@ TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
     // All three fail alike; the first error is kept.
     std::vector<fs::path> caminhos{"antes"};
     TErroDominio erro;
-    EXPECT_FALSE(NovoServico().GerarTodos("Nome", 2030, TCpf::DeTexto(Declarante(g, 2025, 8).Cpf), caminhos, erro));
+    EXPECT_FALSE(
+        NovoServico().GerarTodos("Nome", 2030, TCpf::DeTexto(Declarante(g, 2025, 8).Cpf), caminhos, erro));
     EXPECT_TRUE(caminhos.empty());
     EXPECT_EQ(erro.Codigo, "E-REL-001");
     EXPECT_EQ(erro.Mensagem, "O exercício 2030 não tem declaração com dados neste computador.");
@@ -201,8 +218,8 @@ TEST_F(ServicoRelatorios, PastaDasConfiguracoesNaoEProcurada) {
     const auto g = GerarInstalacoes(ambiente.Raiz() / "pasta-escolhida", opcoes);
     fs::path caminho;
     TErroDominio erro;
-    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trCaixa, "Nome", TCpf::DeTexto(Declarante(g, 2025).Cpf), 2025,
-                                     caminho, erro));
+    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trCaixa, "Nome", TCpf::DeTexto(Declarante(g, 2025).Cpf),
+                                     2025, caminho, erro));
     EXPECT_EQ(erro.Codigo, "E-REL-001");
 }
 
