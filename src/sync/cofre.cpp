@@ -56,7 +56,9 @@ TBackupEnviado TServicoCofre::EnviarBackup(const std::string& cpf, int32_t exerc
     const auto duplicado = corpo.find("duplicado");
     enviado.Duplicado = duplicado != corpo.end() && duplicado->is_boolean() && duplicado->get<bool>();
     const auto bytes = corpo.find("bytes");
-    if (bytes != corpo.end() && bytes->is_number() && bytes->get<double>() >= 1)
+    // A number beyond the 64-bit range cannot be a size and is not converted.
+    if (bytes != corpo.end() && bytes->is_number() && bytes->get<double>() >= 1 &&
+        bytes->get<double>() < 9.2e18)
         enviado.Bytes = bytes->get<int64_t>();
     const auto ano = corpo.find("exercicio");
     if (ano != corpo.end() && ano->is_number() && ano->get<double>() >= 1 && ano->get<double>() <= INT32_MAX)

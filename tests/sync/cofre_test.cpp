@@ -133,6 +133,15 @@ TEST(TServicoCofre, RespostaSemCorpoFicaComOQueFoiEnviado) {
     }
 }
 
+TEST(TServicoCofre, NumerosForaDeAlcanceFicamComOQueFoiEnviado) {
+    teste::TPlataformaFalsa a;
+    TServicoCofre servico(a.Cliente);
+    a.Servidor.Rota("POST", kRota, TRespostaFalsa::Json(201, R"({"bytes":1e300,"exercicio":-1e300})"));
+    const TBackupEnviado r = servico.EnviarBackup("12345678909", 2025, kSha, Conteudo(10));
+    EXPECT_EQ(r.Bytes, 10);
+    EXPECT_EQ(r.Exercicio, 2025);
+}
+
 TEST(TBackupEnviado, ResumoComTamanhoELinhaDeRecebimento) {
     struct Caso {
         int64_t bytes;
