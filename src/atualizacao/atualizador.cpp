@@ -288,13 +288,25 @@ TResultadoDownload TAtualizador::Baixar(std::string_view versao, std::string_vie
     if (!verificador_) return falha("sem verificador de assinatura");
     if (Aparar(assinatura).empty()) return falha("manifesto sem assinatura de release");
 
-    const TRespostaHttp resposta = http_->Executar("GET", std::string(url), {},
-                                                   CriarCabecalhos({{"Accept", "application/octet-stream"}}));
+    // The body is taken while it arrives and the transfer stops at the
+    // first byte past the limit, so a hostile server cannot fill the memory.
+    TBytes corpo;
+    if (bytesEsperados > 0 && bytesEsperados <= limite_) corpo.reserve(static_cast<size_t>(bytesEsperados));
+    bool acimaDoLimite = false;
+    const TRespostaHttp resposta =
+        http_->Receber(std::string(url), CriarCabecalhos({{"Accept", "application/octet-stream"}}),
+                       [&](const uint8_t* dados, size_t tamanho) {
+                           if (tamanho > static_cast<uint64_t>(limite_) - corpo.size()) {
+                               acimaDoLimite = true;
+                               return false;
+                           }
+                           corpo.insert(corpo.end(), dados, dados + tamanho);
+                           return true;
+                       });
     if (!resposta.Sucesso()) return falha("download devolveu " + std::to_string(resposta.Status));
-    const TBytes& corpo = resposta.Corpo;
-    if (corpo.empty()) return falha("download vazio");
+    if (corpo.empty() && !acimaDoLimite) return falha("download vazio");
+    if (acimaDoLimite) return falha("instalador acima do limite de sanidade");
     const int64_t tamanho = static_cast<int64_t>(corpo.size());
-    if (tamanho > limite_) return falha("instalador acima do limite de sanidade");
     if (bytesEsperados > 0 && tamanho != bytesEsperados)
         return falha("tamanho divergente: " + std::to_string(tamanho) + ", esperado " +
                      std::to_string(bytesEsperados));

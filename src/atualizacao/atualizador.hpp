@@ -148,7 +148,7 @@ class TAtualizador {
                                     std::string_view assinatura);
 
     // The sanity limit of a download (200 MiB unless changed).
-    void DefinirLimite(int64_t bytes) { limite_ = bytes; }
+    void DefinirLimite(int64_t bytes) { limite_ = bytes < 0 ? 0 : bytes; }
 
   private:
     std::shared_ptr<IHttpClient> http_;

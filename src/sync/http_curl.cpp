@@ -39,6 +39,7 @@ struct TLiberarUrl {
 // (redirects included: each new status line starts over).
 struct TLeitura {
     TRespostaHttp* Resposta = nullptr;
+    const TReceptorCorpo* Receptor = nullptr;  // takes the body instead of Resposta->Corpo
     int32_t UltimoStatus = 0;
     bool TemLocation = false;
     bool CabecalhoCompleto = false;
@@ -47,8 +48,16 @@ struct TLeitura {
 size_t AoReceberCorpo(char* dados, size_t tamanho, size_t quantidade, void* contexto) {
     auto* leitura = static_cast<TLeitura*>(contexto);
     const size_t total = tamanho * quantidade;
-    leitura->Resposta->Corpo.insert(leitura->Resposta->Corpo.end(), dados, dados + total);
-    return total;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(dados);
+    // A short count makes curl abort the transfer; nothing may be thrown
+    // through curl's C frames.
+    try {
+        if (leitura->Receptor != nullptr) return total == 0 || (*leitura->Receptor)(bytes, total) ? total : 0;
+        leitura->Resposta->Corpo.insert(leitura->Resposta->Corpo.end(), bytes, bytes + total);
+        return total;
+    } catch (...) {
+        return 0;
+    }
 }
 
 size_t AoReceberCabecalho(char* dados, size_t tamanho, size_t quantidade, void* contexto) {
@@ -166,6 +175,17 @@ void THttpClientCurl::DefinirTempoLimite(int32_t segundos) {
 TRespostaHttp THttpClientCurl::Executar(const std::string& metodo, const std::string& url,
                                         const std::vector<uint8_t>& corpo,
                                         const TCabecalhosHttp& cabecalhos) {
+    return Transferir(metodo, url, corpo, cabecalhos, nullptr);
+}
+
+TRespostaHttp THttpClientCurl::Receber(const std::string& url, const TCabecalhosHttp& cabecalhos,
+                                       const TReceptorCorpo& receber) {
+    return Transferir("GET", url, {}, cabecalhos, &receber);
+}
+
+TRespostaHttp THttpClientCurl::Transferir(const std::string& metodo, const std::string& url,
+                                          const std::vector<uint8_t>& corpo,
+                                          const TCabecalhosHttp& cabecalhos, const TReceptorCorpo* receber) {
     TRespostaHttp resposta;
     std::string urlFinal;
     if (!PrepararUrlHttp(url, urlFinal)) return resposta;
@@ -200,6 +220,7 @@ TRespostaHttp THttpClientCurl::Executar(const std::string& metodo, const std::st
     CURL* c = easy.get();
     TLeitura leitura;
     leitura.Resposta = &resposta;
+    leitura.Receptor = receber;
     const bool seguro = ComecaSemCaixa(urlFinal, "https://");
 
     curl_easy_setopt(c, CURLOPT_URL, urlFinal.c_str());

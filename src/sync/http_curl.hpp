@@ -26,6 +26,10 @@ class THttpClientCurl : public IHttpClient {
     // are always verified.
     TRespostaHttp Executar(const std::string& metodo, const std::string& url,
                            const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) override;
+    // The body goes to receber as it arrives; a receiver that answers false
+    // aborts the transfer there.
+    TRespostaHttp Receber(const std::string& url, const TCabecalhosHttp& cabecalhos,
+                          const TReceptorCorpo& receber) override;
     void DefinirTempoLimite(int32_t segundos) override;
 
     int32_t TempoLimite() const { return tempoLimite_; }
@@ -35,6 +39,10 @@ class THttpClientCurl : public IHttpClient {
     void DefinirCaBundle(std::filesystem::path arquivoPem) { caBundle_ = std::move(arquivoPem); }
 
   private:
+    TRespostaHttp Transferir(const std::string& metodo, const std::string& url,
+                             const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos,
+                             const TReceptorCorpo* receber);
+
     int32_t tempoLimite_ = TempoLimitePadrao;
     std::string agenteUsuario_;
     std::filesystem::path caBundle_;

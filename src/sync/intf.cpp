@@ -16,6 +16,14 @@ void AdicionarCabecalho(TCabecalhosHttp& cabecalhos, std::string nome, std::stri
     cabecalhos.push_back({std::move(nome), std::move(valor)});
 }
 
+TRespostaHttp IHttpClient::Receber(const std::string& url, const TCabecalhosHttp& cabecalhos,
+                                   const TReceptorCorpo& receber) {
+    TRespostaHttp resposta = Executar("GET", url, {}, cabecalhos);
+    if (!resposta.Corpo.empty()) receber(resposta.Corpo.data(), resposta.Corpo.size());
+    resposta.Corpo.clear();
+    return resposta;
+}
+
 std::string MensagemPadraoErroApi(const std::string& codigo, int32_t status) {
     if (codigo == "sem_rede")
         return "Nao foi possivel falar com o servidor. Verifique a conexao \u2014 o trabalho local continua "

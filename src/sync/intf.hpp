@@ -3,7 +3,9 @@
 // installer download goes, the response record, and the platform's error
 // model (EErroApi with its status-to-code table).
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,10 @@ struct TRespostaHttp {
     bool Sucesso() const { return Status >= 200 && Status <= 299; }
 };
 
+// Takes the body of an answer piece by piece as it arrives; answering false
+// stops the transfer at once.
+using TReceptorCorpo = std::function<bool(const uint8_t* dados, size_t tamanho)>;
+
 // Synchronous HTTP client. A request never throws for a network or HTTP
 // failure: it answers status 0, or the server's status with its body.
 class IHttpClient {
@@ -50,6 +56,13 @@ class IHttpClient {
     // The method is sent upper-cased; GET requests pass an empty body.
     virtual TRespostaHttp Executar(const std::string& metodo, const std::string& url,
                                    const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) = 0;
+    // A GET whose body goes to receber instead of into Corpo, so that a
+    // download can be refused while it arrives (a body larger than the
+    // caller accepts is never held whole). When receber stops the transfer,
+    // the answer keeps the status already read. This version receives the
+    // whole answer first; a client that can stream overrides it.
+    virtual TRespostaHttp Receber(const std::string& url, const TCabecalhosHttp& cabecalhos,
+                                  const TReceptorCorpo& receber);
     // Seconds; 0 and negative values are ignored.
     virtual void DefinirTempoLimite(int32_t segundos) = 0;
 };

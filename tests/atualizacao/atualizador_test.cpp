@@ -299,6 +299,65 @@ TEST_F(TDownload, InstaladorGenuinoEAceitoEOsAntigosSaem) {
     EXPECT_FALSE(recebidas[0].Tem("X-Quenvar-Versao"));
 }
 
+// The whole way of an update over HTTPS: the signed manifest is fetched and
+// verified against the platform's key set, then the installer it names is
+// downloaded and checked.
+TEST_F(TDownload, ConsultaEDownloadDePontaAPontaPelaPlataformaFalsa) {
+    t::TServidorFalso servidor;
+    EVP_PKEY* chaveUpd = outra_;  // the platform's update-signing key
+    const auto inst = autoridade_->PeAssinado(t::ECertTeste::Bom);
+    const std::string hash = Hash(inst);
+    const std::string arch = ArquiteturaDoPrograma();
+    const std::string manifesto = R"({"versao":"0.3.1","canal":"estavel","arquivos":{")" + arch +
+                                  R"(":{"url":")" + servidor.Url("/cdn/Quenvar-Setup-0.3.1.exe") +
+                                  R"(","sha256":")" + hash + R"(","bytes":)" + std::to_string(inst.size()) +
+                                  R"(,"assinatura":")" + AssinaturaRelease("0.3.1", hash) + R"("}}})";
+    servidor.Rota("GET", "/api/quenvar/v1/.well-known/jwks.json",
+                  t::TRespostaFalsa::Json(200, R"({"keys":[)" + t::Jwk(chaveUpd, "upd-1") + "]}"));
+    const std::string alvo =
+        "/api/quenvar/v1/atualizacoes/?versao=0.2.1&arch=" + arch + "&canal=estavel&so=Linux%206.1.0";
+    servidor.Rota("GET", "/cdn/Quenvar-Setup-0.3.1.exe", {200, {}, std::string(inst.begin(), inst.end())});
+    const double agora = 46000;  // 2025-12-09
+
+    struct Caso {
+        const char* nome;
+        std::string token;
+        int32_t estado;
+        std::string erro;
+    };
+    const std::string cabecalho = R"({"alg":"RS256","kid":"upd-1"})";
+    std::string cab, corpo, ass;
+    const std::string genuino = t::CriarJws(chaveUpd, cabecalho, manifesto);
+    SepararJws(genuino, cab, corpo, ass);
+    const Caso casos[] = {
+        {"forjado", t::CriarJws(release_, cabecalho, manifesto), 2,
+         "manifesto nao verifica: assinatura nao confere"},
+        {"alg-none", t::Base64Url(std::string(R"({"alg":"none","kid":"upd-1"})")) + "." + corpo + "." + ass,
+         2, "manifesto nao verifica: algoritmo nao e RS256: none"},
+        {"json-sem-assinatura", manifesto, 2, "manifesto nao verifica: token ilegivel"},
+        {"genuino", genuino, 1, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servidor.Rota("GET", alvo, t::TRespostaFalsa::Texto(200, "application/jose", c.token));
+        TServicoAtualizacao servico(http_, cripto_, servidor.Url("/"), "0.2.1");
+        const TResultadoConsulta r = servico.Consultar("", "Linux 6.1.0", agora);
+        EXPECT_EQ(r.Erro, c.erro);
+        ASSERT_EQ(r.Estado, c.estado);
+    }
+    TServicoAtualizacao servico(http_, cripto_, servidor.Url("/"), "0.2.1");
+    const TResultadoConsulta r = servico.Consultar("", "Linux 6.1.0", agora);
+    ASSERT_EQ(r.Estado, 1);
+    const TArquivoAtualizacao& arq = r.Manifesto.Arquivo;
+    auto a = Atualizador(Verificador());
+    const TResultadoDownload d = a.Baixar(r.Manifesto.Versao, arq.Url, arq.Sha256, arq.Bytes, arq.Assinatura);
+    EXPECT_EQ(d.Erro, "");
+    EXPECT_TRUE(d.Ok);
+    EXPECT_EQ(t::LerArquivo(d.Caminho), inst);
+    // Neither the check nor the download carries an API key.
+    for (const auto& recebida : servidor.Recebidas()) EXPECT_FALSE(recebida.Tem("Authorization"));
+}
+
 TEST_F(TDownload, TabelaDeAtaquesRecusados) {
     const auto bom = autoridade_->PeAssinado(t::ECertTeste::Bom);
     const auto semAssinatura = t::PeMinimo();
@@ -390,6 +449,43 @@ TEST_F(TDownload, LimiteDeSanidadeContaByteABbyte) {
     a.DefinirLimite(4096);
     EXPECT_EQ(a.Baixar("0.3.1", servidor.Url("/grande"), Hash(corpo), 0, "abc").Erro,
               "assinatura de release invalida");
+}
+
+// A server that never stops sending: only a download that refuses the
+// body while it arrives ever comes back.
+class THttpSemFim : public IHttpClient {
+  public:
+    TRespostaHttp Executar(const std::string&, const std::string&, const std::vector<uint8_t>&,
+                           const TCabecalhosHttp&) override {
+        ADD_FAILURE() << "the download must not ask for the whole body at once";
+        return {};
+    }
+    TRespostaHttp Receber(const std::string&, const TCabecalhosHttp&,
+                          const TReceptorCorpo& receber) override {
+        const std::vector<uint8_t> pedaco(4096, 'x');
+        TRespostaHttp r;
+        r.Status = 200;
+        // A bound for a broken download, far past any limit used here.
+        for (Pedacos = 0; Pedacos < 100000;) {
+            ++Pedacos;
+            if (!receber(pedaco.data(), pedaco.size())) break;
+        }
+        return r;
+    }
+    void DefinirTempoLimite(int32_t) override {}
+    int Pedacos = 0;
+};
+
+TEST_F(TDownload, DownloadSemFimParaNoLimiteDeSanidade) {
+    auto http = std::make_shared<THttpSemFim>();
+    http_ = http;
+    auto a = Atualizador(Verificador());
+    a.DefinirLimite(10000);
+    EXPECT_EQ(a.Baixar("0.3.1", "https://127.0.0.1:1/sem-fim", std::string(64, 'a'), 0, "abc").Erro,
+              "instalador acima do limite de sanidade");
+    // Two pieces fit (8192 bytes); the third would pass the limit and ends the transfer.
+    EXPECT_EQ(http->Pedacos, 3);
+    EXPECT_EQ(Instaladores(), std::vector<std::string>{});
 }
 
 // An update folder whose written file vanishes at once, as when an

@@ -153,6 +153,43 @@ TEST(THttpClientCurl, DevolveStatusCorpoECabecalhosDeQualquerResposta) {
     EXPECT_EQ(r200.Sha256, "");
 }
 
+TEST(THttpClientCurl, ReceberEntregaOCorpoEmPedacosEParaQuandoORecebedorRecusa) {
+    TServidorFalso servidor;
+    std::string binario;
+    for (int i = 0; i < 3 * 65536 + 7; ++i) binario += static_cast<char>(i * 7 % 256);
+    TRespostaFalsa inteiro = TRespostaFalsa::Texto(200, "application/octet-stream", binario);
+    inteiro.Cabecalhos.push_back({"X-Quenvar-SHA256", " ABC "});
+    servidor.Rota("GET", "/inteiro", inteiro);
+    // More than any test would ever take: only a client that stops reading
+    // can come back with a few kilobytes of it.
+    servidor.Rota("GET", "/enorme",
+                  TRespostaFalsa::Texto(200, "application/octet-stream", std::string(16 * 1024 * 1024, 'e')));
+    THttpClientCurl cliente = ClienteConfiavel();
+
+    std::string recebido;
+    const TRespostaHttp r = cliente.Receber(servidor.Url("/inteiro"), {}, [&](const uint8_t* d, size_t n) {
+        recebido.append(reinterpret_cast<const char*>(d), n);
+        return true;
+    });
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Corpo.empty());
+    EXPECT_EQ(r.Sha256, "abc");
+    EXPECT_TRUE(recebido == binario);
+    EXPECT_EQ(servidor.Recebidas().back().Metodo, "GET");
+
+    size_t chamadas = 0, entregues = 0;
+    const TRespostaHttp parado = cliente.Receber(servidor.Url("/enorme"), {}, [&](const uint8_t*, size_t n) {
+        ++chamadas;
+        entregues += n;
+        return false;
+    });
+    // The status already read stays; nothing more is asked of the receiver.
+    EXPECT_EQ(parado.Status, 200);
+    EXPECT_TRUE(parado.Corpo.empty());
+    EXPECT_EQ(chamadas, 1u);
+    EXPECT_LE(entregues, 1024u * 1024u);
+}
+
 TEST(THttpClientCurl, VerificaSempreOCertificadoDoServidor) {
     TServidorFalso servidor;
     servidor.Responder([](const TRequisicaoRecebida&) { return TRespostaFalsa::Json(200, "{}"); });
