@@ -188,6 +188,17 @@ bool CarregarAssinatura(const std::string& arquivo, TAssinaturaPe& a, uint32_t& 
     const uint32_t tipo = Le16(a.Dados, pe.Certificados + 6);
     if (tamEntrada < 8 || tamEntrada > pe.TamCertificados || revisao != 0x0200 || tipo != 0x0002)
         return false;
+    // The image hash stops at the certificate table, so nothing may follow
+    // the one signature: no bytes after the table, and only zero padding up
+    // to its 8-byte boundary. Anything else would ride along unsigned.
+    const size_t fimEntrada = pe.Certificados + tamEntrada;
+    const size_t fimAlinhado = pe.Certificados + ((static_cast<size_t>(tamEntrada) + 7) & ~size_t{7});
+    bool soZeros = true;
+    for (size_t i = fimEntrada; i < a.Dados.size(); ++i) soZeros = soZeros && a.Dados[i] == 0;
+    if (pe.Certificados + pe.TamCertificados != a.Dados.size() || a.Dados.size() > fimAlinhado || !soZeros) {
+        status = StatusConfianca::DigestDivergente;
+        return false;
+    }
     const unsigned char* der = a.Dados.data() + pe.Certificados + 8;
     a.P7.reset(d2i_PKCS7(nullptr, &der, static_cast<long>(tamEntrada - 8)));
     if (!a.P7 || !PKCS7_type_is_signed(a.P7.get()) || !a.P7->d.sign) {

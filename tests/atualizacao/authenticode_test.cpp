@@ -13,6 +13,26 @@ namespace {
 namespace fs = std::filesystem;
 using teste::ECertTeste;
 
+uint32_t Ler32(const teste::TBytesTeste& d, size_t pos) {
+    return d[pos] | (d[pos + 1] << 8) | (d[pos + 2] << 16) | (static_cast<uint32_t>(d[pos + 3]) << 24);
+}
+
+// Bytes appended after a signed file's certificate table; with cobrir the
+// security directory is stretched over them too (that entry lies outside
+// the image hash, so any copy of the file can have it changed).
+teste::TBytesTeste ComAnexo(teste::TBytesTeste d, bool cobrir) {
+    const std::string anexo = "carga nao assinada";
+    d.insert(d.end(), anexo.begin(), anexo.end());
+    if (cobrir) {
+        const size_t opcional = Ler32(d, 0x3C) + 24;
+        const size_t dirs = opcional + ((d[opcional] | (d[opcional + 1] << 8)) == 0x20b ? 112 : 96);
+        const size_t tamanho = dirs + 4 * 8 + 4;
+        const uint32_t novo = Ler32(d, tamanho) + static_cast<uint32_t>(anexo.size());
+        for (int i = 0; i < 4; ++i) d[tamanho + i] = static_cast<uint8_t>(novo >> (8 * i));
+    }
+    return d;
+}
+
 // One test CA and its signed variants for the whole suite: key generation and
 // signing are the slow part.
 class TAuthenticode : public ::testing::Test {
@@ -72,6 +92,10 @@ TEST_F(TAuthenticode, RecusaCadaVarianteComSeuMotivo) {
         {"sem-assinatura", semCertificados, "arquivo sem assinatura"},
         {"alterado", alterado, "arquivo alterado depois de assinado"},
         {"cabecalho-alterado", depoisDoCabecalho, "arquivo alterado depois de assinado"},
+        {"bytes-apos-a-tabela", ComAnexo(autoridade_->PeAssinado(ECertTeste::Bom), false),
+         "arquivo alterado depois de assinado"},
+        {"tabela-esticada-sobre-bytes", ComAnexo(autoridade_->PeAssinado(ECertTeste::Bom), true),
+         "arquivo alterado depois de assinado"},
         {"raiz-errada", autoridade_->PeAssinado(ECertTeste::RaizErrada), "raiz do certificado nao confiavel"},
         {"expirado", autoridade_->PeAssinado(ECertTeste::Expirado), "certificado expirado"},
         {"uso-errado", autoridade_->PeAssinado(ECertTeste::UsoErrado), "WinVerifyTrust devolveu 0x800b0110"},
