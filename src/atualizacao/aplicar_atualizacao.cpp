@@ -28,7 +28,16 @@ constexpr const char* NomeNota = "ultima-tentativa.txt";
 
 fs::path ProprioExecutavel() {
     std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec);
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    // Once the installer has replaced the program's file, the kernel names
+    // the image still running "<path> (deleted)"; the new program is at the
+    // path itself, and that is the one to start again.
+    const std::string texto = exe.string();
+    constexpr std::string_view apagado = " (deleted)";
+    if (texto.size() > apagado.size() && texto.ends_with(apagado) && !fs::exists(exe, ec))
+        return fs::path(texto.substr(0, texto.size() - apagado.size()));
+    return exe;
 }
 
 // Starts a program with an argument vector, without a shell; pid of the
@@ -187,7 +196,11 @@ TResultadoAplicacao AplicarAtualizacao(std::string_view caminho, int32_t segundo
 void GravarUltimaTentativa(std::string_view versao, int32_t codigo) {
     if (versao.empty()) return;
     const fs::path pasta = PastaAtualizacao();
-    fs::create_directories(pasta);
+    // A missing update folder is made for the user alone, as the download
+    // makes it.
+    fs::create_directories(pasta.parent_path());
+    if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST)
+        throw EAtualizacao("Nao foi possivel criar " + pasta.string());
     const fs::path nota = pasta / NomeNota;
     const fs::path temporario = pasta / (std::string(NomeNota) + ".tmp");
     bool gravou = false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "atualizacao/atualizador.hpp"
@@ -226,6 +227,53 @@ TEST_F(TModoAtualizacao, CopiaQueNaoFechaImpedeOInstalador) {
     }
     EXPECT_TRUE(AguardarFimDaInstancia(1));
     EXPECT_EQ(ArquivoInstanciaUnica(), raiz_ / "run" / "Quenvar.SingleInstance.lock");
+}
+
+// The files a process holds open, as /proc shows them.
+std::vector<std::string> ArquivosAbertos(const std::string& listagem) {
+    std::vector<std::string> arquivos;
+    size_t inicio = 0;
+    while (inicio < listagem.size()) {
+        size_t fim = listagem.find('\n', inicio);
+        if (fim == std::string::npos) fim = listagem.size();
+        const std::string linha = listagem.substr(inicio, fim - inicio);
+        const size_t seta = linha.find(" -> ");
+        if (seta != std::string::npos) arquivos.push_back(linha.substr(seta + 4));
+        inicio = fim + 1;
+    }
+    return arquivos;
+}
+
+TEST_F(TModoAtualizacao, InstaladorNaoHerdaATravaDaInstancia) {
+    TInstanciaUnica aberta;
+    ASSERT_TRUE(aberta.Ativa());
+    const std::string trava = ArquivoInstanciaUnica().string();
+    // This process holds the lock...
+    bool seguraATrava = false;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        seguraATrava = seguraATrava || fs::read_symlink(fd.path(), ec).string() == trava;
+    }
+    ASSERT_TRUE(seguraATrava);
+    // ...and the installer it starts does not: it could otherwise keep the
+    // next update waiting for a copy that is long gone.
+    const fs::path listagem = raiz_ / "abertos.txt";
+    const fs::path inst =
+        Instalador("Quenvar-Setup-0.3.1.exe", "ls -l /proc/$$/fd/ > \"" + listagem.string() + "\"");
+    int32_t codigo = -1;
+    ASSERT_TRUE(ExecutarInstalador(inst, codigo));
+    const auto arquivos = ArquivosAbertos(LerTexto(listagem));
+    EXPECT_FALSE(arquivos.empty());
+    EXPECT_EQ(std::count(arquivos.begin(), arquivos.end(), trava), 0);
+}
+
+TEST_F(TModoAtualizacao, NotaCriaAPastaSoParaOUsuario) {
+    fs::remove_all(pasta_);
+    GravarUltimaTentativa("0.3.1", 0);
+    struct stat st {};
+    ASSERT_EQ(stat(pasta_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(LerTexto(pasta_ / "ultima-tentativa.txt"), "0.3.1\r\n0\r\n");
 }
 
 TEST_F(TModoAtualizacao, NotaDaUltimaTentativa) {

@@ -90,8 +90,9 @@ class TModoAtualizacaoE2e : public ::testing::Test {
 
     // Runs the driver with argumentos; aoIniciar runs while it works. Returns
     // once the driver and every copy it started have ended.
-    TSaida Rodar(const std::vector<std::string>& argumentos, const std::function<void()>& aoIniciar = {}) {
-        std::vector<std::string> todos = {QUENVAR_DRIVER_ATUALIZACAO};
+    TSaida Rodar(const std::vector<std::string>& argumentos, const std::function<void()>& aoIniciar = {},
+                 const fs::path& programa = QUENVAR_DRIVER_ATUALIZACAO) {
+        std::vector<std::string> todos = {programa.string()};
         todos.insert(todos.end(), argumentos.begin(), argumentos.end());
         std::vector<char*> argv;
         for (auto& a : todos) argv.push_back(a.data());
@@ -142,6 +143,22 @@ TEST_F(TModoAtualizacaoE2e, BoaAtualizacaoDepoisQueACopiaFecha) {
     EXPECT_EQ(ArgumentosDoInstalador(), "/SILENT\n/NORESTART\n" + pasta_.string() + "\n");
     EXPECT_EQ(Nota(), "0.3.0\r\n0\r\n");
     // Started again once, as a normal copy, without the switch.
+    EXPECT_EQ(Inicios(), "iniciado\n");
+}
+
+// An installer replaces the program's file with a new one (a new file at
+// the same path): the copy started again is the new program.
+TEST_F(TModoAtualizacaoE2e, ProgramaSubstituidoPeloInstaladorEIniciadoDeNovo) {
+    const fs::path programa = raiz() / "programa" / "quenvar";
+    fs::create_directories(programa.parent_path());
+    fs::copy_file(QUENVAR_DRIVER_ATUALIZACAO, programa);
+    const fs::path inst = Instalador("Quenvar-Setup-0.3.0.exe", "rm -f '" + programa.string() + "' && cp '" +
+                                                                    std::string(QUENVAR_DRIVER_ATUALIZACAO) +
+                                                                    "' '" + programa.string() + "'");
+    const TSaida saida = Rodar({"--aplicar-atualizacao", inst.string()}, {}, programa);
+    EXPECT_EQ(saida.Codigo, 0);
+    EXPECT_EQ(saida.Erro, "");
+    EXPECT_EQ(Nota(), "0.3.0\r\n0\r\n");
     EXPECT_EQ(Inicios(), "iniciado\n");
 }
 
