@@ -227,7 +227,8 @@ TCabecalhoQnvb JsonParaCabecalho(const std::string& texto) {
     return cabecalho;
 }
 
-TCofreArquivo::TCofreArquivo(std::shared_ptr<ICripto> cripto) : Cripto(std::move(cripto)) {}
+TCofreArquivo::TCofreArquivo(std::shared_ptr<ICripto> cripto, uint64_t limiteConteudo)
+    : Cripto(std::move(cripto)), LimiteConteudo(limiteConteudo) {}
 
 TBytes TCofreArquivo::Cifrar(const TBytes& chaveMestra, const TCabecalhoQnvb& cabecalho,
                              const TBytes& conteudo) {
@@ -235,7 +236,7 @@ TBytes TCofreArquivo::Cifrar(const TBytes& chaveMestra, const TCabecalhoQnvb& ca
     // The writer refuses, before drawing a key, every file that the reader
     // would refuse: it must never hand out a backup that cannot be restored.
     if (conteudo.empty()) Erro("E-COFRE-001", "O backup nao tem conteudo para gravar.");
-    if (conteudo.size() > TamanhoMaximoConteudo) {
+    if (conteudo.size() > LimiteConteudo) {
         Erro("E-COFRE-001", "O conteudo passa do tamanho maximo de um backup (512 MiB).");
     }
     TCabecalhoQnvb final = cabecalho;
@@ -292,7 +293,7 @@ TBytes TCofreArquivo::Decifrar(const TBytes& chaveMestra, const TBytes& dados, T
         Erro("E-COFRE-003", "O arquivo de backup nao tem conteudo. Ele pode ter sido copiado pela metade.");
     }
     const uint64_t tamanhoCifrado = restante - ICripto::TamanhoTag;
-    if (tamanhoCifrado > TamanhoMaximoConteudo) {
+    if (tamanhoCifrado > LimiteConteudo) {
         Erro("E-COFRE-001", "O backup tem tamanho fora do razoavel. O arquivo esta corrompido.");
     }
     const TBytes cifrado = leitor.Ler(tamanhoCifrado);

@@ -37,7 +37,9 @@ class TCofreArquivo {
     // A header length must stay below 2^31.
     static constexpr uint64_t TamanhoMaximoCabecalho = 0x7FFFFFFF;
 
-    explicit TCofreArquivo(std::shared_ptr<ICripto> cripto);
+    // limiteConteudo replaces the content bound above for both the writer and
+    // the reader (tests use a small one).
+    explicit TCofreArquivo(std::shared_ptr<ICripto> cripto, uint64_t limiteConteudo = TamanhoMaximoConteudo);
 
     // The whole file image. Sets V to 1, App to "quenvar-desktop" when empty
     // and Sha256Conteudo to the content's digest.
@@ -49,6 +51,7 @@ class TCofreArquivo {
 
   private:
     std::shared_ptr<ICripto> Cripto;
+    uint64_t LimiteConteudo;
 };
 
 // The canonical JSON of the header: members sorted by key, no blanks, the

@@ -334,3 +334,29 @@ TEST_F(CofreArquivo, EscritorRecusaOQueOLeitorRecusaria) {
     TCabecalhoQnvb lido;
     EXPECT_EQ(Falha([&] { cofre.Decifrar(chave, arquivo, lido); }).mensagem, SemConteudo);
 }
+
+TEST(CofreArquivoLimite, EscritorELeitorConcordamNoTamanhoMaximo) {
+    auto cripto = std::make_shared<TCriptoOpenSsl>();
+    const TBytes chave = Sequencia(0, 32);
+    TCofreArquivo limitado(cripto, 100);
+    TCabecalhoQnvb lido;
+
+    // Exactly at the bound: written and read back.
+    const TBytes noLimite = Sequencia(1, 100);
+    EXPECT_EQ(limitado.Decifrar(chave, limitado.Cifrar(chave, CabecalhoExemplo(), noLimite), lido), noLimite);
+
+    // One byte more: the writer refuses before drawing a key, and a file that
+    // holds it anyway (written under a larger bound) is refused by the reader
+    // before it copies or decrypts anything.
+    const TBytes acima = Sequencia(1, 101);
+    const TFalha escrita = Falha([&] { limitado.Cifrar(chave, CabecalhoExemplo(), acima); });
+    EXPECT_EQ(escrita.codigo, "E-COFRE-001");
+    EXPECT_EQ(escrita.mensagem, "O conteudo passa do tamanho maximo de um backup (512 MiB).");
+    const TBytes arquivo = TCofreArquivo(cripto).Cifrar(chave, CabecalhoExemplo(), acima);
+    TBytes texto = {1};
+    const TFalha leitura = Falha([&] { texto = limitado.Decifrar(chave, arquivo, lido); });
+    EXPECT_EQ(leitura.codigo, "E-COFRE-001");
+    EXPECT_EQ(leitura.mensagem, "O backup tem tamanho fora do razoavel. O arquivo esta corrompido.");
+    EXPECT_EQ(texto, TBytes{1});
+    EXPECT_EQ(TCofreArquivo::TamanhoMaximoConteudo, 0x20000000u);  // 512 MiB by default
+}
