@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -45,6 +46,23 @@ TBytes HexDoMembro(const TJson& objeto, const char* chave) {
     }
 }
 
+// The stored count as it is, so that opening can refuse it when out of range.
+// A count that is not a whole number (a fraction, a text, null) cannot be
+// trusted either: it must not silently become the default and then pass for
+// a wrong password.
+int64_t IteracoesDoMembro(const TJson& valor) {
+    if (valor.is_number_unsigned()) {
+        // A count beyond 64 bits is as unacceptable as any other out of range.
+        return valor.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : valor.get<int64_t>();
+    }
+    if (valor.is_number_integer()) return valor.get<int64_t>();
+    if (valor.is_number_float()) {
+        const double d = valor.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e18) return static_cast<int64_t>(d);
+    }
+    return TChaveiro::IteracoesIlegiveis;
+}
+
 TEnvelope JsonParaEnvelope(const TJson& documento, const char* chave) {
     TEnvelope e;
     const auto it = documento.find(chave);
@@ -54,12 +72,7 @@ TEnvelope JsonParaEnvelope(const TJson& documento, const char* chave) {
     e.Cifrado = HexDoMembro(*it, "cifrado");
     e.Tag = HexDoMembro(*it, "tag");
     const auto iteracoes = it->find("iteracoes");
-    if (iteracoes != it->end() && iteracoes->is_number_integer()) {
-        // A count beyond 64 bits is as unacceptable as any other out of range.
-        e.Iteracoes = iteracoes->is_number_unsigned() && iteracoes->get<uint64_t>() > INT64_MAX
-                          ? INT64_MAX
-                          : iteracoes->get<int64_t>();
-    }
+    if (iteracoes != it->end()) e.Iteracoes = IteracoesDoMembro(*iteracoes);
     return e;
 }
 
@@ -160,6 +173,11 @@ TBytes TChaveiro::Desenvelopar(const TEnvelope& envelope, const std::string& seg
         // and must not look as if it had never been set up.
         if (presente_) throw ECripto("E-COFRE-001", MensagemIlegivel);
         throw ESemChaveiro("Este cofre ainda nao foi configurado nesta maquina.");
+    }
+    if (envelope.Iteracoes == IteracoesIlegiveis) {
+        throw ECripto("E-COFRE-001",
+                      "O chaveiro do cofre tem um numero de iteracoes ilegivel (deve ser um inteiro de 1 a "
+                      "10000000). Restaure uma copia dele.");
     }
     if (envelope.Iteracoes < IteracoesMinimas || envelope.Iteracoes > IteracoesMaximas) {
         char texto[240];

@@ -47,6 +47,8 @@ class TChaveiro {
     // Bounds of the iteration count accepted from a stored envelope.
     static constexpr int64_t IteracoesMinimas = 1;
     static constexpr int64_t IteracoesMaximas = 10000000;
+    // Marks a stored count that is not a whole number; refused on opening.
+    static constexpr int64_t IteracoesIlegiveis = INT64_MIN;
 
     // Keeps the three; nothing is read yet.
     TChaveiro(std::shared_ptr<IArmazemTexto> armazem, std::shared_ptr<ICripto> cripto, std::string chave);

@@ -395,6 +395,42 @@ TEST_F(Chaveiro, ContagemDeIteracoesLidaDoDocumento) {
     }
 }
 
+TEST_F(Chaveiro, ContagemDeIteracoesQueNaoEhInteiroEhRecusada) {
+    const TBytes m = cripto->BytesAleatorios(32);
+    struct Caso {
+        const char* nome;
+        nlohmann::json valor;
+        bool abre;
+    };
+    const Caso casos[] = {
+        {"inteiro escrito com fracao zero", 1000.0, true},
+        {"fracao", 1000.5, false},
+        {"fracao enorme", 1e300, false},
+        {"texto", "600000", false},
+        {"nulo", nullptr, false},
+        {"booleano", true, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        nlohmann::json doc = {{"versao", 1}, {"criado_em", "2025-04-10T09:30:00"}};
+        doc["senha"] = EnvelopeCom(m, "senha", 1000);
+        doc["senha"]["iteracoes"] = c.valor;
+        Gravar(doc);
+        TChaveiro chaveiro = Novo();
+        cripto->Iteracoes.clear();
+        if (c.abre) {
+            EXPECT_EQ(chaveiro.AbrirComSenha("senha"), m);
+            EXPECT_EQ(cripto->Iteracoes, std::vector<int>{1000});
+        } else {
+            // Not taken as the default, which would pass for a wrong password.
+            const TFalha f = Falha([&] { chaveiro.AbrirComSenha("senha"); });
+            EXPECT_EQ(f.codigo, "E-COFRE-001");
+            EXPECT_NE(f.mensagem.find("numero de iteracoes"), std::string::npos) << f.mensagem;
+            EXPECT_TRUE(cripto->Iteracoes.empty());
+        }
+    }
+}
+
 TEST(ChaveiroReal, ConfiguraEAbreComCriptografiaReal) {
     auto armazem = std::make_shared<TArmazemMemoria>();
     TChaveiro chaveiro(armazem, std::make_shared<TCriptoOpenSsl>(), Chave);
