@@ -67,7 +67,7 @@ TBytes BytesDaFonte(zip_source_t* fonte) {
 
 // One entry's bytes, read in pieces so that the sizes the archive claims are
 // never trusted for an allocation; total counts what all entries used.
-TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t& total) {
+TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t limite, uint64_t& total) {
     zip_file_t* arquivo = zip_fopen_index(zip, indice, 0);
     if (!arquivo) throw std::runtime_error(MensagemZip(zip_get_error(zip)));
     TBytes bytes;
@@ -81,9 +81,9 @@ TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t& total) {
         }
         if (lidos == 0) break;
         total += static_cast<uint64_t>(lidos);
-        if (total > TPacoteDeclaracao::TamanhoMaximoDescompactado) {
+        if (total > limite) {
             zip_fclose(arquivo);
-            throw std::runtime_error("o conteudo descompactado passa do limite de 1 GiB");
+            throw std::runtime_error("o conteudo descompactado passa do tamanho maximo de um backup");
         }
         bytes.insert(bytes.end(), pedaco, pedaco + lidos);
     }
@@ -94,7 +94,7 @@ TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t& total) {
 // Every entry of the archive by name. Entries whose stored name is not a safe
 // single file name, or that repeat a name, did not come from our packer and
 // are refused.
-std::map<std::string, TBytes> Coletar(const TBytes& dados) {
+std::map<std::string, TBytes> Coletar(const TBytes& dados, uint64_t limite) {
     zip_error_t erro;
     zip_error_init(&erro);
     TFonte fonte(zip_source_buffer_create(dados.empty() ? nullptr : dados.data(), dados.size(), 0, &erro));
@@ -127,9 +127,13 @@ std::map<std::string, TBytes> Coletar(const TBytes& dados) {
         if (entradas.count(ChaveDeNome(nome))) {
             throw EPacoteInvalido(Citado("O backup tem mais de uma entrada chamada \"%s\".", nome));
         }
-        entradas[ChaveDeNome(nome)] = LerEntrada(zip.get(), static_cast<zip_uint64_t>(i), total);
+        entradas[ChaveDeNome(nome)] = LerEntrada(zip.get(), static_cast<zip_uint64_t>(i), limite, total);
     }
     return entradas;
+}
+
+[[noreturn]] void FalhaTamanho() {
+    throw EPacoteInvalido("Os arquivos da declaracao passam do tamanho maximo de um backup.");
 }
 
 std::string TextoOuVazio(const nlohmann::json& objeto, const char* chave) {
@@ -153,7 +157,8 @@ std::string SanitizarNomeEntrada(std::string_view nome) {
     return s;
 }
 
-TPacoteDeclaracao::TPacoteDeclaracao(std::shared_ptr<ICripto> cripto) : Cripto(std::move(cripto)) {}
+TPacoteDeclaracao::TPacoteDeclaracao(std::shared_ptr<ICripto> cripto, uint64_t limiteDescompactado)
+    : Cripto(std::move(cripto)), LimiteDescompactado(limiteDescompactado) {}
 
 TBytes TPacoteDeclaracao::Empacotar(std::vector<TItemPacote>& itens, const std::string& cpf, int exercicio,
                                     const std::string& geradoEm) {
@@ -168,6 +173,11 @@ TBytes TPacoteDeclaracao::Empacotar(std::vector<TItemPacote>& itens, const std::
                                   "\" teriam o mesmo nome dentro do backup.");
         }
     }
+    // Unpacking refuses a package whose files and manifest pass the bound, so
+    // such a package is never made: it could not be restored.
+    uint64_t total = 0;
+    for (const TItemPacote& item : itens) total += item.Conteudo.size();
+    if (total > LimiteDescompactado) FalhaTamanho();
     for (TItemPacote& item : itens) item.Sha256 = BytesParaHex(Cripto->Sha256(item.Conteudo));
 
     nlohmann::ordered_json manifesto;
@@ -188,6 +198,7 @@ TBytes TPacoteDeclaracao::Empacotar(std::vector<TItemPacote>& itens, const std::
     } catch (const nlohmann::json::exception&) {
         throw EPacoteInvalido("O backup tem um nome ou texto que nao e UTF-8 valido.");
     }
+    if (textoManifesto.size() > LimiteDescompactado - total) FalhaTamanho();
 
     zip_error_t erro;
     zip_error_init(&erro);
@@ -225,7 +236,7 @@ void TPacoteDeclaracao::Desempacotar(const TBytes& dados, std::vector<TItemPacot
     itens.clear();
     std::map<std::string, TBytes> entradas;
     try {
-        entradas = Coletar(dados);
+        entradas = Coletar(dados, LimiteDescompactado);
     } catch (const EPacoteInvalido&) {
         throw;
     } catch (const std::exception& e) {

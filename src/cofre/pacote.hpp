@@ -6,6 +6,7 @@
 // listed file against its digest, so a declaration is never restored partly
 // or altered.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,14 +35,18 @@ class EPacoteInvalido : public ECripto {
 
 class TPacoteDeclaracao {
   public:
-    // What unpacking accepts in all, uncompressed: it bounds what a hostile
-    // archive can make the program allocate.
+    // What unpacking accepts in all, uncompressed (the files and the
+    // manifest): it bounds what a hostile archive can make the program
+    // allocate. Packing refuses more, so every package made can be restored.
     static constexpr uint64_t TamanhoMaximoDescompactado = uint64_t{1} << 30;
 
-    explicit TPacoteDeclaracao(std::shared_ptr<ICripto> cripto);
+    // limiteDescompactado replaces the bound above (tests use a small one).
+    explicit TPacoteDeclaracao(std::shared_ptr<ICripto> cripto,
+                               uint64_t limiteDescompactado = TamanhoMaximoDescompactado);
 
     // The ZIP archive; sets Sha256 of every item. Refuses items whose entry
-    // names would collide (letter case ignored) or take the manifest's name.
+    // names would collide (letter case ignored) or take the manifest's name,
+    // and items that with the manifest pass the uncompressed bound.
     TBytes Empacotar(std::vector<TItemPacote>& itens, const std::string& cpf, int exercicio,
                      const std::string& geradoEm);
     // Empties itens, then fills it with every file the manifest lists, each
@@ -51,6 +56,7 @@ class TPacoteDeclaracao {
 
   private:
     std::shared_ptr<ICripto> Cripto;
+    uint64_t LimiteDescompactado;
 };
 
 // A name safe as a single file name: "/" read as "\", every ".." made "_",

@@ -335,3 +335,45 @@ TEST_F(Pacote, BytesQueNaoSaoZip) {
         EXPECT_TRUE(itens.empty());
     }
 }
+
+TEST(PacoteLimite, OQueEmpacotaDentroDoLimiteDesempacotaEONaoSeEmpacota) {
+    auto cripto = std::make_shared<TCriptoOpenSsl>();
+    auto itens = [] {
+        // Compressible, so the archive is far smaller than what it unpacks to.
+        return std::vector<TItemPacote>{Item("a.DEC", std::string(3000, 'a')), Item("b.REC", "recibo")};
+    };
+    std::vector<TItemPacote> base = itens();
+    const TBytes zip = TPacoteDeclaracao(cripto).Empacotar(base, "12345678909", 2025, "agora");
+    uint64_t total = 0;  // files and manifest, uncompressed
+    for (const auto& [nome, conteudo] : AbrirZip(zip)) total += conteudo.size();
+    ASSERT_LT(zip.size(), total);
+
+    // Exactly at the bound: packs and unpacks.
+    TPacoteDeclaracao justo(cripto, total);
+    std::vector<TItemPacote> noLimite = itens(), lidos;
+    EXPECT_EQ(justo.Empacotar(noLimite, "12345678909", 2025, "agora").size(), zip.size());
+    justo.Desempacotar(zip, lidos);
+    EXPECT_EQ(lidos.size(), 2u);
+
+    // One byte less: refused on both sides, so no package is made that cannot
+    // be restored.
+    struct Caso {
+        const char* nome;
+        uint64_t limite;
+    };
+    const Caso casos[] = {{"so o manifesto passa", total - 1}, {"os arquivos ja passam", 3000}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TPacoteDeclaracao curto(cripto, c.limite);
+        std::vector<TItemPacote> acima = itens();
+        const TFalha f = Falha([&] { curto.Empacotar(acima, "12345678909", 2025, "agora"); });
+        EXPECT_EQ(f.codigo, "E-COFRE-001");
+        EXPECT_EQ(f.mensagem, "Os arquivos da declaracao passam do tamanho maximo de um backup.");
+        const TFalha g = Falha([&] { curto.Desempacotar(zip, lidos); });
+        EXPECT_EQ(g.codigo, "E-COFRE-001");
+        EXPECT_EQ(g.mensagem,
+                  "O conteudo do backup nao pode ser aberto: o conteudo descompactado passa do tamanho "
+                  "maximo de um backup");
+        EXPECT_TRUE(lidos.empty());
+    }
+}
