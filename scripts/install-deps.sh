@@ -8,7 +8,7 @@ pacotes=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev
   libssl-dev libcurl4-openssl-dev libzip-dev
-  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   qt6-base-dev libgl-dev
   poppler-utils openssl ca-certificates osslsigncode
   clang libclang-rt-14-dev
