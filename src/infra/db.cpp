@@ -83,7 +83,14 @@ bool MesmoNome(std::string_view a, std::string_view b) {
 // ---------------------------------------------------------------------------
 // TConsulta
 
-TConsulta::TConsulta(TBancoQuenvar& banco, std::string_view sql) : banco_(banco) {
+TConsulta::TConsulta(TBancoQuenvar& banco, std::string_view sql) : banco_(banco), sql_(sql) {
+    // A statement prepared before and given back is taken again; its
+    // parameters are cleared so that nothing of the last use carries over.
+    stmt_ = banco_.TomarPreparada(sql_);
+    if (stmt_) {
+        sqlite3_clear_bindings(stmt_);
+        return;
+    }
     const char* resto = nullptr;
     const int rc =
         sqlite3_prepare_v2(banco_.Conexao(), sql.data(), static_cast<int>(sql.size()), &stmt_, &resto);
@@ -107,7 +114,9 @@ TConsulta::TConsulta(TBancoQuenvar& banco, std::string_view sql) : banco_(banco)
 }
 
 TConsulta::~TConsulta() {
-    sqlite3_finalize(stmt_);
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    banco_.DevolverPreparada(sql_, stmt_);
 }
 
 void TConsulta::Verificar(int rc) const {
@@ -243,7 +252,28 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
     }
 }
 
+sqlite3_stmt* TBancoQuenvar::TomarPreparada(const std::string& sql) {
+    const auto it = preparadas_.find(sql);
+    if (it == preparadas_.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    preparadas_.erase(it);
+    return stmt;
+}
+
+void TBancoQuenvar::DevolverPreparada(const std::string& sql, sqlite3_stmt* stmt) {
+    // One kept statement per text, and only a bounded number of texts: the
+    // program runs a fixed set of statements, so the bound is never reached
+    // in use.
+    if (!conexao_ || preparadas_.size() >= MaxPreparadas || preparadas_.count(sql) != 0) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    preparadas_.emplace(sql, stmt);
+}
+
 TBancoQuenvar::~TBancoQuenvar() {
+    for (auto& [sql, stmt] : preparadas_) sqlite3_finalize(stmt);
+    preparadas_.clear();
     if (!conexao_) return;
     if (TransacaoAtiva()) sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(conexao_);

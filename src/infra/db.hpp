@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "domain/comum.hpp"
 
@@ -80,6 +81,7 @@ class TConsulta {
     void Verificar(int rc) const;
 
     TBancoQuenvar& banco_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
     bool temLinha_ = false;
 };
@@ -124,8 +126,18 @@ class TBancoQuenvar {
     sqlite3* Conexao() const { return conexao_; }
 
   private:
+    friend class TConsulta;
+    // Prepared statements are kept by their text once a query ends and
+    // taken again by the next query of the same text, so that a load of
+    // thousands of rows prepares each statement once. A statement in use is
+    // out of the map; two queries of one text at once each have their own.
+    static constexpr size_t MaxPreparadas = 64;
+    sqlite3_stmt* TomarPreparada(const std::string& sql);
+    void DevolverPreparada(const std::string& sql, sqlite3_stmt* stmt);
+
     std::filesystem::path caminho_;
     sqlite3* conexao_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> preparadas_;
 };
 
 // Checks once that the linked SQLite library is recent enough (upsert needs

@@ -1,6 +1,7 @@
 #include "infra/db.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <string>
@@ -292,6 +293,54 @@ TEST(TBancoQuenvar, ValoresDeConsultaComPadrao) {
     EXPECT_EQ(banco.ValorTexto("SELECT NULL", "padrao"), "padrao");
     EXPECT_EQ(banco.ValorTexto("SELECT 'Jo\xC3\xA3o'", "padrao"), "Jo\xC3\xA3o");
     EXPECT_FALSE(banco.TransacaoAtiva());
+}
+
+// Statements prepared on the connection: a load of many rows prepares each
+// text once, and nothing of one use (parameters, a half-read row) reaches the
+// next.
+int PreparadasNaConexao(TBancoQuenvar& banco) {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(banco.Conexao(), nullptr); s;
+         s = sqlite3_next_stmt(banco.Conexao(), s))
+        ++n;
+    return n;
+}
+
+TEST(TBancoQuenvar, ConsultasReaproveitamOComandoPreparadoSemHerdarNada) {
+    TBancoQuenvar banco(":memory:");
+    banco.Executar("CREATE TABLE t (k TEXT, v INTEGER)");
+    banco.Executar("INSERT INTO t VALUES ('a', 1), ('b', 2), ('b', 3)");
+    const char* const sql = "SELECT v FROM t WHERE k = :k ORDER BY v";
+    const int antes = PreparadasNaConexao(banco);
+    for (int i = 0; i < 1000; ++i) {
+        TConsulta c(banco, sql);
+        c.DefinirTexto(":k", i % 2 ? "a" : "b");
+        ASSERT_TRUE(c.Proxima());
+        EXPECT_EQ(c.Inteiro(0), i % 2 ? 1 : 2);  // left with a row unread on "b"
+    }
+    EXPECT_EQ(PreparadasNaConexao(banco), antes + 1);
+
+    // The next use starts without the last one's parameter.
+    {
+        TConsulta c(banco, sql);
+        EXPECT_FALSE(c.Proxima());
+    }
+    // Two queries of one text at once each walk their own rows.
+    TConsulta a(banco, sql);
+    a.DefinirTexto(":k", "b");
+    ASSERT_TRUE(a.Proxima());
+    {
+        TConsulta b(banco, sql);
+        b.DefinirTexto(":k", "a");
+        ASSERT_TRUE(b.Proxima());
+        EXPECT_EQ(b.Inteiro(0), 1);
+        EXPECT_FALSE(b.Proxima());
+    }
+    ASSERT_TRUE(a.Proxima());
+    EXPECT_EQ(a.Inteiro(0), 3);
+    EXPECT_FALSE(a.Proxima());
+    // A text of more than one statement is still refused when it comes again.
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(TConsulta(banco, "SELECT 1; SELECT 2"), EBancoErro);
 }
 
 TEST(Dinheiro, CentavosComEmpateParaOPar) {
