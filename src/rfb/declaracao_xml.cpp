@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "rfb/documento_xml.hpp"
@@ -34,12 +35,27 @@ struct TVisitante : F... {
 template <typename... F>
 TVisitante(F...) -> TVisitante<F...>;
 
+// An attribute's text without the blanks around it, as a view into the
+// document, or into limpo when it had to be made valid UTF-8. Trimming first
+// gives what trimming the cleaned text gives: blanks are never part of a
+// broken sequence.
+std::string_view TextoDoAtributo(const pugi::xml_node& no, const char* nome, std::string& limpo) {
+    std::string_view v = no.attribute(nome).value();
+    const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!v.empty() && branco(v.front())) v.remove_prefix(1);
+    while (!v.empty() && branco(v.back())) v.remove_suffix(1);
+    if (Utf8Valido(v)) return v;
+    limpo = SanearUtf8(v);
+    return limpo;
+}
+
 template <typename T>
 void LerCampos(const pugi::xml_node& no, T& alvo, std::span<const TCampo<T>> campos) {
+    std::string limpo;
     for (const TCampo<T>& campo : campos) {
-        const std::string texto = Aparar(AtributoXml(no, campo.atributo));
+        const std::string_view texto = TextoDoAtributo(no, campo.atributo, limpo);
         std::visit(TVisitante{
-                       [&](std::string T::*m) { alvo.*m = texto; },
+                       [&](std::string T::*m) { (alvo.*m).assign(texto); },
                        [&](TValor T::*m) { alvo.*m = TValor::DeTexto(texto); },
                        [&](TDataHora T::*m) { alvo.*m = TDataHora::DeTexto(texto); },
                        [&](int T::*m) { alvo.*m = InteiroDeTexto(texto); },

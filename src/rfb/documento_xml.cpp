@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "domain/comum.hpp"
 
@@ -60,9 +61,21 @@ size_t SequenciaUtf8(std::string_view t, size_t pos) {
     return n;
 }
 
-// Position of the first byte that is not valid UTF-8, or npos.
+// Whether the eight bytes at p are all ASCII.
+bool OitoAscii(const char* p) {
+    uint64_t bloco;
+    std::memcpy(&bloco, p, sizeof bloco);
+    return (bloco & 0x8080808080808080ULL) == 0;
+}
+
+// Position of the first byte that is not valid UTF-8, or npos. Runs of ASCII,
+// most of a declaration, are passed eight bytes at a time.
 size_t PrimeiroInvalidoUtf8(std::string_view t) {
     for (size_t i = 0; i < t.size();) {
+        if (i + 8 <= t.size() && OitoAscii(t.data() + i)) {
+            i += 8;
+            continue;
+        }
         const size_t n = SequenciaUtf8(t, i);
         if (n == 0) return i;
         i += n;
@@ -101,7 +114,7 @@ bool DeUtf16(std::string_view bytes, bool bigEndian, std::string& utf8, std::str
 }
 
 // A NUL character cannot occur in an XML text; it would end the DOM reader's strings.
-bool SemNulo(const std::string& utf8, const std::string& codificacao, std::string& detalhe) {
+bool SemNulo(std::string_view utf8, const std::string& codificacao, std::string& detalhe) {
     const size_t nulo = utf8.find('\0');
     if (nulo == std::string::npos) return true;
     detalhe = "caractere nulo na posicao " + std::to_string(nulo) + " (codificacao " + codificacao + ")";
@@ -156,7 +169,13 @@ std::string SanearUtf8(std::string_view texto) {
     return r;
 }
 
-bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& detalhe) {
+namespace {
+
+// The document as UTF-8: a view into bytes when they are UTF-8 already (the
+// mark left out), otherwise a view of convertido, which holds the conversion.
+bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::string_view& texto,
+                         std::string& detalhe) {
+    std::string& utf8 = convertido;
     detalhe.clear();
     if (bytes.size() >= 2) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);
@@ -167,7 +186,8 @@ bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& deta
                 return false;
             }
             if (!DeUtf16(bytes.substr(2), b0 == 0xFE, utf8, detalhe)) return false;
-            return SemNulo(utf8, "UTF-16", detalhe);
+            texto = utf8;
+            return SemNulo(texto, "UTF-16", detalhe);
         }
     }
 
@@ -187,13 +207,22 @@ bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& deta
             detalhe = "bytes invalidos para a codificacao UTF-8 na posicao " + std::to_string(invalido);
             return false;
         }
-        utf8.assign(corpo);
+        texto = corpo;
+        return SemNulo(texto, codificacao, detalhe);
     } else if (nome == "ISO-8859-1" || nome == "ISO8859-1" || nome == "ISO_8859-1" || nome == "LATIN1" ||
                nome == "LATIN-1" || nome == "WINDOWS-1252" || nome == "CP1252") {
         const bool cp1252 = nome == "WINDOWS-1252" || nome == "CP1252";
         utf8.clear();
         utf8.reserve(corpo.size() + corpo.size() / 8);
         for (size_t i = 0; i < corpo.size(); ++i) {
+            // A run of ASCII is copied as it is.
+            size_t fim = i;
+            while (fim < corpo.size() && static_cast<unsigned char>(corpo[fim]) < 0x80) ++fim;
+            if (fim > i) {
+                utf8.append(corpo.substr(i, fim - i));
+                i = fim;
+                if (i == corpo.size()) break;
+            }
             const auto b = static_cast<unsigned char>(corpo[i]);
             uint32_t cp = b;
             if (cp1252 && b >= 0x80 && b <= 0x9F) {
@@ -210,12 +239,27 @@ bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& deta
         detalhe = "codificacao nao suportada: " + codificacao;
         return false;
     }
-    return SemNulo(utf8, codificacao, detalhe);
+    texto = utf8;
+    return SemNulo(texto, codificacao, detalhe);
+}
+
+}  // namespace
+
+bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& detalhe) {
+    std::string convertido;
+    std::string_view texto;
+    if (!DecodificarXmlVista(bytes, convertido, texto, detalhe)) return false;
+    if (texto.data() == convertido.data())
+        utf8 = std::move(convertido);
+    else
+        utf8.assign(texto);
+    return true;
 }
 
 bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe) {
-    std::string utf8;
-    if (!DecodificarXml(bytes, utf8, detalhe)) return false;
+    std::string convertido;
+    std::string_view utf8;
+    if (!DecodificarXmlVista(bytes, convertido, utf8, detalhe)) return false;
     // Default options: no DOCTYPE node, no entity other than the five predefined
     // ones and character references; nothing outside the text is ever read.
     const pugi::xml_parse_result r =

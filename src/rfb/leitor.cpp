@@ -196,7 +196,7 @@ const TLeitorRfb::TIndiceDaCarga& TLeitorRfb::IndiceDaCarga(const TInstalacaoPGD
 
 std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::string_view mascara) {
     if (cargas_ == 0) return fs_->ListFiles(pasta, mascara);
-    auto it = pastas_.find(pasta);
+    auto it = pastas_.find(pasta.native());
     if (it == pastas_.end()) {
         TPastaDaCarga nova;
         nova.Arquivos = fs_->ListFiles(pasta, "*");
@@ -204,7 +204,7 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
         for (size_t i = 0; i < nova.Arquivos.size(); ++i)
             nova.PorNome.emplace_back(MaiusculasAscii(nova.Arquivos[i].filename().string()), i);
         std::sort(nova.PorNome.begin(), nova.PorNome.end());
-        it = pastas_.emplace(pasta, std::move(nova)).first;
+        it = pastas_.emplace(pasta.native(), std::move(nova)).first;
     }
     // Only the names that begin with the mask's fixed part can match it; they
     // are given back in the listing's order.

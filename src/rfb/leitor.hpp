@@ -119,7 +119,7 @@ class TLeitorRfb {
     std::string raizExtra_;
     int cargas_ = 0;
     std::map<int, TIndiceDaCarga> indices_;
-    std::map<std::filesystem::path, TPastaDaCarga> pastas_;
+    std::unordered_map<std::string, TPastaDaCarga> pastas_;  // by the folder's path text
 };
 
 // The order in which index entries of one CPF are tried: positions of the
