@@ -1,0 +1,365 @@
+// Cost of an office's loads as it grows: installations made by the generator
+// with 1,000, 5,000 and 10,000 declarations per exercise, read the way the
+// windows read them. Each benchmark reports declarations per second, the time
+// pugixml alone takes to parse the same bytes ("piso_ms", the floor no reader
+// can beat), the ratio to that floor and the peak resident memory of the
+// measured work ("pico_mb").
+//
+//   build/bench/bench/escritorio_bench --benchmark_counters_tabular=true
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analise/caixa.hpp"
+#include "analise/patrimonio.hpp"
+#include "domain/declaracao.hpp"
+#include "gerador/gerador.hpp"
+#include "gestao/contribuinte.hpp"
+#include "gestao/relacao.hpp"
+#include "gestao/servico.hpp"
+#include "infra/armazem.hpp"
+#include "infra/config.hpp"
+#include "infra/db.hpp"
+#include "infra/fs.hpp"
+#include "infra/gestao.hpp"
+#include "regras/motor.hpp"
+#include "rfb/declaracao_xml.hpp"
+#include "rfb/indice_xml.hpp"
+#include "rfb/leitor.hpp"
+
+using namespace quenvar;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExercicio = 2025;
+
+// ---- Peak memory -------------------------------------------------------------
+
+// Resets the process's peak resident size to what it holds now, so that the
+// next reading gives the peak of the work in between.
+void ZerarPico() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PicoMb() {
+    std::ifstream status("/proc/self/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+    return 0;
+}
+
+// ---- The generated office ----------------------------------------------------
+
+// One generated office of n declarants, kept for the whole run: its own data
+// folder, settings pointing at its installations, a database with prices,
+// agreed fees, settlements and payments for most of its clients.
+struct TEscritorio {
+    fs::path Raiz;
+    TResultadoGerador Gerado;
+    std::vector<fs::path> ArquivosXml;  // of the newest exercise, in index order of the generator
+    fs::path ArquivoIndice;
+    std::shared_ptr<IArmazemTexto> Armazem;
+    std::unique_ptr<TBancoQuenvar> Banco;
+};
+
+fs::path PastaTemporaria() {
+    std::string modelo = (fs::temp_directory_path() / "quenvar-bench-XXXXXX").string();
+    if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    return modelo;
+}
+
+// Removes every generated office at exit.
+std::vector<fs::path>& PastasCriadas() {
+    static std::vector<fs::path> pastas;
+    static const struct TLimpeza {
+        ~TLimpeza() {
+            std::error_code ec;
+            for (const auto& p : pastas) fs::remove_all(p, ec);
+        }
+    } limpeza;
+    return pastas;
+}
+
+TEscritorio& Escritorio(int declarantes) {
+    static std::map<int, std::unique_ptr<TEscritorio>> escritorios;
+    auto& e = escritorios[declarantes];
+    if (e) return *e;
+    e = std::make_unique<TEscritorio>();
+    e->Raiz = PastaTemporaria();
+    PastasCriadas().push_back(e->Raiz);
+    // Nothing of the machine's own: no installation found in the home folder.
+    ::setenv("HOME", (e->Raiz / "home").c_str(), 1);
+    ::setenv("APPDATA", (e->Raiz / "appdata").c_str(), 1);
+
+    TOpcoesGerador opcoes;
+    // Five exercises for the smallest office (the taxpayer's series), the
+    // last two for the larger ones (the portfolio reads only the newest).
+    opcoes.Exercicios =
+        declarantes <= 1000 ? std::vector<int>{2021, 2022, 2023, 2024, 2025} : std::vector<int>{2024, 2025};
+    opcoes.Declarantes = declarantes;
+    opcoes.Semente = 7;
+    e->Gerado = GerarInstalacoes(e->Raiz / "rfb", opcoes);
+    for (const auto& inst : e->Gerado.Instalacoes)
+        if (inst.Exercicio == kExercicio) e->ArquivoIndice = inst.ArquivoIndice;
+    for (const auto& d : e->Gerado.Declarantes)
+        if (d.Exercicio == kExercicio && !d.ArquivoXml.empty()) e->ArquivosXml.push_back(d.ArquivoXml);
+
+    e->Armazem = std::make_shared<TArmazemAppData>(e->Raiz / "armazem");
+    TConfigApp(e->Armazem).DefinirRaizPGD((e->Raiz / "rfb").string());
+
+    e->Banco = std::make_unique<TBancoQuenvar>((e->Raiz / "quenvar.db").string());
+    TRepositorioGestao gestao(*e->Banco);
+    gestao.GravarPreco(TItemHonorario::ihBem, TValor::DeCentavos(1500), true);
+    gestao.GravarPreco(TItemHonorario::ihDivida, TValor::DeCentavos(2000), true);
+    int i = 0;
+    for (const auto& d : e->Gerado.Declarantes) {
+        if (d.Exercicio != kExercicio) continue;
+        ++i;
+        if (i % 4 == 0) continue;  // a quarter without agreement
+        gestao.GravarHonorario(d.Cpf, kExercicio, TValor::DeCentavos(50000 + i), "combinado");
+        if (i % 3 == 0) {
+            gestao.GravarFechamento(d.Cpf, kExercicio, TValor::DeCentavos(50000 + i), 45800.5, "");
+            gestao.RegistrarPagamento(d.Cpf, kExercicio, TValor::DeCentavos(20000), 45801.5, "Pix", "");
+        }
+    }
+    return *e;
+}
+
+// The process-wide store of the office benchmarked.
+void Usar(TEscritorio& e) {
+    DefinirArmazem(e.Armazem);
+}
+
+std::string LerTexto(const fs::path& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Milliseconds pugixml alone takes to parse the given texts once each.
+double PisoPugixmlMs(const std::vector<std::string>& textos) {
+    const auto inicio = std::chrono::steady_clock::now();
+    for (const auto& t : textos) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(t.data(), t.size()));
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// Reading the files and parsing them with pugixml, the floor of any load.
+double PisoArquivosMs(const std::vector<fs::path>& arquivos) {
+    const auto inicio = std::chrono::steady_clock::now();
+    for (const auto& a : arquivos) {
+        const std::string t = LerTexto(a);
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(t.data(), t.size()));
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// The floor measured a few times, its best run.
+template <typename F>
+double MelhorDe(F medir) {
+    double melhor = medir();
+    for (int i = 0; i < 4; ++i) melhor = std::min(melhor, medir());
+    return melhor;
+}
+
+// The floor of a load of the newest exercise: its index and every
+// declaration file.
+double PisoDoExercicioMs(const TEscritorio& e) {
+    std::vector<fs::path> arquivos = e.ArquivosXml;
+    arquivos.push_back(e.ArquivoIndice);
+    return MelhorDe([&] { return PisoArquivosMs(arquivos); });
+}
+
+void Relatar(benchmark::State& state, int declaracoes, double pisoMs, double pico) {
+    state.counters["decl/s"] =
+        benchmark::Counter(static_cast<double>(declaracoes), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["piso_ms"] = pisoMs;
+    state.counters["pico_mb"] = pico;
+    // Wall time of one iteration over the floor: (time / iterations) / floor.
+    state.counters["x_piso"] = benchmark::Counter(
+        pisoMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// ---- Benchmarks ----------------------------------------------------------------
+
+void BM_Indice(benchmark::State& state) {
+    TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
+    const std::string texto = LerTexto(e.ArquivoIndice);
+    size_t itens = 0;
+    ZerarPico();
+    for (auto _ : state) {
+        std::vector<TItemIndice> lista;
+        TErroDominio erro;
+        if (!TIndiceXmlParser().Interpretar(texto, lista, erro)) state.SkipWithError(erro.Mensagem.c_str());
+        itens = lista.size();
+        benchmark::DoNotOptimize(lista.data());
+    }
+    Relatar(state, static_cast<int>(itens), MelhorDe([&] { return PisoPugixmlMs({texto}); }), PicoMb());
+}
+
+void BM_Declaracao(benchmark::State& state) {
+    TEscritorio& e = Escritorio(1000);
+    const std::string texto = LerTexto(e.ArquivosXml.front());
+    ZerarPico();
+    for (auto _ : state) {
+        TDeclaracao decl;
+        TErroDominio erro;
+        if (!TDeclaracaoXmlParser().Interpretar(texto, decl, erro))
+            state.SkipWithError(erro.Mensagem.c_str());
+        benchmark::DoNotOptimize(&decl);
+    }
+    state.counters["bytes"] = static_cast<double>(texto.size());
+    Relatar(state, 1, MelhorDe([&] { return PisoPugixmlMs({texto}); }), PicoMb());
+}
+
+// Every declaration of the newest exercise through the reader facade, as
+// one load.
+void BM_CarregarExercicio(benchmark::State& state) {
+    TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
+    Usar(e);
+    std::vector<TItemIndice> indice;
+    {
+        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
+        TErroDominio erro;
+        leitor.LerIndice(kExercicio, indice, erro);
+    }
+    ZerarPico();
+    for (auto _ : state) {
+        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
+        const TLeitorRfb::TCarga carga(leitor);
+        int lidas = 0;
+        for (const auto& item : indice) lidas += leitor.LerDeclaracao(kExercicio, item.Cpf).Ok() ? 1 : 0;
+        benchmark::DoNotOptimize(lidas);
+    }
+    Relatar(state, static_cast<int>(indice.size()), PisoDoExercicioMs(e), PicoMb());
+}
+
+// The cash and wealth analyses and the rules of declarations already read.
+void BM_RegrasEAnalises(benchmark::State& state) {
+    TEscritorio& e = Escritorio(1000);
+    std::vector<std::unique_ptr<TDeclaracao>> modelos;
+    std::vector<std::string> textos;
+    for (const auto& arquivo : e.ArquivosXml) {
+        textos.push_back(LerTexto(arquivo));
+        auto decl = std::make_unique<TDeclaracao>();
+        TErroDominio erro;
+        if (TDeclaracaoXmlParser().Interpretar(textos.back(), *decl, erro) && decl->TemDados())
+            modelos.push_back(std::move(decl));
+    }
+    const TMotorRegras motor;
+    ZerarPico();
+    for (auto _ : state) {
+        int ocorrencias = 0;
+        for (const auto& decl : modelos) {
+            TContextoAvaliacao ctx;
+            ctx.Declaracao = decl.get();
+            ctx.DataReferencia = 46000;
+            ctx.Caixa = TAnalisadorCaixa().Analisar(*decl);
+            ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(decl.get(), nullptr);
+            ocorrencias += motor.Avaliar(ctx).Quantidade();
+        }
+        benchmark::DoNotOptimize(ocorrencias);
+    }
+    Relatar(state, static_cast<int>(modelos.size()), MelhorDe([&] { return PisoPugixmlMs(textos); }),
+            PicoMb());
+}
+
+// The office portfolio of the newest exercise with its fees and settlements.
+void BM_Carteira(benchmark::State& state) {
+    TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
+    Usar(e);
+    size_t linhas = 0;
+    ZerarPico();
+    for (auto _ : state) {
+        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem);
+        servico.Relogio = [] { return 46000.5; };
+        TCarteira carteira;
+        TErroDominio erro;
+        if (!servico.CarregarCarteira(carteira, erro)) state.SkipWithError(erro.Mensagem.c_str());
+        linhas = carteira.size();
+        benchmark::DoNotOptimize(carteira.data());
+    }
+    Relatar(state, static_cast<int>(linhas), PisoDoExercicioMs(e), PicoMb());
+}
+
+// The declarant list of the newest exercise.
+void BM_RelacaoDeclarantes(benchmark::State& state) {
+    TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
+    Usar(e);
+    size_t linhas = 0;
+    ZerarPico();
+    for (auto _ : state) {
+        TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem);
+        relacao.Relogio = [] { return 46000.5; };
+        relacao.Carregar();
+        linhas = relacao.Linhas().size();
+        benchmark::DoNotOptimize(linhas);
+    }
+    Relatar(state, static_cast<int>(linhas), PisoDoExercicioMs(e), PicoMb());
+}
+
+// One taxpayer's five exercises, as the taxpayer window opens them.
+void BM_Contribuinte(benchmark::State& state) {
+    TEscritorio& e = Escritorio(1000);
+    Usar(e);
+    // A taxpayer with a plain declaration in each of the five exercises.
+    std::map<std::string, std::vector<fs::path>> porCpf;
+    for (const auto& d : e.Gerado.Declarantes)
+        if (d.Caso == TCasoGerado::cgLida && !d.ArquivoXml.empty()) porCpf[d.Cpf].push_back(d.ArquivoXml);
+    std::string cpf;
+    std::vector<fs::path> arquivos;
+    for (const auto& [c, lista] : porCpf)
+        if (lista.size() == 5) {
+            cpf = c;
+            arquivos = lista;
+            break;
+        }
+    if (cpf.empty()) {
+        state.SkipWithError("no taxpayer with five plain exercises");
+        return;
+    }
+    for (const auto& inst : e.Gerado.Instalacoes) arquivos.push_back(inst.ArquivoIndice);
+    ZerarPico();
+    for (auto _ : state) {
+        TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem);
+        carregador.Relogio = [] { return 46000.5; };
+        const TSerieContribuinte serie = carregador.Carregar(TCpf::DeTexto(cpf), kExercicio);
+        benchmark::DoNotOptimize(&serie);
+    }
+    Relatar(state, 5, MelhorDe([&] { return PisoArquivosMs(arquivos); }), PicoMb());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Indice)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Declaracao)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CarregarExercicio)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RegrasEAnalises)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Carteira)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RelacaoDeclarantes)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Contribuinte)->Unit(benchmark::kMillisecond)->UseRealTime();
