@@ -96,9 +96,11 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
     const TAnalisadorCaixa caixa;
     const TAnalisadorPatrimonio patrimonio;
     TSerieContribuinte serie{};
-    // One load: each exercise's index is parsed once, though every year but
-    // the oldest is read twice (as itself and as the next one's previous year).
+    // One load: each exercise's index is parsed once and each declaration
+    // read once, the previous year of one exercise being the next exercise
+    // of the series.
     const TLeitorRfb::TCarga carga(*leitor_);
+    TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio, cpf);
     for (int i = 0; i < AnosDaSerie; ++i) {
         const int e = exercicio - i;
         TAnoDaSerie& ano = serie[i];
@@ -106,12 +108,18 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         ano.Exercicio = e;
         ano.AnoBase = AnoBaseDoExercicio(e);
 
-        const TLeituraDeclaracao leitura = leitor_->LerDeclaracao(e, cpf);
+        // The wealth analysis pairs the assets of both years, so the previous
+        // one must live while the rules run.
+        TLeituraDeclaracao anterior;
+        if (i + 1 < AnosDaSerie || leitura.Ok()) anterior = leitor_->LerDeclaracao(e - 1, cpf);
         ano.Situacao = leitura.Situacao;
         ano.ReciboConfere = leitura.ReciboConfere;
         ano.NumRecibo = leitura.NumRecibo;
         ano.DataRecibo = leitura.DataRecibo.FormatarDataHora();
-        if (!leitura.Ok()) continue;
+        if (!leitura.Ok()) {
+            leitura = std::move(anterior);
+            continue;
+        }
 
         const TDeclaracao& decl = *leitura.Declaracao;
         ano.Resultado = decl.Identificacao.resultadoDeclaracao;
@@ -123,9 +131,6 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         ano.Caixa = caixa.Analisar(decl);
         ano.Resumo = ResumoDoAno(decl);
 
-        // The previous year is read again here: the wealth analysis pairs the
-        // assets of both declarations, which must live while the rules run.
-        const TLeituraDeclaracao anterior = leitor_->LerDeclaracao(e - 1, cpf);
         TContextoAvaliacao ctx{};
         ctx.Declaracao = &decl;
         ctx.TemArquivoRec = leitura.TemArquivoRec;
@@ -135,6 +140,7 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         ctx.Marcacoes = marcacoes_->Pendentes(cpf.Digitos, e);
         motor_->DefinirSilenciamentos(silenciamentos_->DoContribuinte(cpf.Digitos, e));
         ano.Regras = motor_->Avaliar(ctx);
+        leitura = std::move(anterior);
     }
     return serie;
 }

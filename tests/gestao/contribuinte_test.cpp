@@ -80,6 +80,11 @@ TEST(TCarregadorContribuinte, CincoAnosComDadosNewestFirst) {
         EXPECT_NE(celulas[10], kTraco);
     }
     EXPECT_EQ(AnosComDados(serie), 5);
+    // Each index and each declaration is read once, though every year is
+    // also the previous year of the one after it.
+    const auto& lidos = m.sistema->arquivosLidos;
+    EXPECT_EQ(std::set<fs::path>(lidos.begin(), lidos.end()).size(), lidos.size());
+    EXPECT_GE(lidos.size(), 10u);
     EXPECT_EQ(TextoPeriodo(serie), "Anos-base 2020 a 2024  ·  exercicios 2021 a 2025  ·  5 de 5 com dados");
     EXPECT_EQ(TextoAvisoSerie(serie), "Serie completa: os 5 anos-base tem declaracao com dados.");
 }

@@ -96,7 +96,8 @@ inline fs::path CriarPastaPgd(const fs::path& pasta, const std::string& nome, bo
 
 // The local file system, except that reading a file whose owner has no read
 // permission fails as a locked file does (also for a user that could read
-// it anyway), and that every listing and existence test is recorded.
+// it anyway), and that every listing, existence test and text read is
+// recorded.
 class TFileSystemRegistrado : public TFileSystemWindows {
   public:
     bool FileExists(const fs::path& caminho) const override {
@@ -120,10 +121,12 @@ class TFileSystemRegistrado : public TFileSystemWindows {
         return TFileSystemWindows::ReadAllBytes(caminho);
     }
     std::string ReadAllText(const fs::path& caminho) const override {
+        arquivosLidos.push_back(caminho);
         Travado(caminho);
         return TFileSystemWindows::ReadAllText(caminho);
     }
 
+    mutable std::vector<fs::path> arquivosLidos;  // by ReadAllText
     mutable std::vector<fs::path> arquivosTestados;
     mutable std::vector<fs::path> pastasTestadas;
     mutable std::vector<fs::path> pastasListadas;
