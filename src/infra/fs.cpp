@@ -166,9 +166,16 @@ std::vector<fs::path> Listar(const fs::path& pasta, Aceitar aceitar) {
     for (const fs::directory_iterator fim; it != fim; it.increment(ec)) {
         if (ec) break;
         const std::string nome = it->path().filename().string();
-        struct stat info {};
-        if (!StatusDe(it->path(), info)) continue;
-        if (aceitar(nome, info)) nomes.push_back(nome);
+        // The entry's type as the listing gave it; only a link (or a file
+        // system that does not say) costs a stat, which follows the link.
+        std::error_code ecTipo;
+        fs::file_type tipo = fs::file_type::unknown;
+        if (it->is_regular_file(ecTipo))
+            tipo = fs::file_type::regular;
+        else if (!ecTipo && it->is_directory(ecTipo))
+            tipo = fs::file_type::directory;
+        if (ecTipo) continue;
+        if (aceitar(nome, tipo)) nomes.push_back(nome);
     }
     std::sort(nomes.begin(), nomes.end(),
               [](const std::string& a, const std::string& b) { return NomeAntes(a, b); });
@@ -209,14 +216,14 @@ bool TFileSystemWindows::DirectoryExists(const fs::path& caminho) const {
 }
 
 std::vector<fs::path> TFileSystemWindows::ListFiles(const fs::path& pasta, std::string_view mascara) const {
-    return Listar(pasta, [mascara](const std::string& nome, const struct stat& info) {
-        return S_ISREG(info.st_mode) && CasarMascara(nome, mascara);
+    return Listar(pasta, [mascara](const std::string& nome, fs::file_type tipo) {
+        return tipo == fs::file_type::regular && CasarMascara(nome, mascara);
     });
 }
 
 std::vector<fs::path> TFileSystemWindows::ListDirectories(const fs::path& pasta) const {
-    return Listar(pasta, [](const std::string& nome, const struct stat& info) {
-        return S_ISDIR(info.st_mode) && !nome.empty() && nome[0] != '.';
+    return Listar(pasta, [](const std::string& nome, fs::file_type tipo) {
+        return tipo == fs::file_type::directory && !nome.empty() && nome[0] != '.';
     });
 }
 
