@@ -80,15 +80,22 @@ TConfigApp::TConfigApp(std::shared_ptr<IArmazemTexto> armazem) : armazem_(std::m
 void TConfigApp::Carregar() {
     if (carregado_) return;
     const std::string texto = armazem_->Ler(kChave);
-    raizPGD_ = SemDelimitadorFinal(LerValorIni(texto, "PGD", "Raiz", ""));
-    tema_ = LerValorIni(texto, "App", "Tema", "claro");
-    versao_ = LerValorIni(texto, "App", "Versao", "");
-    servidor_ = SemBarrasFinais(LerValorIni(texto, "Plataforma", "Servidor", ""));
-    chaveApi_ = LerValorIni(texto, "Plataforma", "ChaveApi", "");
-    nome_ = LerValorIni(texto, "Plataforma", "Nome", "");
-    nuvem_ = TextoParaBooleano(LerValorIni(texto, "Cofre", "Nuvem", ""));
-    canal_ = Minusculas(LerValorIni(texto, "Atualizacao", "Canal", ""));
-    origem_ = Minusculas(LerValorIni(texto, "Atualizacao", "Origem", ""));
+    // Each value as a save would write it (control characters, DEL
+    // included, made spaces), so that a save never changes what was read:
+    // "previa" followed by a DEL is not the channel "previa" until a save
+    // turns the DEL into a trailing blank.
+    const auto ler = [&texto](std::string_view secao, std::string_view chave, std::string_view padrao) {
+        return ValorDefinido(LerValorIni(texto, secao, chave, padrao));
+    };
+    raizPGD_ = SemDelimitadorFinal(ler("PGD", "Raiz", ""));
+    tema_ = ler("App", "Tema", "claro");
+    versao_ = ler("App", "Versao", "");
+    servidor_ = SemBarrasFinais(ler("Plataforma", "Servidor", ""));
+    chaveApi_ = ler("Plataforma", "ChaveApi", "");
+    nome_ = ler("Plataforma", "Nome", "");
+    nuvem_ = TextoParaBooleano(ler("Cofre", "Nuvem", ""));
+    canal_ = Minusculas(ler("Atualizacao", "Canal", ""));
+    origem_ = Minusculas(ler("Atualizacao", "Origem", ""));
     carregado_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ambiente_dados.hpp"
 
@@ -193,6 +194,37 @@ TEST(TConfigApp, QuebrasDeLinhaNaoInjetamChavesNemSecoes) {
     EXPECT_EQ(relida.RaizPGD(), "/pgd");
     EXPECT_EQ(relida.ChaveApi(), "k ey");
     EXPECT_EQ(LerValorIni(texto, "App", "Tema", ""), "claro");
+}
+
+// A save writes DEL and other control characters as spaces; what was read
+// must already be what the save writes, or a save changes a setting (a
+// channel "previa" + DEL read as "estavel" became "previa").
+TEST(TConfigApp, SalvarNaoMudaNadaDoQueFoiLido) {
+    struct Caso {
+        const char* nome;
+        std::string ini;
+    };
+    const Caso casos[] = {
+        {"del-no-fim-do-canal", "[Atualizacao]\nCanal=PREVIA\x7F\n"},
+        {"del-no-fim-do-servidor", "[Plataforma]\nServidor=https://srv/\x7F\nNome=a\x7F\x7F\n"},
+        {"del-no-meio", "[App]\nVersao=0.2\x7F.1\n[PGD]\nRaiz=/a/\x7F\n"},
+        {"achado-do-fuzzer", teste::LerBytes(std::filesystem::path(QUENVAR_DADOS_TESTE) / "infra" /
+                                             "config-del-no-fim-do-canal.ini")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto armazem = ArmazemCom(c.ini);
+        TConfigApp lida(armazem);
+        const std::vector<std::string> antes = {
+            lida.RaizPGD(), lida.Versao(), lida.Servidor(), lida.ChaveApi(),
+            lida.Nome(),    lida.Canal(),  lida.Origem(),   lida.BackupNaNuvem() ? "1" : "0"};
+        lida.Salvar();
+        TConfigApp relida(armazem);
+        const std::vector<std::string> depois = {
+            relida.RaizPGD(), relida.Versao(), relida.Servidor(), relida.ChaveApi(),
+            relida.Nome(),    relida.Canal(),  relida.Origem(),   relida.BackupNaNuvem() ? "1" : "0"};
+        EXPECT_EQ(antes, depois);
+    }
 }
 
 TEST(TConfigApp, LeituraQueFalhaNaoApagaOQueEstaGuardado) {
