@@ -8,14 +8,19 @@
 //   build/bench/bench/escritorio_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -47,18 +52,36 @@ constexpr int kExercicio = 2025;
 
 // ---- Peak memory -------------------------------------------------------------
 
-// Resets the process's peak resident size to what it holds now, so that the
-// next reading gives the peak of the work in between.
-void ZerarPico() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+// Bytes held through operator new, now and at the peak since the last reset:
+// the memory the measured work itself needs, apart from what the process
+// already held (pages freed earlier and reused would hide it from the
+// resident size).
+std::atomic<int64_t> gEmUso{0};
+std::atomic<int64_t> gPico{0};
+
+void Contar(void* p) {
+    if (!p) return;
+    const int64_t agora = gEmUso.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                          static_cast<int64_t>(malloc_usable_size(p));
+    int64_t pico = gPico.load();
+    while (agora > pico && !gPico.compare_exchange_weak(pico, agora)) {
+    }
 }
 
+void Descontar(void* p) {
+    if (p) gEmUso.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+}
+
+int64_t gBase = 0;
+
+void ZerarPico() {
+    gBase = gEmUso.load();
+    gPico = gBase;
+}
+
+// Megabytes the work added at its peak.
 double PicoMb() {
-    std::ifstream status("/proc/self/status");
-    std::string linha;
-    while (std::getline(status, linha))
-        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
-    return 0;
+    return static_cast<double>(gPico.load() - gBase) / (1024.0 * 1024.0);
 }
 
 // ---- The generated office ----------------------------------------------------
@@ -345,6 +368,31 @@ void BM_Contribuinte(benchmark::State& state) {
 }
 
 }  // namespace
+
+// Every allocation of the program goes through these, so that the peak of
+// each benchmark can be read.
+void* operator new(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    Contar(p);
+    return p;
+}
+void* operator new[](size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    Descontar(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    operator delete(p);
+}
 
 BENCHMARK(BM_Indice)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Declaracao)->Unit(benchmark::kMicrosecond)->UseRealTime();
