@@ -370,7 +370,9 @@ void BM_Contribuinte(benchmark::State& state) {
 }  // namespace
 
 // Every allocation of the program goes through these, so that the peak of
-// each benchmark can be read.
+// each benchmark can be read. They pair malloc with free; gcc, inlining
+// them, takes the free for a mismatch with the new expression it came from.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
