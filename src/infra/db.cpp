@@ -246,6 +246,9 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
     try {
         Migrar();
     } catch (...) {
+        // No destructor runs for a constructor that fails: the statements
+        // kept so far must go before the connection, or it stays open.
+        DescartarPreparadas();
         sqlite3_close_v2(conexao_);
         conexao_ = nullptr;
         throw;
@@ -271,9 +274,13 @@ void TBancoQuenvar::DevolverPreparada(const std::string& sql, sqlite3_stmt* stmt
     preparadas_.emplace(sql, stmt);
 }
 
-TBancoQuenvar::~TBancoQuenvar() {
+void TBancoQuenvar::DescartarPreparadas() {
     for (auto& [sql, stmt] : preparadas_) sqlite3_finalize(stmt);
     preparadas_.clear();
+}
+
+TBancoQuenvar::~TBancoQuenvar() {
+    DescartarPreparadas();
     if (!conexao_) return;
     if (TransacaoAtiva()) sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(conexao_);

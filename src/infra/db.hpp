@@ -134,6 +134,7 @@ class TBancoQuenvar {
     static constexpr size_t MaxPreparadas = 64;
     sqlite3_stmt* TomarPreparada(const std::string& sql);
     void DevolverPreparada(const std::string& sql, sqlite3_stmt* stmt);
+    void DescartarPreparadas();
 
     std::filesystem::path caminho_;
     sqlite3* conexao_ = nullptr;
