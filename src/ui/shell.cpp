@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QKeySequence>
-#include <QShortcut>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <array>
 #include <cctype>
 
 #include "ui/dialogos.hpp"
+#include "ui/qt_texto.hpp"
 
 extern char** environ;
 
@@ -129,7 +132,11 @@ void DefinirShell(std::shared_ptr<IShell> shell) {
 bool ImprimirArquivo(const std::filesystem::path& caminho) {
     std::error_code ec;
     if (caminho.empty() || !std::filesystem::is_regular_file(caminho, ec)) return false;
-    return Shell().Imprimir(caminho);
+    try {
+        return Shell().Imprimir(caminho);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool HaImpressora() {
@@ -217,11 +224,46 @@ bool EhTeclaAjuda(int& tecla) {
     return true;
 }
 
+namespace {
+
+// The property that marks a window as having a help topic.
+constexpr const char* kTopicoAjuda = "quenvarTopicoAjuda";
+
+// The key preview of every window with a help topic: it sees each key press
+// before the control with the focus does. F1 belongs to the innermost window
+// with a topic around that control, so a form inside another window opens its
+// own topic and the outer window never sees the key.
+class TFiltroTeclaAjuda : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() != QEvent::KeyPress || !alvo->isWidgetType()) return false;
+        for (auto* w = static_cast<QWidget*>(alvo); w; w = w->parentWidget()) {
+            const QVariant topico = w->property(kTopicoAjuda);
+            if (topico.isValid()) {
+                int tecla = static_cast<QKeyEvent*>(evento)->key();
+                if (!EhTeclaAjuda(tecla)) return false;
+                AbrirAjuda(DeQt(topico.toString()));
+                return true;
+            }
+            if (w->isWindow()) break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 void InstalarTeclaAjuda(QWidget* janela, const std::string& topico) {
     if (!janela) return;
-    auto* atalho = new QShortcut(QKeySequence(Qt::Key_F1), janela);
-    atalho->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(atalho, &QShortcut::activated, janela, [topico] { AbrirAjuda(topico); });
+    janela->setProperty(kTopicoAjuda, ParaQt(topico));
+    static QPointer<TFiltroTeclaAjuda> filtro;
+    if (!filtro && qApp) {
+        filtro = new TFiltroTeclaAjuda(qApp);
+        qApp->installEventFilter(filtro);
+    }
 }
 
 }  // namespace quenvar

@@ -73,7 +73,9 @@ bool AbrirPaginaDeAjuda(const std::string& ancora);
 void AbrirAjuda(const std::string& topico);
 // True for the F1 key (a Qt key code), which is then set to 0 as consumed.
 bool EhTeclaAjuda(int& tecla);
-// F1 anywhere inside janela (any of its controls) opens the help at topico.
+// The window's key preview: F1 pressed on janela or any of its controls is
+// consumed and opens the help at topico, unless a window inside janela has a
+// topic of its own. Calling it again changes the topic.
 void InstalarTeclaAjuda(QWidget* janela, const std::string& topico);
 
 }  // namespace quenvar
