@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 
 #include "ui/qt_texto.hpp"
@@ -26,6 +27,8 @@ class TDelegadoGrade : public QStyledItemDelegate {
         const QRect r = opcao.rect;
         const QColor fundo = grade_.CorDaLinha(no);
         pintor->fillRect(r, fundo);
+        // The horizontal grid line closes each row.
+        pintor->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), grade_.Paleta.Borda);
         void* obj = grade_.ObjetoDoNo(no);
         if (!obj) return;
         pintor->save();
@@ -133,7 +136,8 @@ TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPalet
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
     setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // No focus rectangle: the delegate paints whole rows and never draws one.
+    setAllColumnsShowFocus(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -145,6 +149,8 @@ TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPalet
     header()->setStretchLastSection(false);
     header()->setFixedHeight(28);
     header()->setFont(QFont(NomeFonte(), 8));
+    connect(header(), &QHeaderView::sectionResized, this,
+            [this](int coluna, int, int novaLargura) { AoRedimensionarColuna(coluna, novaLargura); });
     AplicarTema();
 }
 
@@ -153,21 +159,55 @@ TGradeQuenvar::~TGradeQuenvar() = default;
 void TGradeQuenvar::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
     colunas_ = colunas;
     Tipos.assign(colunas.size(), TTipoColuna::tcTexto);
+    // No automatic resizing while the columns are built.
+    expande_ = -1;
+    minimos_.assign(colunas.size(), 0);
     int expande = -1;
-    for (size_t i = 0; i < colunas.size(); ++i) {
-        Tipos[i] = colunas[i].Tipo;
-        if (expande < 0 && colunas[i].Expande) expande = static_cast<int>(i);
-    }
     modelo_->Redefinir();
+    // The header's own minimum is one for all columns: each column keeps its
+    // own minimum, which a single header-wide one would impose on the others.
     header()->setMinimumSectionSize(1);
+    ajustando_ = true;
     for (size_t i = 0; i < colunas.size(); ++i) {
         const int w = LarguraDaColuna(colunas[i]);
         const int c = static_cast<int>(i);
-        header()->setSectionResizeMode(c, c == expande ? QHeaderView::Stretch : QHeaderView::Interactive);
+        minimos_[i] = w;
+        Tipos[i] = colunas[i].Tipo;
+        if (expande < 0 && colunas[i].Expande) expande = c;
+        header()->setSectionResizeMode(c, QHeaderView::Interactive);
         header()->resizeSection(c, w);
     }
-    header()->setMinimumSectionSize(expande >= 0 ? LarguraDaColuna(colunas[static_cast<size_t>(expande)])
-                                                 : 1);
+    ajustando_ = false;
+    expande_ = expande;
+    AjustarColunaExpansivel();
+}
+
+void TGradeQuenvar::AjustarColunaExpansivel() {
+    if (expande_ < 0 || expande_ >= header()->count()) return;
+    int outras = 0;
+    for (int c = 0; c < header()->count(); ++c)
+        if (c != expande_ && !header()->isSectionHidden(c)) outras += header()->sectionSize(c);
+    const int w = std::max(minimos_[static_cast<size_t>(expande_)], viewport()->width() - outras);
+    if (header()->sectionSize(expande_) == w) return;
+    ajustando_ = true;
+    header()->resizeSection(expande_, w);
+    ajustando_ = false;
+}
+
+void TGradeQuenvar::AoRedimensionarColuna(int coluna, int novaLargura) {
+    if (ajustando_ || coluna < 0 || coluna >= static_cast<int>(minimos_.size())) return;
+    const int minimo = minimos_[static_cast<size_t>(coluna)];
+    if (novaLargura < minimo) {
+        ajustando_ = true;
+        header()->resizeSection(coluna, minimo);
+        ajustando_ = false;
+    }
+    if (coluna != expande_) AjustarColunaExpansivel();
+}
+
+void TGradeQuenvar::resizeEvent(QResizeEvent* evento) {
+    QTreeView::resizeEvent(evento);
+    AjustarColunaExpansivel();
 }
 
 void TGradeQuenvar::Limpar() {
@@ -267,9 +307,9 @@ void TGradeQuenvar::paintEvent(QPaintEvent* evento) {
         pintor.fillRect(viewport()->rect(), Paleta.Superficie);
     }
     QTreeView::paintEvent(evento);
-    if (nos_ > 0 || TextoVazio.empty()) return;
+    if (!Linhas.empty() || TextoVazio.empty()) return;
     const QRect r = viewport()->rect().adjusted(32, 32, -32, -32);
-    if (r.left() >= r.right() || r.top() >= r.bottom()) return;
+    if (r.width() <= 0 || r.height() <= 0) return;
     QPainter pintor(viewport());
     pintor.setFont(font());
     pintor.setPen(Paleta.TextoSecundario);

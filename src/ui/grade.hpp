@@ -97,14 +97,24 @@ class TGradeQuenvar : public QTreeView {
 
   protected:
     void paintEvent(QPaintEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
     void mouseMoveEvent(QMouseEvent* evento) override;
     void leaveEvent(QEvent* evento) override;
 
   private:
+    // The expanding column takes the width that the others leave in the
+    // viewport, never less than its own minimum.
+    void AjustarColunaExpansivel();
+    // Keeps a column the user resized at or above its minimum width.
+    void AoRedimensionarColuna(int coluna, int novaLargura);
+
     std::vector<TColunaGrade> colunas_;
     TModeloGrade* modelo_ = nullptr;
     int nos_ = 0;
     int quente_ = -1;
+    std::vector<int> minimos_;  // each column's minimum width, by index
+    int expande_ = -1;          // the expanding column; -1: automatic resizing off
+    bool ajustando_ = false;    // a width set by the grid itself, not by the user
 };
 
 }  // namespace quenvar
