@@ -195,7 +195,7 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
     pintor.drawText(QRect(10, 4, std::max(0, cw - 20), mTitulo.height()), Qt::AlignLeft | Qt::AlignTop,
                     ParaQt(Titulo));
     pintor.setPen(CorLinha);
-    pintor.drawLine(10, 21, cw - 10, 21);
+    pintor.drawLine(10, 21, cw - 11, 21);  // a line to (cw - 10) without its end point
 
     const int colunaValor = cw - 140;
     int y = 24;
@@ -206,7 +206,7 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
         } else {
             pintor.setFont(normal);
             pintor.setPen(CorLinha);
-            pintor.drawLine(10, y + 21, cw - 10, y + 21);
+            pintor.drawLine(10, y + 21, cw - 11, y + 21);
         }
         const QFontMetrics m(pintor.font());
         const int alturaX = m.boundingRect(QStringLiteral("X")).height();
