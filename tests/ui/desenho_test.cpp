@@ -1,0 +1,292 @@
+// The drawing kit: the palette, the colour blend, cards and chips drawn into
+// images, and the two painted controls read back pixel by pixel.
+#include "ui/desenho.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <cstdlib>
+
+namespace quenvar {
+namespace {
+
+// A readable colour in failure messages.
+std::string Rgb(const QColor& c) {
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+}
+
+// Whether two colours differ by at most tolerancia in every channel (the
+// reduction of a shape drawn four times larger softens its edges).
+::testing::AssertionResult Perto(const QColor& obtida, const QColor& esperada, int tolerancia = 2) {
+    if (std::abs(obtida.red() - esperada.red()) <= tolerancia &&
+        std::abs(obtida.green() - esperada.green()) <= tolerancia &&
+        std::abs(obtida.blue() - esperada.blue()) <= tolerancia)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "obtida " << Rgb(obtida) << ", esperada " << Rgb(esperada);
+}
+
+QImage Imagem(int w, int h, const QColor& cor) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(cor);
+    return img;
+}
+
+const QColor kSentinela(1, 2, 3);
+
+TEST(Paleta, TemAsQuinzeCoresDoTema) {
+    const TPaleta p = ObterPaleta();
+    struct Caso {
+        const char* nome;
+        QColor cor;
+        int r, g, b;
+    };
+    const Caso casos[] = {
+        {"Fundo", p.Fundo, 239, 247, 253},
+        {"Superficie", p.Superficie, 255, 255, 255},
+        {"Faixa", p.Faixa, 215, 242, 255},
+        {"TextoFaixa", p.TextoFaixa, 8, 43, 69},
+        {"Borda", p.Borda, 201, 226, 242},
+        {"Texto", p.Texto, 15, 35, 55},
+        {"TextoSecundario", p.TextoSecundario, 91, 115, 136},
+        {"Destaque", p.Destaque, 0, 108, 196},
+        {"TextoSobreDestaque", p.TextoSobreDestaque, 255, 255, 255},
+        {"Sucesso", p.Sucesso, 22, 128, 60},
+        {"Atencao", p.Atencao, 180, 95, 6},
+        {"Erro", p.Erro, 196, 30, 30},
+        {"Selecao", p.Selecao, 215, 242, 255},
+        {"MarcaAzul", p.MarcaAzul, 0, 108, 196},
+        {"MarcaVerde", p.MarcaVerde, 0, 128, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.cor, QColor(c.r, c.g, c.b));
+    }
+    EXPECT_EQ(sizeof(TPaleta), 15 * sizeof(QColor));
+    EXPECT_EQ(CorRGB(1, 2, 3), QColor(1, 2, 3));
+    EXPECT_EQ(RecuoDoCartao(), 5);
+}
+
+TEST(MisturarCores, MisturaCanalACanalComEmpateParaOPar) {
+    const QColor preto(0, 0, 0);
+    const QColor branco(255, 255, 255);
+    struct Caso {
+        QColor a, b;
+        double fracao;
+        QColor esperada;
+    };
+    const Caso casos[] = {
+        {preto, branco, 0, preto},
+        {preto, branco, -0.5, preto},
+        {preto, branco, 1, branco},
+        {preto, branco, 7, branco},
+        {preto, branco, 0.5, QColor(128, 128, 128)},               // 127.5: ties go to the even 128
+        {QColor(0, 0, 0), QColor(1, 3, 5), 0.5, QColor(0, 2, 2)},  // 0.5, 1.5, 2.5
+        {QColor(255, 255, 255), QColor(215, 242, 255), 0.45, QColor(237, 249, 255)},  // hot grid row
+        {QColor(239, 247, 253), preto, 0.1, QColor(215, 222, 228)},                   // innermost shadow
+        {QColor(100, 50, 0), QColor(0, 50, 100), 0.25, QColor(75, 50, 25)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(Rgb(c.a) + " -> " + Rgb(c.b) + " @ " + std::to_string(c.fracao));
+        EXPECT_EQ(MisturarCores(c.a, c.b, c.fracao), c.esperada) << Rgb(MisturarCores(c.a, c.b, c.fracao));
+    }
+    // Colours given in another model are blended as red, green and blue.
+    EXPECT_EQ(MisturarCores(QColor::fromHsv(0, 0, 0), QColor(Qt::white), 0.5), QColor(128, 128, 128));
+}
+
+TEST(DesenharCartao, CartaoComSombraFundoEBorda) {
+    const QColor fundo(239, 247, 253), cartao(255, 255, 255), borda(0, 0, 200);
+    QImage img = Imagem(120, 80, kSentinela);
+    {
+        QPainter p(&img);
+        DesenharCartao(p, QRect(0, 0, 120, 80), fundo, cartao, borda, 10, true);
+    }
+    EXPECT_TRUE(Perto(img.pixelColor(0, 0), fundo));     // corner: outside card and shadow
+    EXPECT_TRUE(Perto(img.pixelColor(60, 35), cartao));  // inside the card
+    // The one-pixel border on the top and left edges (at 5, half on each side once reduced).
+    EXPECT_LT(img.pixelColor(60, 5).red(), 160) << Rgb(img.pixelColor(60, 5));
+    EXPECT_LT(img.pixelColor(5, 40).red(), 160) << Rgb(img.pixelColor(5, 40));
+    EXPECT_TRUE(Perto(img.pixelColor(60, 8), cartao));
+    // Below the card (its bottom is at 70) lies the shadow, darker than the background.
+    const QColor sombra = img.pixelColor(60, 72);
+    EXPECT_LT(sombra.red(), fundo.red() - 5) << Rgb(sombra);
+    EXPECT_LT(sombra.blue(), fundo.blue() - 5) << Rgb(sombra);
+
+    QImage semSombra = Imagem(120, 80, kSentinela);
+    {
+        QPainter p(&semSombra);
+        DesenharCartao(p, QRect(0, 0, 120, 80), fundo, cartao, borda, 10, false);
+    }
+    EXPECT_TRUE(Perto(semSombra.pixelColor(60, 72), fundo, 0));
+    EXPECT_TRUE(Perto(semSombra.pixelColor(60, 35), cartao));
+}
+
+TEST(DesenharCartao, RetanguloVazioNaoPintaEBaixoAindaPinta) {
+    const QColor fundo(239, 247, 253), cartao(255, 255, 255), borda(201, 226, 242);
+    for (const QRect r : {QRect(10, 10, 0, 40), QRect(10, 10, 40, 0), QRect(10, 10, -5, 40)}) {
+        QImage img = Imagem(60, 60, kSentinela);
+        {
+            QPainter p(&img);
+            DesenharCartao(p, r, fundo, cartao, borda, 10, true);
+        }
+        EXPECT_EQ(img, Imagem(60, 60, kSentinela));
+    }
+
+    // 20 px high: the card is only 5 px high but is still drawn, inside rect only.
+    QImage img = Imagem(100, 40, kSentinela);
+    {
+        QPainter p(&img);
+        DesenharCartao(p, QRect(10, 10, 80, 20), fundo, cartao, borda, 4, false);
+    }
+    EXPECT_EQ(img.pixelColor(9, 15), kSentinela);
+    EXPECT_EQ(img.pixelColor(50, 30), kSentinela);
+    EXPECT_TRUE(Perto(img.pixelColor(50, 12), fundo));
+    EXPECT_TRUE(Perto(img.pixelColor(50, 17), cartao, 12));
+}
+
+TEST(DesenharChip, PilulaDoTamanhoDoTextoComTextoNaCorPropria) {
+    QImage img = Imagem(200, 40, kSentinela);
+    const QColor fundo(255, 255, 255), chip(200, 230, 210), texto(22, 128, 60);
+    int largura = 0;
+    int esperada = 0;
+    {
+        QPainter p(&img);
+        QFont f = p.font();
+        f.setPixelSize(11);
+        p.setFont(f);
+        esperada = QFontMetrics(p.font()).horizontalAdvance(QStringLiteral("Restituir")) + 16;
+        EXPECT_EQ(LarguraChip(QFontMetrics(p.font()), QStringLiteral("Restituir")), esperada);
+        largura = DesenharChip(p, 10, 5, QStringLiteral("Restituir"), fundo, chip, texto);
+    }
+    EXPECT_EQ(largura, esperada);
+    // Only (10, 5) to (10 + w, 23) is touched.
+    EXPECT_EQ(img.pixelColor(9, 14), kSentinela);
+    EXPECT_EQ(img.pixelColor(10 + largura, 14), kSentinela);
+    EXPECT_EQ(img.pixelColor(20, 4), kSentinela);
+    EXPECT_EQ(img.pixelColor(20, 23), kSentinela);
+    // A pill: its corners are background, its left end is chip colour.
+    EXPECT_TRUE(Perto(img.pixelColor(10, 5), fundo, 8));
+    EXPECT_TRUE(Perto(img.pixelColor(12, 14), chip, 8));
+    // Some pixel of the text is in the text colour.
+    bool achouTexto = false;
+    for (int x = 18; x < 10 + largura - 8 && !achouTexto; ++x)
+        for (int y = 6; y < 22 && !achouTexto; ++y) achouTexto = Perto(img.pixelColor(x, y), texto, 30);
+    EXPECT_TRUE(achouTexto);
+}
+
+TEST(DesenharChip, TextoVazioDaPilulaDe16) {
+    QImage img = Imagem(40, 30, kSentinela);
+    QPainter p(&img);
+    EXPECT_EQ(LarguraChip(QFontMetrics(p.font()), QString()), 16);
+    EXPECT_EQ(DesenharChip(p, 2, 2, QString(), Qt::white, Qt::red, Qt::black), 16);
+}
+
+TEST(AplicarFonte, DaAFamiliaATodosOsControlesSemMudarTamanho) {
+    QWidget janela;
+    auto* painel = new QWidget(&janela);
+    auto* neto = new QLabel(QStringLiteral("x"), painel);
+    QFont grande(QStringLiteral("Courier"), 17);
+    grande.setBold(true);
+    neto->setFont(grande);
+
+    AplicarFonte(&janela);
+    for (QWidget* w : {&janela, painel, static_cast<QWidget*>(neto)})
+        EXPECT_EQ(w->font().family(), NomeFonte());
+    EXPECT_EQ(neto->font().pointSize(), 17);
+    EXPECT_TRUE(neto->font().bold());
+    AplicarFonte(nullptr);  // nothing to do, no fault
+}
+
+TEST(TPainelCartao, PadroesDaPaletaEPinturaDoCartao) {
+    TPainelCartao cartao;
+    const TPaleta p = ObterPaleta();
+    EXPECT_EQ(cartao.CorFundo, p.Fundo);
+    EXPECT_EQ(cartao.CorCartao, p.Superficie);
+    EXPECT_EQ(cartao.CorBorda, p.Borda);
+    EXPECT_EQ(cartao.Raio, 10);
+    EXPECT_TRUE(cartao.Sombra);
+
+    cartao.CorCartao = QColor(250, 240, 200);
+    cartao.resize(100, 60);
+    const QImage img = cartao.grab().toImage();
+    EXPECT_TRUE(Perto(img.pixelColor(1, 1), p.Fundo));
+    EXPECT_TRUE(Perto(img.pixelColor(50, 25), cartao.CorCartao));
+}
+
+TEST(TGrupoResumo, PadroesLinhasEAltura) {
+    TGrupoResumo grupo;
+    const TPaleta p = ObterPaleta();
+    EXPECT_EQ(grupo.Titulo, "");
+    EXPECT_TRUE(grupo.Linhas.empty());
+    EXPECT_EQ(grupo.CorFundo, p.Superficie);
+    EXPECT_EQ(grupo.CorTitulo, p.Destaque);
+    EXPECT_EQ(grupo.CorTexto, p.Texto);
+    EXPECT_EQ(grupo.CorCaixaValor, p.Fundo);
+    EXPECT_EQ(grupo.CorLinha, p.Borda);
+    EXPECT_EQ(grupo.CorRealce, p.Selecao);
+
+    EXPECT_EQ(grupo.AlturaNecessaria(), 44);
+    grupo.AdicionarLinha("Rendimentos", "1.000,00");
+    grupo.AdicionarLinha("Isentos", "0,00");
+    grupo.AdicionarDestaque("Total", "1.000,00");
+    EXPECT_EQ(grupo.AlturaNecessaria(), 110);
+    ASSERT_EQ(grupo.Linhas.size(), 3u);
+    EXPECT_FALSE(grupo.Linhas[0].Destaque);
+    EXPECT_TRUE(grupo.Linhas[2].Destaque);
+    EXPECT_EQ(grupo.Linhas[2].Rotulo, "Total");
+    EXPECT_EQ(grupo.Linhas[2].Valor, "1.000,00");
+    grupo.Limpar();
+    EXPECT_TRUE(grupo.Linhas.empty());
+    EXPECT_EQ(grupo.AlturaNecessaria(), 44);
+}
+
+TEST(TGrupoResumo, PintaRegrasRealceECaixasDeValor) {
+    TGrupoResumo grupo;
+    grupo.CorFundo = QColor(250, 250, 250);
+    grupo.CorLinha = QColor(0, 0, 255);
+    grupo.CorRealce = QColor(255, 255, 0);
+    grupo.CorCaixaValor = QColor(0, 255, 0);
+    grupo.Titulo = "Origens";
+    grupo.AdicionarLinha("Rendimentos", "1,00");
+    grupo.AdicionarDestaque("Total", "1,00");
+    grupo.resize(300, grupo.AlturaNecessaria());
+    const QImage img = grupo.grab().toImage();
+    const int cw = 300;
+
+    EXPECT_EQ(img.pixelColor(5, 30), grupo.CorFundo);   // left margin
+    EXPECT_EQ(img.pixelColor(12, 21), grupo.CorLinha);  // rule under the title
+    EXPECT_EQ(img.pixelColor(cw - 11, 21), grupo.CorLinha);
+    EXPECT_EQ(img.pixelColor(cw - 10, 21), grupo.CorFundo);
+    // First line (y 24): an ordinary line has its rule at y + 21 and a value box.
+    EXPECT_EQ(img.pixelColor(12, 45), grupo.CorLinha);
+    EXPECT_EQ(img.pixelColor(12, 30), grupo.CorFundo);
+    EXPECT_EQ(img.pixelColor(cw - 12, 27), grupo.CorCaixaValor);
+    EXPECT_EQ(img.pixelColor(cw - 139, 27), grupo.CorCaixaValor);
+    EXPECT_EQ(img.pixelColor(cw - 141, 27), grupo.CorFundo);
+    // Second line (y 46): highlighted band from y to y + 21, without a rule.
+    EXPECT_EQ(img.pixelColor(12, 47), grupo.CorRealce);
+    EXPECT_EQ(img.pixelColor(12, 67), grupo.CorRealce);
+    EXPECT_EQ(img.pixelColor(cw - 11, 47), grupo.CorRealce);
+    EXPECT_EQ(img.pixelColor(cw - 12, 50), grupo.CorCaixaValor);
+    EXPECT_EQ(img.pixelColor(12, 68), grupo.CorFundo);  // below the band
+}
+
+TEST(TGrupoResumo, SemLinhasSoTituloERegra) {
+    TGrupoResumo grupo;
+    grupo.CorFundo = QColor(250, 250, 250);
+    grupo.CorLinha = QColor(0, 0, 255);
+    grupo.CorCaixaValor = QColor(0, 255, 0);
+    grupo.resize(200, grupo.AlturaNecessaria());
+    const QImage img = grupo.grab().toImage();
+    EXPECT_EQ(img.pixelColor(100, 21), grupo.CorLinha);
+    for (int y = 22; y < 44; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(img.pixelColor(100, y), grupo.CorFundo);
+        EXPECT_EQ(img.pixelColor(190, y), grupo.CorFundo);
+    }
+}
+
+}  // namespace
+}  // namespace quenvar

@@ -1,0 +1,383 @@
+// The shell helpers: the help page's location and URL, opening and printing
+// through the desktop, and the F1 key of the windows. The desktop is the fake
+// shell, so nothing is started; the help page lives in a temporary folder
+// that stands for the program's folder.
+#include "ui/shell.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+
+#include "dialogos_falsos.hpp"
+#include "infra/fs.hpp"
+#include "shell_falso.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::TDialogosDeTeste;
+using teste::TShellDeTeste;
+using teste::TTipoDialogo;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class PastaTemporaria {
+  public:
+    PastaTemporaria() {
+        std::string modelo = (fs::temp_directory_path() / "quenvar-shell-XXXXXX").string();
+        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        caminho_ = modelo;
+    }
+    ~PastaTemporaria() {
+        std::error_code ec;
+        fs::remove_all(caminho_, ec);
+    }
+    const fs::path& Caminho() const { return caminho_; }
+    fs::path Escrever(const fs::path& relativo, const std::string& conteudo) const {
+        const fs::path p = caminho_ / relativo;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << conteudo;
+        return p;
+    }
+
+  private:
+    fs::path caminho_;
+};
+
+// A file system whose only files are the given paths, compared as texts; it
+// records every question, so a test sees the exact paths that were built.
+class TFsDeNomes : public IFileSystem {
+  public:
+    std::set<std::string> Existentes;
+    mutable std::vector<std::string> Perguntados;
+
+    bool FileExists(const fs::path& caminho) const override {
+        Perguntados.push_back(caminho.string());
+        return Existentes.count(caminho.string()) > 0;
+    }
+    bool DirectoryExists(const fs::path&) const override { return false; }
+    std::vector<fs::path> ListFiles(const fs::path&, std::string_view) const override { return {}; }
+    std::vector<fs::path> ListDirectories(const fs::path&) const override { return {}; }
+    TFileInfo GetFileInfo(const fs::path&) const override { return {}; }
+    std::unique_ptr<std::istream> OpenRead(const fs::path&) const override {
+        throw std::runtime_error("nao usado");
+    }
+    std::vector<uint8_t> ReadAllBytes(const fs::path&) const override { return {}; }
+    std::string ReadAllText(const fs::path&) const override { return {}; }
+};
+
+const std::string kAvisoAjuda =
+    "Nao encontrei o arquivo de ajuda (ajuda.html).\r\n\r\nEle deveria estar na pasta do programa:\r\n";
+
+TEST(ShellAjuda, CodificaUrlBytePorByte) {
+    struct Caso {
+        const char* texto;
+        const char* url;
+    };
+    const Caso casos[] = {
+        {"C:/Meus Arquivos/ajuda.html", "C:/Meus%20Arquivos/ajuda.html"},
+        {"relat\xC3\xB3rios", "relat%C3%B3rios"},
+        {"AZaz09-._~/:", "AZaz09-._~/:"},
+        {"a#b%c\\d?e&f+g", "a%23b%25c%5Cd%3Fe%26f%2Bg"},
+        {"\x01\x7F", "%01%7F"},
+        {"", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(CodificarUrl(c.texto), c.url);
+    }
+}
+
+TEST(ShellAjuda, MontaUrlDeArquivoComAncora) {
+    struct Caso {
+        const char* caminho;
+        const char* ancora;
+        const char* url;
+    };
+    const Caso casos[] = {
+        {"C:\\Prog\\ajuda.html", "#relacao", "file:///C:/Prog/ajuda.html#relacao"},
+        {"C:\\Prog\\ajuda.html", "relacao", "file:///C:/Prog/ajuda.html#relacao"},
+        {"C:\\Prog\\ajuda.html", "   ", "file:///C:/Prog/ajuda.html"},
+        {"C:\\Prog\\ajuda.html", "", "file:///C:/Prog/ajuda.html"},
+        {"C:\\Prog\\ajuda.html", " \t#cofre\r\n", "file:///C:/Prog/ajuda.html#cofre"},
+        {"C:\\Prog\\ajuda.html", "#", "file:///C:/Prog/ajuda.html"},
+        {"C:\\Meus Programas\\ajuda.html", "gest\xC3\xA3o",
+         "file:///C:/Meus%20Programas/ajuda.html#gest%C3%A3o"},
+        // A Unix path gives its own leading slash to the three of "file:///".
+        {"/opt/quenvar/../installer/ajuda.html", "ficha",
+         "file:///opt/quenvar/../installer/ajuda.html#ficha"},
+        {"", "relacao", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.caminho) + " | " + c.ancora);
+        EXPECT_EQ(UrlDeArquivo(c.caminho, c.ancora), c.url);
+    }
+}
+
+TEST(ShellAjuda, LocalizaAPaginaNaPastaDoProgramaDepoisNaIrmaInstaller) {
+    TFsDeNomes fsNomes;
+    // Nowhere: both places are asked, in order, with the separator added once.
+    EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar"), "");
+    EXPECT_EQ(fsNomes.Perguntados,
+              (std::vector<std::string>{"/opt/quenvar/ajuda.html", "/opt/quenvar/../installer/ajuda.html"}));
+
+    // Only in the sibling folder: the path keeps its parent-folder step.
+    fsNomes.Existentes = {"/opt/quenvar/../installer/ajuda.html"};
+    EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar/"), "/opt/quenvar/../installer/ajuda.html");
+
+    // In both: the program's own folder wins.
+    fsNomes.Existentes.insert("/opt/quenvar/ajuda.html");
+    fsNomes.Perguntados.clear();
+    EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar/"), "/opt/quenvar/ajuda.html");
+    EXPECT_EQ(fsNomes.Perguntados.size(), 1u);
+}
+
+TEST(ShellAjuda, AbreAPaginaPelaUrlComAncoraDaPastaDoPrograma) {
+    PastaTemporaria pasta;
+    const fs::path pagina = pasta.Escrever("prog/ajuda.html", "<html></html>");
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "prog" / "";
+
+    AbrirAjuda("relacao");
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_EQ(shell->Abertos[0], UrlDeArquivo(pagina.string(), "relacao"));
+    EXPECT_EQ(shell->Abertos[0].substr(0, 8), "file:///");
+    EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 19), "/ajuda.html#relacao");
+
+    // The main window's empty topic opens the page at its start.
+    shell->Abertos.clear();
+    AbrirAjuda("");
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_EQ(shell->Abertos[0].find('#'), std::string::npos);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+}
+
+TEST(ShellAjuda, PaginaSoNaPastaInstallerAbreComOPassoDePastaAcima) {
+    PastaTemporaria pasta;
+    pasta.Escrever("installer/ajuda.html", "<html></html>");
+    fs::create_directories(pasta.Caminho() / "bin");
+    TShellDeTeste shell;
+    shell->Pasta = pasta.Caminho() / "bin" / "";
+
+    EXPECT_TRUE(AbrirPaginaDeAjuda("cofre"));
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_NE(shell->Abertos[0].find("/bin/../installer/ajuda.html#cofre"), std::string::npos)
+        << shell->Abertos[0];
+}
+
+TEST(ShellAjuda, QuandoAUrlFalhaAbreOCaminhoSimples) {
+    PastaTemporaria pasta;
+    const fs::path pagina = pasta.Escrever("ajuda.html", "<html></html>");
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "";
+
+    // The URL is refused, the plain path opens: success, no warning.
+    shell->RespostasAbrir = {false, true};
+    AbrirAjuda("ficha");
+    ASSERT_EQ(shell->Abertos.size(), 2u);
+    EXPECT_EQ(shell->Abertos[1], pagina.string());
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    // Both refused: the page exists but could not be opened, so the warning shows.
+    shell->Abertos.clear();
+    shell->RespostasAbrir.clear();
+    shell->AbrirResponde = false;
+    EXPECT_FALSE(AbrirPaginaDeAjuda("ficha"));
+    EXPECT_EQ(shell->Abertos.size(), 2u);
+    AbrirAjuda("ficha");
+    ASSERT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
+}
+
+TEST(ShellAjuda, SemPaginaAvisaNomeandoAPastaDoPrograma) {
+    PastaTemporaria pasta;
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "";
+
+    EXPECT_FALSE(AbrirPaginaDeAjuda("relacao"));
+    AbrirAjuda("relacao");
+    EXPECT_TRUE(shell->Abertos.empty());
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Legenda, "Ajuda do Quenvar");
+    EXPECT_EQ(avisos[0].Texto, kAvisoAjuda + (pasta.Caminho() / "").string() +
+                                   "\r\n\r\nReinstalar o Quenvar recoloca o arquivo no lugar.");
+    EXPECT_EQ(dialogos->Chamadas.size(), 1u);
+}
+
+std::string LerArquivo(const fs::path& caminho) {
+    std::ifstream f(caminho, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ShellAjuda, PaginaTemUmaSecaoPorTopicoEViajaComOPrograma) {
+    const fs::path fonte = fs::path(QUENVAR_RAIZ) / "resources" / "ajuda" / "ajuda.html";
+    const std::string pagina = LerArquivo(fonte);
+    ASSERT_FALSE(pagina.empty()) << fonte;
+    EXPECT_NE(pagina.find("<meta charset=\"utf-8\">"), std::string::npos);
+    for (const char* topico :
+         {"relacao", "ficha", "pendencias", "cofre", "gestao", "cadastro", "atualizacao"}) {
+        SCOPED_TRACE(topico);
+        EXPECT_NE(pagina.find("id=\"" + std::string(topico) + "\""), std::string::npos);
+    }
+    // The build puts a copy beside the program, where F1 looks first.
+    EXPECT_EQ(LerArquivo(fs::path(QUENVAR_BINARIOS) / "src" / "app" / "ajuda.html"), pagina);
+}
+
+TEST(ShellArquivos, ImprimeSoArquivoExistente) {
+    PastaTemporaria pasta;
+    const fs::path pdf = pasta.Escrever("relat\xC3\xB3rio.pdf", "%PDF-1.4");
+    TShellDeTeste shell;
+
+    EXPECT_FALSE(ImprimirArquivo(pasta.Caminho() / "sumiu.pdf"));
+    EXPECT_FALSE(ImprimirArquivo(pasta.Caminho()));  // a folder is not a printable file
+    EXPECT_FALSE(ImprimirArquivo(fs::path()));
+    EXPECT_TRUE(shell->Impressos.empty());
+
+    EXPECT_TRUE(ImprimirArquivo(pdf));
+    ASSERT_EQ(shell->Impressos.size(), 1u);
+    EXPECT_EQ(shell->Impressos[0], pdf);
+
+    shell->ImprimirResponde = false;
+    EXPECT_FALSE(ImprimirArquivo(pdf));
+}
+
+// A desktop whose every call fails by raising.
+class TShellQueLanca : public teste::TShellFalso {
+  public:
+    bool Abrir(const std::string&) override { throw std::runtime_error("abrir"); }
+    bool Imprimir(const fs::path&) override { throw std::runtime_error("imprimir"); }
+    bool HaImpressora() override { throw std::runtime_error("impressoras"); }
+};
+
+TEST(ShellArquivos, FalhasDoShellViramFalsoSemExcecao) {
+    PastaTemporaria pasta;
+    const fs::path pdf = pasta.Escrever("a.pdf", "%PDF-1.4");
+    DefinirShell(std::make_shared<TShellQueLanca>());
+    EXPECT_FALSE(HaImpressora());
+    EXPECT_FALSE(AbrirNoShell("/tmp"));
+    EXPECT_FALSE(ImprimirArquivo(pdf));
+    DefinirShell(nullptr);
+}
+
+TEST(ShellArquivos, AbreEConsultaImpressoraPeloShell) {
+    TShellDeTeste shell;
+    EXPECT_TRUE(AbrirNoShell("/tmp/relat\xC3\xB3rio.pdf"));
+    EXPECT_EQ(shell->Abertos, (std::vector<std::string>{"/tmp/relat\xC3\xB3rio.pdf"}));
+    shell->AbrirResponde = false;
+    EXPECT_FALSE(AbrirNoShell("/tmp/x.pdf"));
+
+    EXPECT_TRUE(HaImpressora());
+    shell->Impressora = false;
+    EXPECT_FALSE(HaImpressora());
+}
+
+TEST(ShellTeclaAjuda, SoF1EhATeclaDeAjudaEEhConsumida) {
+    int tecla = Qt::Key_F1;
+    EXPECT_TRUE(EhTeclaAjuda(tecla));
+    EXPECT_EQ(tecla, 0);
+    for (const int outra : {int(Qt::Key_F2), int(Qt::Key_A), int(Qt::Key_Escape), 112, 0}) {
+        SCOPED_TRACE(outra);
+        tecla = outra;
+        EXPECT_FALSE(EhTeclaAjuda(tecla));
+        EXPECT_EQ(tecla, outra);
+    }
+}
+
+// Sends a key press to a control as the focused control would receive it;
+// true when some handler consumed it.
+bool Pressionar(QWidget* controle, int tecla, const QString& texto = {}) {
+    QKeyEvent evento(QEvent::KeyPress, tecla, Qt::NoModifier, texto);
+    const bool consumido = QApplication::sendEvent(controle, &evento);
+    return consumido && evento.isAccepted();
+}
+
+TEST(ShellTeclaAjuda, F1EmQualquerControleAbreOTopicoDaJanela) {
+    PastaTemporaria pasta;
+    pasta.Escrever("ajuda.html", "<html></html>");
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "";
+
+    QWidget janela;
+    auto* layout = new QVBoxLayout(&janela);
+    auto* painel = new QWidget(&janela);
+    layout->addWidget(painel);
+    auto* campo = new QLineEdit(painel);
+    InstalarTeclaAjuda(&janela, "relacao");
+
+    EXPECT_TRUE(Pressionar(campo, Qt::Key_F1));
+    EXPECT_TRUE(Pressionar(&janela, Qt::Key_F1));
+    ASSERT_EQ(shell->Abertos.size(), 2u);
+    for (const auto& url : shell->Abertos)
+        EXPECT_NE(url.find("ajuda.html#relacao"), std::string::npos) << url;
+
+    // Other keys reach the control untouched.
+    Pressionar(campo, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(campo->text(), QStringLiteral("a"));
+    EXPECT_EQ(shell->Abertos.size(), 2u);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    // Installing again changes the topic; F1 still opens the page once.
+    InstalarTeclaAjuda(&janela, "gestao");
+    EXPECT_TRUE(Pressionar(campo, Qt::Key_F1));
+    ASSERT_EQ(shell->Abertos.size(), 3u);
+    EXPECT_NE(shell->Abertos[2].find("ajuda.html#gestao"), std::string::npos) << shell->Abertos[2];
+}
+
+TEST(ShellTeclaAjuda, JanelaInternaUsaOProprioTopicoEJanelaSemTopicoNada) {
+    PastaTemporaria pasta;
+    pasta.Escrever("ajuda.html", "<html></html>");
+    TShellDeTeste shell;
+    shell->Pasta = pasta.Caminho() / "";
+
+    QWidget principal;
+    InstalarTeclaAjuda(&principal, "");
+    auto* ficha = new QWidget(&principal);  // a form shown inside the main window
+    auto* campoFicha = new QLineEdit(ficha);
+    InstalarTeclaAjuda(ficha, "ficha");
+    auto* campoPrincipal = new QLineEdit(&principal);
+
+    EXPECT_TRUE(Pressionar(campoFicha, Qt::Key_F1));
+    EXPECT_TRUE(Pressionar(campoPrincipal, Qt::Key_F1));
+    ASSERT_EQ(shell->Abertos.size(), 2u);
+    EXPECT_NE(shell->Abertos[0].find("#ficha"), std::string::npos) << shell->Abertos[0];
+    EXPECT_EQ(shell->Abertos[1].find('#'), std::string::npos) << shell->Abertos[1];
+
+    // A dialogue of its own, without a topic, does not borrow its owner's.
+    QDialog dialogo(&principal);
+    auto* campoDialogo = new QLineEdit(&dialogo);
+    Pressionar(campoDialogo, Qt::Key_F1);
+    EXPECT_EQ(shell->Abertos.size(), 2u);
+}
+
+TEST(ShellTeclaAjuda, F1SemPaginaAvisaEConsomeATecla) {
+    PastaTemporaria pasta;
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "";
+
+    QWidget janela;
+    auto* campo = new QLineEdit(&janela);
+    InstalarTeclaAjuda(&janela, "pendencias");
+    EXPECT_TRUE(Pressionar(campo, Qt::Key_F1));
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Legenda, "Ajuda do Quenvar");
+    EXPECT_NE(avisos[0].Texto.find((pasta.Caminho() / "").string()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quenvar
