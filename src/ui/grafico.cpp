@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/qt_texto.hpp"
@@ -43,6 +44,13 @@ void TextoCentrado(QPainter& p, int x, int y, const QString& texto) {
     const QFontMetrics m(p.font());
     const int w = m.horizontalAdvance(texto);
     p.drawText(QRect(x - w / 2, y, w + 1, m.height()), Qt::AlignLeft | Qt::AlignTop, texto);
+}
+
+// Nearest integer, halves to the even one, clamped to a range that keeps
+// far-off amounts on their side of the baseline instead of wrapping around.
+int Arredondar(double v) {
+    constexpr double kLimite = 1e6;
+    return static_cast<int>(std::nearbyint(std::clamp(v, -kLimite, kLimite)));
 }
 
 int64_t ValorDaSerie(const TPontoGrafico& ponto, int serie) {
@@ -102,14 +110,12 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
     const TEscalaGrafico escala = EscalaDoGrafico(pontos);
     const int64_t topo = escala.Topo;
     auto xDe = [&](int i) {
-        if (n >= 2)
-            return origemX + static_cast<int>(std::lround(static_cast<double>(larguraUtil) / (n - 1) * i));
+        if (n >= 2) return origemX + Arredondar(static_cast<double>(larguraUtil) / (n - 1) * i);
         return origemX + larguraUtil / 2;
     };
     auto yDe = [&](int64_t v) {
         if (topo <= 0) return baseY;
-        return baseY -
-               static_cast<int>(std::lround(static_cast<double>(v) / static_cast<double>(topo) * alturaUtil));
+        return baseY - Arredondar(static_cast<double>(v) / static_cast<double>(topo) * alturaUtil);
     };
     const QColor cores[3] = {paleta.Destaque, paleta.Erro, paleta.Sucesso};
     const char* const legendas[3] = {"Bens", "Dividas", "Patrimonio liquido"};
@@ -125,18 +131,15 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
     // Legend.
     const int xsLegenda[3] = {origemX, L + 180, L + 272};
     for (int s = 0; s < 3; ++s) {
-        p.setPen(cores[s]);
-        p.setBrush(cores[s]);
-        p.drawRect(QRect(xsLegenda[s], T + 35, 11, 9));
+        // Pen and brush of one colour: the filled 11 x 9 box itself.
+        p.fillRect(QRect(xsLegenda[s], T + 35, 11, 9), cores[s]);
         p.setPen(paleta.TextoSecundario);
-        p.setBrush(Qt::NoBrush);
         TextoEm(p, xsLegenda[s] + 16, T + 32, ParaQt(legendas[s]));
     }
 
     // Grid lines and value labels.
     for (int j = 0; j <= escala.Divisoes; ++j) {
-        const int y =
-            baseY - static_cast<int>(std::lround(static_cast<double>(alturaUtil) / escala.Divisoes * j));
+        const int y = baseY - Arredondar(static_cast<double>(alturaUtil) / escala.Divisoes * j);
         p.setPen(QPen(paleta.Borda, 1, j == 0 ? Qt::SolidLine : Qt::DotLine));
         p.drawLine(origemX, y, origemX + larguraUtil, y);
         p.setPen(paleta.TextoSecundario);
