@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +17,7 @@
 #include "infra/marca.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
+#include "ui/icones.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
@@ -66,22 +67,11 @@ QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
     return b;
 }
 
-// The three 16-pixel declaration-type icons: a filled rounded square (legal
-// deductions), an empty one (simplified discount) and a dash (any other).
-QPixmap IconeDeTipo(int tipo, const TPaleta& paleta) {
-    QPixmap px(16, 16);
-    px.fill(paleta.Superficie);
-    QPainter p(&px);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (tipo == 0 || tipo == 1) {
-        p.setPen(QPen(paleta.MarcaAzul, 2));
-        p.setBrush(tipo == 0 ? paleta.MarcaAzul : paleta.Superficie);
-        p.drawRoundedRect(QRectF(2, 2, 12, 12), 2.5, 2.5);
-    } else {
-        p.setPen(QPen(paleta.TextoSecundario, 2));
-        p.drawLine(4, 8, 12, 8);
-    }
-    return px;
+// One declaration-type picture of the legend, the same as the grids' image.
+QPixmap IconeDaLegenda(int tipo) {
+    QImage bitmap;
+    DesenharIconeDeTipo(bitmap, tipo);
+    return QPixmap::fromImage(bitmap);
 }
 
 // Slots must not let an exception reach Qt's event loop: a failure of the
@@ -114,6 +104,7 @@ const std::vector<TColunaGrade>& ColunasDaRelacao() {
 TFormRelacao::TFormRelacao(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta()) {
     FS = std::make_shared<TFileSystemWindows>();
     relacao_ = std::make_unique<TRelacaoDeclarantes>(FS, ArmazemAtual());
+    IconesTipo = CriarIconesDeTipo();
     ConstruirLayout();
     ConstruirMenus();
     for (int aba = 0; aba < 3; ++aba) Grades[static_cast<size_t>(aba)] = CriarAba(SituacaoDaAba(aba));
@@ -130,8 +121,9 @@ TFormRelacao::~TFormRelacao() {
 }
 
 void TFormRelacao::ConstruirLayout() {
-    setWindowTitle(ParaQt("Relacao de Declarantes no Exerc\xC3\xAD"
-                          "cio Corrente"));
+    setWindowTitle(
+        ParaQt("Relacao de Declarantes no Exerc\xC3\xAD"
+               "cio Corrente"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(1200, 681);
     setFont(FontePx(13));
@@ -164,11 +156,11 @@ void TFormRelacao::ConstruirLayout() {
     LblLegendaTipo = NovoRotulo(Rodape, 174, 7, "Tipo de declaracao", 11, true);
     ImgCompleta = new QLabel(Rodape);
     ImgCompleta->setGeometry(174, 27, 16, 16);
-    ImgCompleta->setPixmap(IconeDeTipo(0, Paleta));
+    ImgCompleta->setPixmap(IconeDaLegenda(0));
     LblCompleta = NovoRotulo(Rodape, 198, 27, "Deducoes legais (completa)", 11);
     ImgSimplificada = new QLabel(Rodape);
     ImgSimplificada->setGeometry(174, 47, 16, 16);
-    ImgSimplificada->setPixmap(IconeDeTipo(1, Paleta));
+    ImgSimplificada->setPixmap(IconeDaLegenda(1));
     LblSimplificada = NovoRotulo(Rodape, 198, 47, "Desconto simplificado", 11);
     LblStatus = new QLabel(Rodape);
     LblStatus->setGeometry(380, 59, 796, 17);
@@ -204,10 +196,7 @@ void TFormRelacao::CarregarLogo() {
     } catch (const std::exception&) {
         logo = QPixmap();
     }
-    if (logo.isNull()) {
-        const std::string_view padrao = RecursoLogoFaixa();
-        logo.loadFromData(reinterpret_cast<const uchar*>(padrao.data()), static_cast<uint>(padrao.size()));
-    }
+    if (logo.isNull()) logo = CarregarLogoFaixa();
     if (!logo.isNull())
         ImgLogo->setPixmap(logo.scaled(ImgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
@@ -247,7 +236,7 @@ void TFormRelacao::ConstruirMenus() {
 TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
     auto* grade = new TGradeQuenvar(Abas);
     Abas->addTab(grade, ParaQt(SituacaoDeclaracaoTexto(situacao)));
-    grade->Imagens = {IconeDeTipo(0, Paleta), IconeDeTipo(1, Paleta), IconeDeTipo(2, Paleta)};
+    grade->Imagens = IconesTipo;
     grade->OnTextoDaCelula = [this](void* obj, int coluna) -> std::string {
         return obj ? TextoDaCelula(*ComoLinha(obj), coluna, relacao_->Grupos()) : std::string();
     };
@@ -264,10 +253,13 @@ TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
                 return QColor();
         }
     };
-    grade->OnImagem = [](void* obj, bool estado) { return obj && !estado ? ImagemDoTipo(*ComoLinha(obj)) : -1; };
+    grade->OnImagem = [](void* obj, bool estado) {
+        return obj && !estado ? ImagemDoTipo(*ComoLinha(obj)) : -1;
+    };
     grade->DefinirColunas(ColunasDaRelacao());
 
-    connect(grade, &QAbstractItemView::doubleClicked, this, [this] { Protegido([this] { AbrirSelecionado(); }); });
+    connect(grade, &QAbstractItemView::doubleClicked, this,
+            [this] { Protegido([this] { AbrirSelecionado(); }); });
     grade->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grade, &QWidget::customContextMenuRequested, this, [this, grade](const QPoint& pos) {
         // The row under the mouse becomes the selection, so the menu acts on it.
@@ -419,7 +411,8 @@ void TFormRelacao::PreencherGrupos() {
     const QSignalBlocker bloqueio(CbGrupo);
     CbGrupo->clear();
     for (const TItemGrupoFiltro& item : itens)
-        CbGrupo->addItem(ParaQt(item.Texto), item.GrupoId.empty() ? QVariant() : QVariant(ParaQt(item.GrupoId)));
+        CbGrupo->addItem(ParaQt(item.Texto),
+                         item.GrupoId.empty() ? QVariant() : QVariant(ParaQt(item.GrupoId)));
     CbGrupo->setCurrentIndex(IndiceMantido(anterior, CbGrupo->count()));
 }
 
@@ -434,7 +427,8 @@ void TFormRelacao::MontarMenuGrupos() {
         acao->setChecked(linha && grupos.EstaAssociado(linha->Cpf.Digitos, g.Id));
         acao->setData(ParaQt(g.Id));
         const std::string id = g.Id;
-        connect(acao, &QAction::triggered, this, [this, id] { Protegido([this, id] { AlternarGrupo(id); }); });
+        connect(acao, &QAction::triggered, this,
+                [this, id] { Protegido([this, id] { AlternarGrupo(id); }); });
     }
     if (lista.empty()) MenuGrupos->addAction(ParaQt("Nenhum grupo criado ainda"))->setEnabled(false);
     MenuGrupos->addSeparator();
@@ -474,7 +468,8 @@ void TFormRelacao::AlternarGrupo(const std::string& grupoId) {
 
 void TFormRelacao::CriarGrupo() {
     std::string nome;
-    if (!Dialogos().PedirTexto("Criar grupo", "Nome do grupo (por exemplo: Familia Pelvora, Empresa X):", nome))
+    if (!Dialogos().PedirTexto("Criar grupo",
+                               "Nome do grupo (por exemplo: Familia Pelvora, Empresa X):", nome))
         return;
     std::string id;
     try {
@@ -483,7 +478,8 @@ void TFormRelacao::CriarGrupo() {
         Dialogos().Informar(e.what());
         return;
     }
-    if (const TLinhaContribuinte* linha = LinhaSelecionada()) relacao_->Grupos().Associar(linha->Cpf.Digitos, id);
+    if (const TLinhaContribuinte* linha = LinhaSelecionada())
+        relacao_->Grupos().Associar(linha->Cpf.Digitos, id);
     PreencherGrupos();
     AplicarFiltro();
 }
@@ -570,7 +566,8 @@ void TFormRelacao::AoClicarFechar() {
 }
 
 void TFormRelacao::AoClicarRelatorios() {
-    Protegido([this] { MostrarMenuRelatorios(BtnRelatorios->mapToGlobal(QPoint(0, BtnRelatorios->height()))); });
+    Protegido(
+        [this] { MostrarMenuRelatorios(BtnRelatorios->mapToGlobal(QPoint(0, BtnRelatorios->height()))); });
 }
 
 void TFormRelacao::AoClicarAgrupar() {

@@ -5,9 +5,11 @@
 // Choosing a row gives the declarant's CPF, name and exercise to the caller.
 
 #include <QDialog>
+#include <QPixmap>
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "domain/tipos.hpp"
 #include "gestao/relacao.hpp"
@@ -73,6 +75,8 @@ class TFormRelacao : public QDialog {
     QMenu* MenuLinha = nullptr;
     QAction* MiAbrir = nullptr;
 
+    // The three declaration-type icons the grids show.
+    std::vector<QPixmap> IconesTipo;
     // The grid of each situation (index 0: in progress, 1: transmitted,
     // 2: with pending items).
     std::array<TGradeQuenvar*, 3> Grades{};
