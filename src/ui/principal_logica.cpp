@@ -1,7 +1,7 @@
 #include "ui/principal_logica.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 
 namespace quenvar {
 
