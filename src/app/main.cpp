@@ -1,0 +1,67 @@
+// The program's entry point: either the command-line update mode, which
+// applies a downloaded installer and ends without a window, or the windowed
+// run, which announces itself through the single-instance lock, installs the
+// process-wide text store over the database and runs the main window until
+// it closes.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "atualizacao/aplicar_atualizacao.hpp"
+#include "infra/armazem.hpp"
+#include "infra/db.hpp"
+#include "infra/pastas.hpp"
+#include "ui/janelas.hpp"
+#include "ui/principal.hpp"
+
+namespace {
+
+// Seconds the update mode waits for the running copy to close.
+constexpr int32_t EsperaDaCopia = 60;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> argumentos(argv, argv + argc);
+    std::string instalador;
+    if (quenvar::ArgumentoAplicarAtualizacao(argumentos, instalador)) {
+        try {
+            return quenvar::AplicarAtualizacao(instalador, EsperaDaCopia).Codigo;
+        } catch (const std::exception&) {
+            return 255;
+        }
+    }
+
+    // Held until the process ends; another copy's update mode waits for it.
+    // A lock that cannot be taken is not an error: the run goes on.
+    const quenvar::TInstanciaUnica instancia;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quenvar");
+    QApplication::setWindowIcon(quenvar::IconePrograma());
+
+    try {
+        quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
+        quenvar::MigrarArquivosLegados(quenvar::Banco(), quenvar::PastaDados());
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
+        quenvar::DefinirArmazem(nullptr);
+        return 1;
+    }
+
+    int codigo = 0;
+    {
+        quenvar::TFormPrincipal principal;
+        quenvar::LigarJanelas(principal);
+        principal.show();
+        codigo = app.exec();
+    }
+    // The store goes before the database it writes to.
+    quenvar::DefinirArmazem(nullptr);
+    quenvar::LiberarBanco();
+    return codigo;
+}
