@@ -236,6 +236,11 @@ std::string TextoAvisoSerie(const TSerieContribuinte& serie) {
     return "Serie completa: os 5 anos-base tem declaracao com dados.";
 }
 
+std::string TituloGraficoSerie(const TSerieContribuinte& serie) {
+    return Formato("Patrimonio de %d a %d  ·  %d de %d exercicios com dados", serie[4].AnoBase,
+                   serie[0].AnoBase, AnosComDados(serie), AnosDaSerie);
+}
+
 std::string TituloCaixa(const TAnoDaSerie* ano) {
     if (ano == nullptr) return "Analise de caixa - selecione um ano na lista acima";
     return Formato("Analise de caixa - ano-base %d (exercicio %d)", ano->AnoBase, ano->Exercicio);

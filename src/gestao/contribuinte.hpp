@@ -152,6 +152,9 @@ std::array<std::string, 12> CelulasSerie(const TAnoDaSerie& ano);
 
 std::string TextoPeriodo(const TSerieContribuinte& serie);
 std::string TextoAvisoSerie(const TSerieContribuinte& serie);
+// The wealth chart's title: "Patrimonio de <oldest> a <newest>  ·  n de 5
+// exercicios com dados".
+std::string TituloGraficoSerie(const TSerieContribuinte& serie);
 
 // One line of a summary card.
 struct TLinhaCartao {

@@ -344,6 +344,20 @@ TEST(TextosDaSerie, SituacaoDescobertoEResultado) {
     EXPECT_FALSE(ColunasSerie()[10].Direita);
 }
 
+TEST(TextosDaSerie, TituloDoGraficoContaOsAnosComDados) {
+    TSerieContribuinte serie{};
+    for (int i = 0; i < AnosDaSerie; ++i) {
+        serie[i].Exercicio = 2025 - i;
+        serie[i].AnoBase = 2024 - i;
+        serie[i].Situacao = TSituacaoLeitura::slNaoEncontrada;
+    }
+    serie[0].Situacao = TSituacaoLeitura::slOk;
+    serie[3].Situacao = TSituacaoLeitura::slOk;
+    EXPECT_EQ(TituloGraficoSerie(serie), "Patrimonio de 2020 a 2024  ·  2 de 5 exercicios com dados");
+    for (TAnoDaSerie& ano : serie) ano.Situacao = TSituacaoLeitura::slOk;
+    EXPECT_EQ(TituloGraficoSerie(serie), "Patrimonio de 2020 a 2024  ·  5 de 5 exercicios com dados");
+}
+
 TEST(TextosDoCaixa, LinhasDosCartoes) {
     // A year without data names every source and use with a dash.
     const TResultadoCaixa vazio;
