@@ -1,0 +1,844 @@
+#include "ui/contribuinte.hpp"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "infra/armazem.hpp"
+#include "infra/db.hpp"
+#include "ui/dialogos.hpp"
+#include "ui/grafico.hpp"
+#include "ui/marcacao.hpp"
+#include "ui/qt_texto.hpp"
+#include "ui/shell.hpp"
+
+namespace quenvar {
+
+namespace {
+
+const char* const kSelecioneAnoRelatorio = "Selecione um ano na lista para gerar o relatorio.";
+
+void PintarFundo(QWidget* w, const QColor& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, cor);
+    p.setColor(QPalette::Base, cor);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void PintarTexto(QWidget* w, const QColor& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, cor);
+    p.setColor(QPalette::Text, cor);
+    w->setPalette(p);
+}
+
+QFont FontePx(int px, bool negrito = false) {
+    QFont f(NomeFonte());
+    f.setPixelSize(px);
+    f.setBold(negrito);
+    return f;
+}
+
+QFont FontePt(int pt, bool negrito = false) {
+    QFont f(NomeFonte());
+    f.setPointSize(pt);
+    f.setBold(negrito);
+    return f;
+}
+
+QLabel* NovoRotulo(QWidget* pai, int x, int y, const QFont& fonte, const char* texto = "") {
+    auto* l = new QLabel(ParaQt(texto), pai);
+    l->setFont(fonte);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+// Texts written with the Windows line break show with a plain one.
+void DefinirRotulo(QLabel* l, const std::string& texto) {
+    l->setText(ParaQt(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    l->adjustSize();
+}
+
+// A button of a bar laid out from the right, its width fixed.
+QPushButton* NovoBotao(QWidget* pai, const char* texto, int largura, int altura) {
+    auto* b = new QPushButton(ParaQt(texto), pai);
+    b->setFont(FontePx(13));
+    b->setFixedSize(largura, altura);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QScrollArea* NovaRolagem(QWidget* pai) {
+    auto* r = new QScrollArea(pai);
+    r->setFrameShape(QFrame::NoFrame);
+    r->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    r->setWidgetResizable(true);
+    auto* conteudo = new QWidget(r);
+    auto* pilha = new QVBoxLayout(conteudo);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+    pilha->addStretch(1);
+    r->setWidget(conteudo);
+    return r;
+}
+
+void PreencherGrupo(TGrupoResumo* grupo, const std::vector<TLinhaCartao>& linhas) {
+    grupo->Limpar();
+    for (const TLinhaCartao& l : linhas) {
+        if (l.Destaque)
+            grupo->AdicionarDestaque(l.Rotulo, l.Valor);
+        else
+            grupo->AdicionarLinha(l.Rotulo, l.Valor);
+    }
+}
+
+void DefinirAltura(TGrupoResumo* grupo, int altura) {
+    grupo->setFixedHeight(altura);
+    grupo->update();
+}
+
+std::string Aparado(const std::string& texto) {
+    size_t ini = 0;
+    size_t fim = texto.size();
+    while (ini < fim && static_cast<unsigned char>(texto[ini]) <= ' ') ++ini;
+    while (fim > ini && static_cast<unsigned char>(texto[fim - 1]) <= ' ') --fim;
+    return texto.substr(ini, fim - ini);
+}
+
+// Slots must not let an exception reach Qt's event loop: a failure of the
+// store or of a service is shown as an error box instead, and nothing more
+// of the handler runs.
+void Protegido(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        Dialogos().Erro(e.what());
+    }
+}
+
+// The situation column draws its text as a chip over the row's background.
+class TDelegadoSituacao : public QStyledItemDelegate {
+  public:
+    TDelegadoSituacao(TFormContribuinte* form) : QStyledItemDelegate(form), form_(form) {}
+
+    void paint(QPainter* pintor, const QStyleOptionViewItem& opcao,
+               const QModelIndex& indice) const override {
+        const int linha = indice.row();
+        if (indice.column() != 2 || indice.parent().isValid() || linha < 0 || linha >= AnosDaSerie) {
+            QStyledItemDelegate::paint(pintor, opcao, indice);
+            return;
+        }
+        const TPaleta& p = form_->Paleta;
+        const TAnoDaSerie& ano = form_->Serie[static_cast<size_t>(linha)];
+        const QColor fundo = (opcao.state & QStyle::State_Selected) ? p.Selecao : p.Superficie;
+        pintor->fillRect(opcao.rect, fundo);
+        QColor chip = p.Atencao;
+        switch (TomSituacaoAno(ano)) {
+            case TTomTexto::ttSecundario:
+                chip = p.TextoSecundario;
+                break;
+            case TTomTexto::ttSucesso:
+                chip = p.Sucesso;
+                break;
+            default:
+                break;
+        }
+        pintor->save();
+        pintor->setFont(opcao.font);
+        DesenharChip(*pintor, opcao.rect.left() + 8, opcao.rect.top() + (opcao.rect.height() - 18) / 2,
+                     indice.data().toString(), fundo, chip, p.TextoSobreDestaque);
+        pintor->restore();
+    }
+
+  private:
+    TFormContribuinte* form_;
+};
+
+}  // namespace
+
+TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
+    TSerieGrafico pontos;
+    for (int k = 0; k < AnosDaSerie; ++k) {
+        const TAnoDaSerie& ano = serie[static_cast<size_t>(AnosDaSerie - 1 - k)];
+        TPontoGrafico p;
+        p.Ano = ano.AnoBase;
+        p.SemDados = !ano.ComDados();
+        p.Bens = ano.Bens;
+        p.Dividas = ano.Dividas;
+        p.Patrimonio = ano.PatrimonioLiquido;
+        pontos.push_back(p);
+    }
+    return pontos;
+}
+
+std::unique_ptr<TFormContribuinte> TFormContribuinte::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs,
+                                                            const TCpf& cpf, const std::string& nome,
+                                                            int exercicio) {
+    auto form = std::make_unique<TFormContribuinte>(dono);
+    form->Inicializar(std::move(fs), cpf, nome, exercicio);
+    return form;
+}
+
+TFormContribuinte::TFormContribuinte(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+    ExecutarModal = [](QDialog& d) { return d.exec(); };
+    setWindowTitle(ParaQt("Contribuinte"));
+    setFont(FontePx(13));
+    resize(1080, 520);
+    // Closing frees the window (and its MDI frame, which frees itself too).
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+TFormContribuinte::~TFormContribuinte() = default;
+
+double TFormContribuinte::Agora() const {
+    return Relogio ? Relogio() : AgoraLocal();
+}
+
+void TFormContribuinte::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
+                                    int exercicio) {
+    FS = std::move(fs);
+    Cpf = cpf;
+    Nome = nome;
+    Exercicio = exercicio;
+    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, ArmazemAtual());
+    carregador_->Relogio = [this] { return Agora(); };
+
+    ConstruirLayout();
+    setWindowTitle(ParaQt("Contribuinte — " + Nome));
+    DefinirRotulo(LblNome, Nome);
+    DefinirRotulo(LblCpf, "CPF " + Cpf.Formatado());
+    AplicarAparencia();
+    InstalarTeclaAjuda(this, "ficha");
+
+    CarregarSerie();
+    PreencherGrade();
+    if (GradeSerie->topLevelItemCount() > 0) SelecionarAno(0);
+    MostrarCaixa();
+    MostrarPendencias();
+    MostrarGrafico();
+}
+
+// ---- Layout ----
+
+void TFormContribuinte::ConstruirLayout() {
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+
+    Faixa = new QWidget(this);
+    Faixa->setFixedHeight(96);
+    LblNome = NovoRotulo(Faixa, 16, 12, FontePx(21, true));
+    LblCpf = NovoRotulo(Faixa, 16, 44, FontePx(13));
+    LblPeriodo = NovoRotulo(Faixa, 236, 44, FontePx(13));
+    LblAviso = NovoRotulo(Faixa, 16, 64, FontePx(11));
+    raiz->addWidget(Faixa);
+
+    BarraAcoes = new QWidget(this);
+    BarraAcoes->setFixedHeight(44);
+    auto* barra = new QHBoxLayout(BarraAcoes);
+    barra->setContentsMargins(6, 6, 6, 6);
+    barra->setSpacing(6);
+    barra->addStretch(1);
+    BtnFechar = NovoBotao(BarraAcoes, "Fechar", 90, 32);
+    BtnRelPreparacao = NovoBotao(BarraAcoes, "Preparacao", 110, 32);
+    BtnImprimirTudo = NovoBotao(BarraAcoes, "Imprimir tudo", 120, 32);
+    BtnCofre = NovoBotao(BarraAcoes, "Cofre de backup", 130, 32);
+    BtnRelCaixa = NovoBotao(BarraAcoes, "Analise de caixa", 130, 32);
+    BtnRelPatrimonio = NovoBotao(BarraAcoes, "Evolucao patrimonial", 150, 32);
+    for (QPushButton* b :
+         {BtnFechar, BtnRelPreparacao, BtnImprimirTudo, BtnCofre, BtnRelCaixa, BtnRelPatrimonio})
+        barra->addWidget(b);
+    raiz->addWidget(BarraAcoes);
+
+    // The series card and the tabs share the rest; the splitter lets the
+    // user give the card more or less of it.
+    DivisorSerie = new QSplitter(Qt::Vertical, this);
+    DivisorSerie->setHandleWidth(5);
+    DivisorSerie->setChildrenCollapsible(false);
+    raiz->addWidget(DivisorSerie, 1);
+
+    CartaoSerie = new TPainelCartao(DivisorSerie);
+    auto* cartao = new QVBoxLayout(CartaoSerie);
+    const int recuo = RecuoDoCartao();
+    cartao->setContentsMargins(recuo + 8, recuo + 8, recuo + 8, recuo + 13);
+    GradeSerie = new QTreeWidget(CartaoSerie);
+    GradeSerie->setRootIsDecorated(false);
+    GradeSerie->setUniformRowHeights(true);
+    GradeSerie->setSelectionMode(QAbstractItemView::SingleSelection);
+    GradeSerie->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GradeSerie->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GradeSerie->setFrameShape(QFrame::NoFrame);
+    GradeSerie->setAllColumnsShowFocus(true);
+    const auto& colunas = ColunasSerie();
+    GradeSerie->setColumnCount(static_cast<int>(colunas.size()));
+    QStringList titulos;
+    for (const TColunaSerie& c : colunas) titulos << ParaQt(c.Titulo);
+    GradeSerie->setHeaderLabels(titulos);
+    GradeSerie->header()->setStretchLastSection(false);
+    for (size_t c = 0; c < colunas.size(); ++c) {
+        GradeSerie->setColumnWidth(static_cast<int>(c), colunas[c].Largura);
+        GradeSerie->headerItem()->setTextAlignment(
+            static_cast<int>(c), (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    GradeSerie->setItemDelegateForColumn(2, new TDelegadoSituacao(this));
+    cartao->addWidget(GradeSerie);
+    connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this, &TFormContribuinte::AoSelecionarAno);
+
+    PainelAbas = new QWidget(DivisorSerie);
+    auto* painel = new QVBoxLayout(PainelAbas);
+    painel->setContentsMargins(0, 0, 0, 0);
+    Abas = new QTabWidget(PainelAbas);
+    painel->addWidget(Abas);
+    ConstruirAbaCaixa();
+    ConstruirAbaImposto();
+    ConstruirAbaPendencias();
+    auto* abaGrafico = new QWidget(Abas);
+    auto* grafico = new QVBoxLayout(abaGrafico);
+    grafico->setContentsMargins(0, 0, 0, 0);
+    Grafico = new TGraficoEvolucao(abaGrafico);
+    grafico->addWidget(Grafico);
+    Abas->addTab(abaGrafico, ParaQt("Evolucao patrimonial"));
+
+    DivisorSerie->addWidget(CartaoSerie);
+    DivisorSerie->addWidget(PainelAbas);
+    DivisorSerie->setStretchFactor(1, 1);
+    DivisorSerie->setSizes({200, 520 - 96 - 44 - 200});
+
+    // Escape works as the cancel button.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, &TFormContribuinte::AoClicarFechar);
+
+    connect(BtnFechar, &QPushButton::clicked, this, &TFormContribuinte::AoClicarFechar);
+    connect(BtnRelPreparacao, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelPreparacao);
+    connect(BtnImprimirTudo, &QPushButton::clicked, this, &TFormContribuinte::AoClicarImprimirTudo);
+    connect(BtnCofre, &QPushButton::clicked, this, &TFormContribuinte::AoClicarCofre);
+    connect(BtnRelCaixa, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelCaixa);
+    connect(BtnRelPatrimonio, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelPatrimonio);
+}
+
+TGrupoResumo* TFormContribuinte::CriarGrupo(QWidget* pai, const char* titulo) {
+    // Cards stack in creation order, above the stretch at the end.
+    auto* pilha = static_cast<QVBoxLayout*>(pai->layout());
+    auto* g = new TGrupoResumo(pai);
+    g->Titulo = titulo;
+    g->CorFundo = Paleta.Superficie;
+    g->CorTitulo = Paleta.Destaque;
+    g->CorTexto = Paleta.Texto;
+    g->CorCaixaValor = Paleta.Fundo;
+    g->CorLinha = Paleta.Borda;
+    g->CorRealce = Paleta.Selecao;
+    g->setFixedHeight(0);
+    pilha->insertWidget(pilha->count() - 1, g);
+    return g;
+}
+
+void TFormContribuinte::ConstruirAbaCaixa() {
+    auto* aba = new QWidget(Abas);
+    auto* pilha = new QVBoxLayout(aba);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+    const int recuo = RecuoDoCartao();
+
+    LblTituloCaixa = new QLabel(ParaQt("Analise de caixa"), aba);
+    LblTituloCaixa->setFont(FontePt(10, true));
+    LblTituloCaixa->setContentsMargins(6, 6, 6, 6);
+    pilha->addWidget(LblTituloCaixa);
+
+    DivisorCaixa = new QSplitter(Qt::Horizontal, aba);
+    DivisorCaixa->setHandleWidth(5);
+    DivisorCaixa->setChildrenCollapsible(false);
+    RolagemReceitas = NovaRolagem(DivisorCaixa);
+    RolagemDespesas = NovaRolagem(DivisorCaixa);
+    DivisorCaixa->addWidget(RolagemReceitas);
+    DivisorCaixa->addWidget(RolagemDespesas);
+    DivisorCaixa->setStretchFactor(1, 1);
+    DivisorCaixa->setSizes({520, 555});
+    pilha->addWidget(DivisorCaixa, 1);
+
+    CartaoSaldo = new TPainelCartao(aba);
+    CartaoSaldo->setFixedHeight(84);
+    LblRotuloSaldo = NovoRotulo(CartaoSaldo, recuo + 16, recuo + 8, FontePt(8));
+    LblSaldo = NovoRotulo(CartaoSaldo, recuo + 16, recuo + 22, FontePt(20, true));
+    LblRotuloMedia = NovoRotulo(CartaoSaldo, recuo + 300, recuo + 8, FontePt(8), "Media do saldo por mes");
+    LblMedia = NovoRotulo(CartaoSaldo, recuo + 300, recuo + 24, FontePt(16, true));
+    LblVeredito = NovoRotulo(CartaoSaldo, recuo + 540, recuo + 28, FontePt(8));
+    pilha->addWidget(CartaoSaldo);
+
+    GrupoReceitas = CriarGrupo(RolagemReceitas->widget(), "Receitas");
+    GrupoDespesas = CriarGrupo(RolagemDespesas->widget(), "Despesas");
+    Abas->addTab(aba, ParaQt("Analise de caixa"));
+}
+
+void TFormContribuinte::ConstruirAbaImposto() {
+    auto* aba = new QWidget(Abas);
+    auto* pilha = new QVBoxLayout(aba);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+    const int recuo = RecuoDoCartao();
+
+    DivisorImposto = new QSplitter(Qt::Horizontal, aba);
+    DivisorImposto->setHandleWidth(5);
+    DivisorImposto->setChildrenCollapsible(false);
+    RolagemImpostoEsquerda = NovaRolagem(DivisorImposto);
+    RolagemImpostoDireita = NovaRolagem(DivisorImposto);
+    DivisorImposto->addWidget(RolagemImpostoEsquerda);
+    DivisorImposto->addWidget(RolagemImpostoDireita);
+    DivisorImposto->setStretchFactor(1, 1);
+    DivisorImposto->setSizes({520, 555});
+    pilha->addWidget(DivisorImposto, 1);
+
+    CartaoResultado = new TPainelCartao(aba);
+    CartaoResultado->setFixedHeight(92);
+    LblTituloResultado = NovoRotulo(CartaoResultado, recuo + 16, recuo + 8, FontePt(8));
+    LblValorResultado = NovoRotulo(CartaoResultado, recuo + 16, recuo + 22, FontePt(20, true));
+    LblMensagemResultado = NovoRotulo(CartaoResultado, recuo + 320, recuo + 26, FontePt(10));
+    pilha->addWidget(CartaoResultado);
+
+    GrupoRendimentos = CriarGrupo(RolagemImpostoEsquerda->widget(), "Rendimentos tributaveis");
+    GrupoDeducoes = CriarGrupo(RolagemImpostoDireita->widget(), "Deducoes");
+    GrupoImpostoDevido = CriarGrupo(RolagemImpostoEsquerda->widget(), "Imposto devido");
+    GrupoImpostoPago = CriarGrupo(RolagemImpostoDireita->widget(), "Imposto pago");
+    Abas->addTab(aba, ParaQt("Calculo do imposto"));
+}
+
+void TFormContribuinte::ConstruirAbaPendencias() {
+    AbaPendencias = new QWidget(Abas);
+    auto* pilha = new QVBoxLayout(AbaPendencias);
+    pilha->setContentsMargins(0, 0, 0, 0);
+    pilha->setSpacing(0);
+
+    BarraPendencias = new QWidget(AbaPendencias);
+    BarraPendencias->setFixedHeight(34);
+    LblResumoPendencias = NovoRotulo(BarraPendencias, 16, 9, FontePt(10));
+    auto* barra = new QHBoxLayout(BarraPendencias);
+    barra->setContentsMargins(4, 4, 4, 4);
+    barra->setSpacing(8);
+    barra->addStretch(1);
+    BtnNovaMarcacao = NovoBotao(BarraPendencias, "Nova marcacao...", 140, 26);
+    BtnConcluir = NovoBotao(BarraPendencias, "Concluir", 110, 26);
+    BtnSilenciar = NovoBotao(BarraPendencias, "Silenciar com nota...", 150, 26);
+    BtnReabrir = NovoBotao(BarraPendencias, "Reabrir", 110, 26);
+    for (QPushButton* b : {BtnNovaMarcacao, BtnConcluir, BtnSilenciar, BtnReabrir}) barra->addWidget(b);
+    pilha->addWidget(BarraPendencias);
+
+    ListaPendencias = new QTableWidget(AbaPendencias);
+    const auto& colunas = ColunasPendencias();
+    ListaPendencias->setColumnCount(static_cast<int>(colunas.size()));
+    QStringList titulos;
+    for (const TColunaSerie& c : colunas) titulos << ParaQt(c.Titulo);
+    ListaPendencias->setHorizontalHeaderLabels(titulos);
+    for (size_t c = 0; c < colunas.size(); ++c)
+        ListaPendencias->setColumnWidth(static_cast<int>(c), colunas[c].Largura);
+    ListaPendencias->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ListaPendencias->verticalHeader()->hide();
+    ListaPendencias->setShowGrid(true);
+    ListaPendencias->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListaPendencias->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListaPendencias->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListaPendencias->setFrameShape(QFrame::NoFrame);
+    pilha->addWidget(ListaPendencias, 1);
+    Abas->addTab(AbaPendencias, ParaQt("Pendencias"));
+
+    connect(BtnReabrir, &QPushButton::clicked, this, &TFormContribuinte::AoReabrir);
+    connect(BtnSilenciar, &QPushButton::clicked, this, &TFormContribuinte::AoSilenciar);
+    connect(BtnConcluir, &QPushButton::clicked, this, &TFormContribuinte::AoConcluir);
+    connect(BtnNovaMarcacao, &QPushButton::clicked, this, &TFormContribuinte::AoNovaMarcacao);
+}
+
+void TFormContribuinte::AplicarAparencia() {
+    AplicarFonte(this);
+    PintarFundo(this, Paleta.Fundo);
+    PintarTexto(this, Paleta.Texto);
+    PintarFundo(Faixa, Paleta.Superficie);
+    PintarFundo(BarraAcoes, Paleta.Superficie);
+    PintarTexto(LblNome, Paleta.Texto);
+    for (QLabel* l : {LblCpf, LblPeriodo, LblAviso}) PintarTexto(l, Paleta.TextoSecundario);
+    for (TPainelCartao* c : {CartaoSerie, CartaoSaldo, CartaoResultado}) {
+        c->CorFundo = Paleta.Fundo;
+        c->CorCartao = Paleta.Superficie;
+        c->CorBorda = Paleta.Borda;
+    }
+    PintarFundo(GradeSerie, Paleta.Superficie);
+    PintarTexto(GradeSerie, Paleta.Texto);
+    // The selected row takes the same colour as the situation chip's cell.
+    QPalette selecao = GradeSerie->palette();
+    selecao.setColor(QPalette::Highlight, Paleta.Selecao);
+    selecao.setColor(QPalette::HighlightedText, Paleta.Texto);
+    GradeSerie->setPalette(selecao);
+    PintarFundo(PainelAbas, Paleta.Fundo);
+    PintarTexto(LblTituloCaixa, Paleta.Texto);
+    for (QScrollArea* r : {RolagemReceitas, RolagemDespesas, RolagemImpostoEsquerda, RolagemImpostoDireita}) {
+        PintarFundo(r, Paleta.Superficie);
+        PintarFundo(r->widget(), Paleta.Superficie);
+    }
+    for (QLabel* l : {LblRotuloSaldo, LblRotuloMedia, LblTituloResultado})
+        PintarTexto(l, Paleta.TextoSecundario);
+    PintarFundo(BarraPendencias, Paleta.Fundo);
+    PintarTexto(LblResumoPendencias, Paleta.Texto);
+    PintarFundo(ListaPendencias, Paleta.Superficie);
+    PintarTexto(ListaPendencias, Paleta.Texto);
+}
+
+QColor TFormContribuinte::CorDoTom(TTomTexto tom) const {
+    switch (tom) {
+        case TTomTexto::ttTexto:
+            return Paleta.Texto;
+        case TTomTexto::ttSucesso:
+            return Paleta.Sucesso;
+        case TTomTexto::ttAtencao:
+            return Paleta.Atencao;
+        case TTomTexto::ttErro:
+            return Paleta.Erro;
+        case TTomTexto::ttSecundario:
+            break;
+    }
+    return Paleta.TextoSecundario;
+}
+
+// ---- The series ----
+
+void TFormContribuinte::CarregarSerie() {
+    TCursorOcupado ocupado;
+    Serie = carregador_->Carregar(Cpf, Exercicio);
+    DefinirRotulo(LblPeriodo, TextoPeriodo(Serie));
+    DefinirRotulo(LblAviso, TextoAvisoSerie(Serie));
+}
+
+void TFormContribuinte::PreencherGrade() {
+    // Refilling is not a choice of the user: the tabs follow once, afterwards.
+    const QSignalBlocker bloqueio(GradeSerie);
+    GradeSerie->clear();
+    const auto& colunas = ColunasSerie();
+    for (const TAnoDaSerie& ano : Serie) {
+        const auto celulas = CelulasSerie(ano);
+        auto* item = new QTreeWidgetItem(GradeSerie);
+        for (size_t c = 0; c < celulas.size(); ++c) {
+            item->setText(static_cast<int>(c), ParaQt(celulas[c]));
+            item->setTextAlignment(static_cast<int>(c),
+                                   (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+    }
+}
+
+int TFormContribuinte::IndiceSelecionado() const {
+    const QList<QTreeWidgetItem*> itens = GradeSerie->selectedItems();
+    if (itens.isEmpty()) return -1;
+    return GradeSerie->indexOfTopLevelItem(itens.front());
+}
+
+void TFormContribuinte::SelecionarAno(int indice) {
+    QTreeWidgetItem* item = GradeSerie->topLevelItem(indice);
+    if (!item) return;
+    GradeSerie->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+bool TFormContribuinte::AnoSelecionado(TAnoDaSerie& ano) {
+    const int i = IndiceSelecionado();
+    if (i < 0) {
+        Dialogos().Informar(kSelecioneAnoRelatorio);
+        return false;
+    }
+    if (i >= AnosDaSerie) return false;
+    ano = Serie[static_cast<size_t>(i)];
+    return true;
+}
+
+void TFormContribuinte::AoSelecionarAno() {
+    if (IndiceSelecionado() < 0) return;
+    MostrarCaixa();
+    MostrarPendencias();
+}
+
+void TFormContribuinte::Recarregar() {
+    const int k = std::max(IndiceSelecionado(), 0);
+    CarregarSerie();
+    PreencherGrade();
+    if (k < GradeSerie->topLevelItemCount()) {
+        const QSignalBlocker bloqueio(GradeSerie);
+        SelecionarAno(k);
+    }
+    MostrarCaixa();
+    MostrarPendencias();
+    MostrarGrafico();
+}
+
+void TFormContribuinte::MostrarGrafico() {
+    Grafico->DefinirDados(Paleta, PontosDoGrafico(Serie), TituloGraficoSerie(Serie));
+}
+
+// ---- Cash analysis and tax calculation ----
+
+void TFormContribuinte::MostrarCaixa() {
+    const int i = IndiceSelecionado();
+    TAnoDaSerie vazio{};
+    const TAnoDaSerie* ano = &vazio;
+    if (i < 0) {
+        DefinirRotulo(LblTituloCaixa, TituloCaixa(nullptr));
+    } else if (i < AnosDaSerie) {
+        ano = &Serie[static_cast<size_t>(i)];
+        DefinirRotulo(LblTituloCaixa, TituloCaixa(ano));
+    } else {
+        return;
+    }
+    const TAnoDaSerie& a = *ano;
+
+    PreencherGrupo(GrupoReceitas, LinhasReceitas(a.Caixa));
+    DefinirAltura(GrupoReceitas, GrupoReceitas->AlturaNecessaria());
+    PreencherGrupo(GrupoDespesas, LinhasDespesas(a.Caixa));
+    DefinirAltura(GrupoDespesas, GrupoDespesas->AlturaNecessaria());
+
+    // The first cards of both columns take the same height, so they line up.
+    PreencherGrupo(GrupoRendimentos, LinhasRendimentos(a.Resumo));
+    PreencherGrupo(GrupoDeducoes, LinhasDeducoes(a.Resumo));
+    const int alto = std::max(GrupoRendimentos->AlturaNecessaria(), GrupoDeducoes->AlturaNecessaria());
+    DefinirAltura(GrupoRendimentos, alto);
+    DefinirAltura(GrupoDeducoes, alto);
+    PreencherGrupo(GrupoImpostoDevido, LinhasImpostoDevido(a.Resumo));
+    DefinirAltura(GrupoImpostoDevido, GrupoImpostoDevido->AlturaNecessaria());
+    PreencherGrupo(GrupoImpostoPago, LinhasImpostoPago(a.Resumo));
+    DefinirAltura(GrupoImpostoPago, GrupoImpostoPago->AlturaNecessaria());
+
+    const TCartaoResultado resultado = quenvar::CartaoResultado(a);
+    DefinirRotulo(LblTituloResultado, resultado.Titulo);
+    DefinirRotulo(LblValorResultado, resultado.Valor);
+    PintarTexto(LblValorResultado, CorDoTom(resultado.TomValor));
+    DefinirRotulo(LblMensagemResultado, resultado.Mensagem);
+    PintarTexto(LblMensagemResultado, CorDoTom(resultado.TomMensagem));
+
+    const TCartaoSaldo saldo = quenvar::CartaoSaldo(a);
+    DefinirRotulo(LblRotuloSaldo, saldo.Rotulo);
+    DefinirRotulo(LblSaldo, saldo.Saldo);
+    DefinirRotulo(LblMedia, saldo.Media);
+    PintarTexto(LblSaldo, CorDoTom(saldo.TomValores));
+    PintarTexto(LblMedia, CorDoTom(saldo.TomValores));
+    DefinirRotulo(LblVeredito, saldo.Veredito);
+    PintarTexto(LblVeredito, CorDoTom(saldo.TomVeredito));
+}
+
+// ---- Pending items ----
+
+void TFormContribuinte::MostrarPendencias() {
+    ListaPendencias->clearContents();
+    ListaPendencias->setRowCount(0);
+    LinhasPendencias.clear();
+    for (QPushButton* b : {BtnSilenciar, BtnReabrir, BtnConcluir}) b->setEnabled(false);
+    const int indiceAba = Abas->indexOf(AbaPendencias);
+
+    const int i = IndiceSelecionado();
+    if (i >= AnosDaSerie) return;
+    const TAnoDaSerie* ano = i < 0 ? nullptr : &Serie[static_cast<size_t>(i)];
+    const TCabecalhoPendencias cabecalho =
+        CabecalhoPendencias(ano, static_cast<int>(carregador_->Motor().Regras().size()));
+    if (ano && ano->ComDados()) {
+        LinhasPendencias = ano->Regras.Ocorrencias;
+        const auto& colunas = ColunasPendencias();
+        ListaPendencias->setRowCount(static_cast<int>(LinhasPendencias.size()));
+        for (size_t linha = 0; linha < LinhasPendencias.size(); ++linha) {
+            const auto celulas = CelulasPendencia(LinhasPendencias[linha]);
+            for (size_t c = 0; c < celulas.size(); ++c) {
+                auto* item = new QTableWidgetItem(ParaQt(celulas[c]));
+                item->setTextAlignment((colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) |
+                                       Qt::AlignVCenter);
+                ListaPendencias->setItem(static_cast<int>(linha), static_cast<int>(c), item);
+            }
+        }
+    }
+    DefinirRotulo(LblResumoPendencias, cabecalho.Resumo);
+    Abas->setTabText(indiceAba, ParaQt(cabecalho.Aba));
+    for (QPushButton* b : {BtnSilenciar, BtnReabrir, BtnConcluir}) b->setEnabled(cabecalho.AcoesHabilitadas);
+}
+
+bool TFormContribuinte::OcorrenciaSelecionada(TOcorrencia& oc) {
+    const QList<QTableWidgetItem*> itens = ListaPendencias->selectedItems();
+    if (itens.isEmpty()) {
+        Dialogos().Informar("Selecione uma pendencia na lista.");
+        return false;
+    }
+    const int linha = itens.front()->row();
+    if (linha < 0 || linha >= static_cast<int>(LinhasPendencias.size())) return false;
+    oc = LinhasPendencias[static_cast<size_t>(linha)];
+    return true;
+}
+
+void TFormContribuinte::Silenciar() {
+    TOcorrencia oc;
+    if (!OcorrenciaSelecionada(oc)) return;
+    const int i = IndiceSelecionado();
+    if (i < 0 || i >= AnosDaSerie) return;
+    const TAnoDaSerie& a = Serie[static_cast<size_t>(i)];
+    if (oc.Silenciada) {
+        Dialogos().Informar("Esta pendencia ja esta silenciada.");
+        return;
+    }
+    std::string nota;
+    if (!Dialogos().PedirTexto("Silenciar pendencia", PromptSilenciar(oc.Titulo), nota)) return;
+    nota = Aparado(nota);
+    if (nota.empty()) {
+        Dialogos().Informar(
+            "A justificativa e obrigatoria: ela fica gravada junto e explica a decisao para quem revisar a "
+            "declaracao depois.");
+        return;
+    }
+    carregador_->Silenciamentos().Silenciar(Cpf.Digitos, a.Exercicio, oc.Assinatura, nota, "", Agora());
+    Recarregar();
+    Dialogos().Informar(TextoSilenciada());
+}
+
+void TFormContribuinte::Reabrir() {
+    TOcorrencia oc;
+    if (!OcorrenciaSelecionada(oc)) return;
+    const int i = IndiceSelecionado();
+    if (i < 0 || i >= AnosDaSerie) return;
+    const TAnoDaSerie& a = Serie[static_cast<size_t>(i)];
+    if (!oc.Silenciada) {
+        Dialogos().Informar("Esta pendencia ja esta aberta.");
+        return;
+    }
+    carregador_->Silenciamentos().Remover(Cpf.Digitos, a.Exercicio, oc.Assinatura);
+    Recarregar();
+}
+
+void TFormContribuinte::Concluir() {
+    TOcorrencia oc;
+    if (!OcorrenciaSelecionada(oc)) return;
+    const std::string id = ChaveManual(oc);
+    if (id.empty()) {
+        Dialogos().Informar(TextoNaoConcluivel());
+        return;
+    }
+    carregador_->Marcacoes().Concluir(id);
+    Recarregar();
+}
+
+void TFormContribuinte::NovaMarcacao() {
+    const int i = IndiceSelecionado();
+    if (i < 0) {
+        Dialogos().Informar("Selecione o ano em que a pendencia existe.");
+        return;
+    }
+    if (i >= AnosDaSerie) return;
+    const TAnoDaSerie a = Serie[static_cast<size_t>(i)];
+    const std::unique_ptr<TFormMarcacao> dialogo = TFormMarcacao::Criar(this, AjudaMarcacao(Nome, a));
+    if (ExecutarModal(*dialogo) != QDialog::Accepted) return;
+    TDataHora prazo;
+    dialogo->Prazo(prazo);
+    carregador_->Marcacoes().Adicionar(Cpf.Digitos, a.Exercicio, dialogo->Titulo(), dialogo->Detalhe(),
+                                       dialogo->Responsavel(), dialogo->Severidade(), prazo, Agora());
+    Recarregar();
+    Abas->setCurrentWidget(AbaPendencias);
+}
+
+// ---- Reports and printing ----
+
+void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
+    TAnoDaSerie ano;
+    if (!AnoSelecionado(ano)) return;
+    TServicoRelatorios servico(FS);
+    std::filesystem::path caminho;
+    {
+        TCursorOcupado ocupado;
+        TErroDominio erro;
+        if (!servico.Gerar(tipo, Nome, Cpf, ano.Exercicio, caminho, erro)) {
+            Dialogos().Informar(TextoErroRelatorio(erro));
+            return;
+        }
+    }
+    if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho.string()))) AbrirNoShell(caminho.string());
+}
+
+void TFormContribuinte::ImprimirTudo() {
+    TAnoDaSerie ano;
+    if (!AnoSelecionado(ano)) return;
+    if (!HaImpressora()) {
+        Dialogos().Informar(TextoSemImpressora());
+        return;
+    }
+    TServicoRelatorios servico(FS);
+    std::vector<std::filesystem::path> caminhos;
+    int enviados = 0;
+    {
+        TCursorOcupado ocupado;
+        TErroDominio erro;
+        if (!servico.GerarTodos(Nome, ano.Exercicio, Cpf, caminhos, erro)) {
+            Dialogos().Informar(TextoErroRelatorio(erro));
+            return;
+        }
+        for (const std::filesystem::path& caminho : caminhos)
+            if (ImprimirArquivo(caminho)) ++enviados;
+    }
+    const std::string pasta = servico.PastaRelatorios().string();
+    bool perguntar = false;
+    const std::string texto =
+        TextoImpressao(enviados, static_cast<int>(caminhos.size()), ano.AnoBase, pasta, perguntar);
+    if (!perguntar)
+        Dialogos().Informar(texto);
+    else if (Dialogos().Perguntar(texto))
+        AbrirNoShell(pasta);
+}
+
+void TFormContribuinte::AbrirCofre() {}
+
+// ---- Handlers ----
+
+void TFormContribuinte::AoClicarFechar() {
+    // Inside the main window the MDI frame closes, taking the window with it.
+    if (auto* quadro = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        quadro->close();
+    else
+        close();
+}
+
+void TFormContribuinte::AoClicarRelCaixa() {
+    Protegido([this] { GerarRelatorio(TTipoRelatorio::trCaixa); });
+}
+
+void TFormContribuinte::AoClicarRelPatrimonio() {
+    Protegido([this] { GerarRelatorio(TTipoRelatorio::trPatrimonio); });
+}
+
+void TFormContribuinte::AoClicarRelPreparacao() {
+    Protegido([this] { GerarRelatorio(TTipoRelatorio::trPreparacao); });
+}
+
+void TFormContribuinte::AoClicarImprimirTudo() {
+    Protegido([this] { ImprimirTudo(); });
+}
+
+void TFormContribuinte::AoClicarCofre() {
+    Protegido([this] { AbrirCofre(); });
+}
+
+void TFormContribuinte::AoSilenciar() {
+    Protegido([this] { Silenciar(); });
+}
+
+void TFormContribuinte::AoReabrir() {
+    Protegido([this] { Reabrir(); });
+}
+
+void TFormContribuinte::AoConcluir() {
+    Protegido([this] { Concluir(); });
+}
+
+void TFormContribuinte::AoNovaMarcacao() {
+    Protegido([this] { NovaMarcacao(); });
+}
+
+}  // namespace quenvar
