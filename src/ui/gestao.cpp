@@ -1,0 +1,832 @@
+#include "ui/gestao.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "domain/tipos.hpp"
+#include "gestao/painel.hpp"
+#include "infra/armazem.hpp"
+#include "infra/config.hpp"
+#include "infra/db.hpp"
+#include "relatorio/carteira.hpp"
+#include "relatorio/honorarios.hpp"
+#include "ui/dialogos.hpp"
+#include "ui/qt_texto.hpp"
+#include "ui/shell.hpp"
+
+namespace quenvar {
+
+namespace {
+
+struct TColuna {
+    const char* titulo;
+    int largura;
+};
+
+void PintarFundo(QWidget* w, const QColor& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, cor);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void PintarTexto(QWidget* w, const QColor& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, cor);
+    p.setColor(QPalette::Text, cor);
+    w->setPalette(p);
+}
+
+QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
+    QFont f(NomeFonte());
+    f.setPointSize(pontos);
+    f.setBold(negrito);
+    f.setItalic(italico);
+    return f;
+}
+
+QLabel* NovoRotulo(QWidget* pai, int x, int y, const std::string& texto, int pontos = 10,
+                   bool negrito = false, bool italico = false) {
+    auto* l = new QLabel(ParaQt(texto), pai);
+    l->setFont(Fonte(pontos, negrito, italico));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
+    auto* b = new QPushButton(ParaQt(texto), pai);
+    b->setGeometry(r);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A read-only report-style list: whole-row selection, column headers.
+QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
+    auto* g = new QTreeWidget();
+    g->setRootIsDecorated(false);
+    g->setItemsExpandable(false);
+    g->setUniformRowHeights(true);
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setAllColumnsShowFocus(true);
+    g->setColumnCount(static_cast<int>(colunas.size()));
+    QStringList titulos;
+    for (const TColuna& c : colunas) titulos << ParaQt(c.titulo);
+    g->setHeaderLabels(titulos);
+    for (size_t i = 0; i < colunas.size(); ++i) g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+    g->header()->setStretchLastSection(false);
+    return g;
+}
+
+// The list in a place of its own with a border of 16 pixels on every side.
+QWidget* Emoldurar(QWidget* lista, int altura = -1) {
+    auto* moldura = new QWidget();
+    auto* l = new QVBoxLayout(moldura);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->addWidget(lista);
+    if (altura > 0) moldura->setFixedHeight(altura);
+    return moldura;
+}
+
+void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
+    auto* item = new QTreeWidgetItem();
+    for (size_t i = 0; i < celulas.size(); ++i) item->setText(static_cast<int>(i), ParaQt(celulas[i]));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(dado));
+    grade->addTopLevelItem(item);
+}
+
+// Clears the list and adds its items with painting held, so it repaints once.
+template <class Preencher>
+void Refazer(QTreeWidget* grade, Preencher preencher) {
+    grade->setUpdatesEnabled(false);
+    grade->clear();
+    preencher();
+    grade->setUpdatesEnabled(true);
+}
+
+// Handlers must not let an exception reach Qt's event loop: a failure of the
+// store or of a service is shown in an error box instead, and the window
+// stays open.
+template <class Acao>
+void Protegido(Acao acao) {
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        Dialogos().Erro(e.what());
+    }
+}
+
+const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contribuintes", "Honorarios",
+                                                      "Tabela de precos", "Cobranca",      "Relatorios"};
+
+}  // namespace
+
+TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+    setWindowTitle(ParaQt("Gestao do escritorio"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1180, 620);
+    setFont(Fonte(10));
+    ProcessarMensagens = [] { QCoreApplication::processEvents(); };
+
+    Topo = new QWidget(this);
+    Topo->setFixedHeight(64);
+    LblTitulo = NovoRotulo(Topo, 16, 10, "Gestao do escritorio", 16, true);
+    LblExercicio = NovoRotulo(Topo, 16, 42, "Lendo a base do programa da Receita...");
+    LblExercicio->setMinimumWidth(900);
+
+    Rodape = new QWidget(this);
+    Rodape->setFixedHeight(30);
+    LblStatus = NovoRotulo(Rodape, 16, 8, "");
+    LblStatus->setMinimumWidth(1100);
+    LblStatus->setFixedHeight(18);
+
+    Menu = new QWidget(this);
+    Menu->setFixedWidth(210);
+    Conteudo = new QWidget(this);
+
+    auto* meio = new QHBoxLayout();
+    meio->setContentsMargins(0, 0, 0, 0);
+    meio->setSpacing(0);
+    meio->addWidget(Menu);
+    meio->addWidget(Conteudo, 1);
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    raiz->addWidget(Topo);
+    raiz->addLayout(meio, 1);
+    raiz->addWidget(Rodape);
+
+    InstalarTeclaAjuda(this, "gestao");
+}
+
+TFormGestao::~TFormGestao() = default;
+
+TFormGestao* TFormGestao::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs) {
+    auto form = std::make_unique<TFormGestao>(dono);
+    form->Preparar(std::move(fs));
+    return form.release();
+}
+
+void TFormGestao::Preparar(std::shared_ptr<IFileSystem> fs) {
+    FS = std::move(fs);
+    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual());
+    servico_->OnProgresso = [this](int atual, int total, const std::string& nome) {
+        AoProgresso(atual, total, nome);
+    };
+    CriarMenu();
+    CriarPaineis();
+    AplicarTema();
+    MostrarSecao(0);
+}
+
+double TFormGestao::Agora() const {
+    return Relogio ? Relogio() : AgoraLocal();
+}
+
+// ---- Frame ----
+
+void TFormGestao::CriarMenu() {
+    for (int i = 0; i < QuantidadeSecoesGestao; ++i) {
+        QPushButton* b = NovoBotao(Menu, {8, 16 + 44 * i, 194, 38}, Legendas[i]);
+        b->setProperty("Tag", i);
+        connect(b, &QPushButton::clicked, this, [this, i] { MostrarSecao(i); });
+        BotoesMenu[static_cast<size_t>(i)] = b;
+    }
+    BtnReler = NovoBotao(Menu, {8, 296, 194, 32}, "Reler a base");
+    connect(BtnReler, &QPushButton::clicked, this, [this] { Protegido([this] { Carregar(); }); });
+}
+
+void TFormGestao::CriarPaineis() {
+    auto* grade = new QGridLayout(Conteudo);
+    grade->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < Paineis.size(); ++i) {
+        Paineis[i] = new QWidget(Conteudo);
+        Paineis[i]->setVisible(false);
+        grade->addWidget(Paineis[i], 0, 0);
+    }
+    CriarSecaoPainel();
+    CriarSecaoContribuintes();
+    CriarSecaoHonorarios();
+    CriarSecaoTabela();
+    CriarSecaoCobranca();
+    CriarSecaoRelatorios();
+}
+
+void TFormGestao::AplicarTema() {
+    AplicarFonte(this);
+    PintarFundo(this, Paleta.Fundo);
+    PintarTexto(this, Paleta.Texto);
+    PintarFundo(Topo, Paleta.Faixa);
+    PintarTexto(LblTitulo, Paleta.TextoFaixa);
+    PintarTexto(LblExercicio, Paleta.TextoFaixa);
+    PintarFundo(Menu, Paleta.Superficie);
+    PintarFundo(Rodape, Paleta.Superficie);
+    PintarTexto(LblStatus, Paleta.TextoSecundario);
+    PintarFundo(Conteudo, Paleta.Fundo);
+    for (QWidget* p : Paineis) PintarFundo(p, Paleta.Fundo);
+    PintarFundo(AreaCartoes, Paleta.Fundo);
+    for (size_t i = 0; i < Cartoes.size(); ++i) {
+        Cartoes[i]->CorFundo = Paleta.Fundo;
+        Cartoes[i]->CorCartao = Paleta.Superficie;
+        Cartoes[i]->CorBorda = Paleta.Borda;
+        PintarTexto(LblLegendaCartao[i], Paleta.TextoSecundario);
+        PintarTexto(LblValorCartao[i], Paleta.Texto);
+    }
+    PintarTexto(LblValorCartao[5], Paleta.Sucesso);
+    PintarTexto(LblValorCartao[6], Paleta.Atencao);
+    PintarTexto(LblValorCartao[2], Paleta.Erro);
+    PintarTexto(LblAtencao, Paleta.TextoSecundario);
+    PintarTexto(LblDicaPrecos, Paleta.TextoSecundario);
+    PintarTexto(LblResumoHonorarios, Paleta.Texto);
+    PintarTexto(LblResumoCobranca, Paleta.Texto);
+}
+
+void TFormGestao::MostrarSecao(int secao) {
+    if (secao < 0 || secao >= QuantidadeSecoesGestao) return;
+    Secao = secao;
+    for (int i = 0; i < QuantidadeSecoesGestao; ++i) {
+        Paineis[static_cast<size_t>(i)]->setVisible(i == secao);
+        QFont f = BotoesMenu[static_cast<size_t>(i)]->font();
+        f.setBold(i == secao);
+        BotoesMenu[static_cast<size_t>(i)]->setFont(f);
+    }
+}
+
+void TFormGestao::MostrarStatus(const std::string& texto) {
+    LblStatus->setText(ParaQt(texto));
+    LblStatus->repaint();
+}
+
+void TFormGestao::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
+    else if (!isMaximized())
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (!Carregado) {
+        Carregado = true;
+        Protegido([this] { Carregar(); });
+    }
+}
+
+// A load lets messages run; the window must not be freed under it.
+void TFormGestao::closeEvent(QCloseEvent* evento) {
+    if (carregando_)
+        evento->ignore();
+    else
+        evento->accept();
+}
+
+void TFormGestao::Carregar() {
+    // A second load started from the messages a load lets run is refused.
+    if (carregando_) return;
+    carregando_ = true;
+    Menu->setEnabled(false);
+    Conteudo->setEnabled(false);
+    struct TFim {
+        TFormGestao* f;
+        ~TFim() {
+            f->carregando_ = false;
+            f->Menu->setEnabled(true);
+            f->Conteudo->setEnabled(true);
+        }
+    } fim{this};
+
+    Linhas.clear();
+    TErroDominio erro;
+    erro.Limpar();
+    bool ok = false;
+    try {
+        TCursorOcupado cursor;
+        ok = servico_->CarregarCarteira(Linhas, erro);
+    } catch (...) {
+        // Rows half built by a failed load must not be taken for the rows
+        // the lists still show.
+        Linhas.clear();
+        throw;
+    }
+    if (!ok) {
+        Linhas.clear();
+        LblExercicio->setText(ParaQt("Sem base do programa da Receita"));
+        MostrarStatus(TextoFalhaCarga(erro));
+        return;
+    }
+    ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
+    LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
+    AtualizarPaineis();
+    MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
+}
+
+void TFormGestao::AoProgresso(int atual, int total, const std::string& nome) {
+    MostrarStatus(TextoProgresso(atual, total, nome));
+    if (ProcessaMensagensNoProgresso(atual, total) && ProcessarMensagens) ProcessarMensagens();
+}
+
+void TFormGestao::AtualizarResumo() {
+    servico_->AtualizarCobranca(Linhas);
+    ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
+    AtualizarPaineis();
+}
+
+void TFormGestao::AtualizarPaineis() {
+    PreencherPainel();
+    PreencherContribuintes();
+    PreencherHonorarios();
+    PreencherTabelaPrecos();
+    PreencherCobranca();
+}
+
+// ---- Sections ----
+
+namespace {
+
+// The bottom bar of a section with its buttons placed from the left.
+QWidget* BarraDeBotoes(QWidget* secao,
+                       const std::vector<std::pair<QPushButton**, std::pair<const char*, int>>>& bs) {
+    auto* barra = new QWidget(secao);
+    barra->setFixedHeight(44);
+    int x = 16;
+    for (const auto& [destino, def] : bs) {
+        *destino = NovoBotao(barra, {x, 8, def.second, 30}, def.first);
+        x += def.second + 10;
+    }
+    return barra;
+}
+
+}  // namespace
+
+void TFormGestao::CriarSecaoPainel() {
+    QWidget* secao = Paineis[0];
+    AreaCartoes = new QWidget(secao);
+    AreaCartoes->setFixedHeight(240);
+    for (int i = 0; i < 7; ++i) {
+        auto* c = new TPainelCartao(AreaCartoes);
+        c->setGeometry(16 + 232 * (i % 4), 16 + 100 * (i / 4), 220, 88);
+        auto* valor = NovoRotulo(c, 16, 8, "\xE2\x80\x94", 20, true);
+        valor->setMinimumWidth(188);
+        auto* legenda = new QLabel(c);
+        legenda->setGeometry(16, 48, 188, 34);
+        legenda->setWordWrap(true);
+        legenda->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        const auto i_ = static_cast<size_t>(i);
+        Cartoes[i_] = c;
+        LblValorCartao[i_] = valor;
+        LblLegendaCartao[i_] = legenda;
+    }
+    const char* legendas[] = {"Na bancada \xE2\x80\x94 em elaboracao",
+                              "Transmitidas",
+                              "Com pendencia",
+                              "Honorario previsto",
+                              "Fechado para cobranca",
+                              "Recebido",
+                              "Saldo a receber"};
+    for (size_t i = 0; i < 7; ++i) LblLegendaCartao[i]->setText(ParaQt(legendas[i]));
+    LblAtencao = NovoRotulo(AreaCartoes, 16, 224, "");
+    LblAtencao->setMinimumWidth(900);
+    GradeAtencao =
+        CriarGrade({{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120}});
+    auto* l = new QVBoxLayout(secao);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(AreaCartoes);
+    l->addWidget(Emoldurar(GradeAtencao), 1);
+}
+
+void TFormGestao::CriarSecaoContribuintes() {
+    GradeContribuintes = CriarGrade({{"Contribuinte", 240},
+                                     {"CPF", 130},
+                                     {"Grupos", 150},
+                                     {"Declaracao", 130},
+                                     {"Resultado", 150},
+                                     {"Saldo de caixa", 130},
+                                     {"Pendencias", 140},
+                                     {"Honorario", 110},
+                                     {"Cobranca", 140}});
+    auto* l = new QVBoxLayout(Paineis[1]);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(Emoldurar(GradeContribuintes), 1);
+}
+
+void TFormGestao::CriarSecaoHonorarios() {
+    QWidget* secao = Paineis[2];
+    QWidget* barra = BarraDeBotoes(secao, {{&BtnCombinarValor, {"Combinar valor...", 150}},
+                                           {&BtnVoltarATabela, {"Voltar a tabela", 130}},
+                                           {&BtnDemonstrativo, {"Demonstrativo em PDF", 180}}});
+    LblResumoHonorarios = NovoRotulo(barra, 516, 14, "");
+    LblResumoHonorarios->setMinimumWidth(500);
+    GradeItensHonorario = CriarGrade({{"Informacao declarada", 300},
+                                      {"Qtd", 60},
+                                      {"Unitario", 110},
+                                      {"Subtotal", 110},
+                                      {"Origem no XML", 320}});
+    GradeHonorarios = CriarGrade({{"Contribuinte", 260},
+                                  {"CPF", 130},
+                                  {"Itens", 70},
+                                  {"Calculado", 120},
+                                  {"Combinado", 120},
+                                  {"A cobrar", 120},
+                                  {"Situacao", 150}});
+    auto* l = new QVBoxLayout(secao);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(Emoldurar(GradeHonorarios), 1);
+    l->addWidget(Emoldurar(GradeItensHonorario, 220));
+    l->addWidget(barra);
+    connect(GradeHonorarios, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!GradeHonorarios->selectedItems().isEmpty()) MostrarItensHonorario();
+    });
+    connect(BtnCombinarValor, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoCombinarValor(); }); });
+    connect(BtnVoltarATabela, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoVoltarATabela(); }); });
+    connect(BtnDemonstrativo, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoGerarDemonstrativo(); }); });
+}
+
+void TFormGestao::CriarSecaoTabela() {
+    QWidget* secao = Paineis[3];
+    QWidget* barra = BarraDeBotoes(secao, {{&BtnDefinirValor, {"Definir valor...", 140}},
+                                           {&BtnCobrarOuNao, {"Cobrar / nao cobrar", 160}}});
+    LblDicaPrecos = NovoRotulo(
+        barra, 346, 14, "O valor vale para toda a carteira; o combinado de um cliente fica em Honorarios.");
+    GradePrecos = CriarGrade({{"Informacao declarada", 320},
+                              {"Valor unitario", 130},
+                              {"Cobrado", 100},
+                              {"Origem no XML", 300},
+                              {"Na carteira", 220}});
+    auto* l = new QVBoxLayout(secao);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(Emoldurar(GradePrecos), 1);
+    l->addWidget(barra);
+    connect(GradePrecos, &QTreeWidget::itemDoubleClicked, this,
+            [this] { Protegido([this] { AoDefinirValor(); }); });
+    connect(BtnDefinirValor, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoDefinirValor(); }); });
+    connect(BtnCobrarOuNao, &QPushButton::clicked, this, [this] { Protegido([this] { AoCobrarOuNao(); }); });
+}
+
+void TFormGestao::CriarSecaoCobranca() {
+    QWidget* secao = Paineis[4];
+    QWidget* barra = BarraDeBotoes(secao, {{&BtnFecharDeclaracao, {"Fechar declaracao", 150}},
+                                           {&BtnReabrir, {"Reabrir", 100}},
+                                           {&BtnRegistrarRecebimento, {"Registrar recebimento...", 190}},
+                                           {&BtnEstornarRecebimento, {"Estornar recebimento", 170}}});
+    LblResumoCobranca = NovoRotulo(barra, 676, 14, "");
+    LblResumoCobranca->setMinimumWidth(500);
+    GradeRecebimentos =
+        CriarGrade({{"Recebido em", 120}, {"Valor", 120}, {"Forma", 140}, {"Observacao", 420}});
+    GradeCobranca = CriarGrade({{"Contribuinte", 250},
+                                {"Declaracao", 120},
+                                {"Situacao", 160},
+                                {"Fechada em", 110},
+                                {"Valor", 110},
+                                {"Recebido", 110},
+                                {"Saldo", 110}});
+    auto* l = new QVBoxLayout(secao);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addWidget(Emoldurar(GradeCobranca), 1);
+    l->addWidget(Emoldurar(GradeRecebimentos, 180));
+    l->addWidget(barra);
+    connect(GradeCobranca, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!GradeCobranca->selectedItems().isEmpty()) Protegido([this] { MostrarRecebimentos(); });
+    });
+    connect(BtnFecharDeclaracao, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoFecharDeclaracao(); }); });
+    connect(BtnReabrir, &QPushButton::clicked, this, [this] { Protegido([this] { AoReabrir(); }); });
+    connect(BtnRegistrarRecebimento, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoRegistrarRecebimento(); }); });
+    connect(BtnEstornarRecebimento, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoEstornarRecebimento(); }); });
+}
+
+void TFormGestao::CriarSecaoRelatorios() {
+    QWidget* secao = Paineis[5];
+    NovoRotulo(secao, 16, 16, "Carteira do escritorio", 10, true);
+    NovoRotulo(secao, 16, 38,
+               "Todos os contribuintes do exercicio, com situacao, saldo de caixa, pendencias e honorario.");
+    BtnGerarCarteira = NovoBotao(secao, {16, 62, 260, 34}, "Gerar em PDF");
+    NovoRotulo(secao, 16, 126, "Honorarios do escritorio", 10, true);
+    NovoRotulo(secao, 16, 148,
+               "Quanto cada contribuinte vale, o que esta fechado, o que entrou e o saldo a receber.");
+    BtnGerarHonorarios = NovoBotao(secao, {16, 172, 260, 34}, "Gerar em PDF");
+    NovoRotulo(secao, 16, 236, "Demonstrativo de honorarios do contribuinte", 10, true);
+    NovoRotulo(secao, 16, 258,
+               "A conta aberta, item a item, para entregar ao cliente. Selecione o contribuinte em "
+               "Honorarios ou em Cobranca.");
+    BtnGerarDemonstrativo = NovoBotao(secao, {16, 282, 260, 34}, "Gerar do selecionado");
+    NovoRotulo(secao, 16, 346, "Os arquivos vao para Documentos\\Quenvar\\relatorios.", 10, false, true);
+    connect(BtnGerarCarteira, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoGerarCarteira(); }); });
+    connect(BtnGerarHonorarios, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoGerarHonorarios(); }); });
+    connect(BtnGerarDemonstrativo, &QPushButton::clicked, this,
+            [this] { Protegido([this] { AoGerarDemonstrativo(); }); });
+}
+
+// ---- Refills ----
+
+void TFormGestao::PreencherPainel() {
+    const auto cartoes = CartoesDoPainel(Resumo);
+    for (size_t i = 0; i < cartoes.size(); ++i) {
+        LblValorCartao[i]->setText(ParaQt(cartoes[i].Valor));
+        LblLegendaCartao[i]->setText(ParaQt(cartoes[i].Legenda));
+    }
+    LblAtencao->setText(ParaQt(TextoAtencao(Resumo)));
+    LblAtencao->adjustSize();
+    Refazer(GradeAtencao, [this] {
+        for (const TItemAtencao& a : ListaDeAtencao(Linhas))
+            AdicionarItem(GradeAtencao, {a.Motivo, a.Contribuinte, a.Situacao, a.Valor}, a.Linha);
+    });
+}
+
+void TFormGestao::PreencherContribuintes() {
+    Refazer(GradeContribuintes, [this] {
+        for (size_t i = 0; i < Linhas.size(); ++i)
+            AdicionarItem(GradeContribuintes, CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
+    });
+}
+
+void TFormGestao::PreencherHonorarios() {
+    Refazer(GradeHonorarios, [this] {
+        for (size_t i = 0; i < Linhas.size(); ++i)
+            AdicionarItem(GradeHonorarios, CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
+    });
+    LblResumoHonorarios->setText(ParaQt(ResumoHonorarios(Resumo)));
+    MostrarItensHonorario();
+}
+
+void TFormGestao::MostrarItensHonorario() {
+    const int linha = LinhaSelecionada(GradeHonorarios);
+    Refazer(GradeItensHonorario, [this, linha] {
+        if (linha < 0) return;
+        for (const auto& celulas : ItensDoHonorario(Linhas[static_cast<size_t>(linha)]))
+            AdicionarItem(GradeItensHonorario, celulas, 0);
+    });
+}
+
+void TFormGestao::PreencherTabelaPrecos() {
+    const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
+    Refazer(GradePrecos, [&] {
+        for (int i = 0; i < QuantidadeItensHonorario; ++i)
+            AdicionarItem(GradePrecos, CelulasPreco(tabela, static_cast<TItemHonorario>(i), Linhas), i);
+    });
+}
+
+void TFormGestao::PreencherCobranca() {
+    Refazer(GradeCobranca, [this] {
+        for (size_t i = 0; i < Linhas.size(); ++i)
+            AdicionarItem(GradeCobranca, CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
+    });
+    LblResumoCobranca->setText(ParaQt(ResumoCobranca(Resumo)));
+    MostrarRecebimentos();
+}
+
+void TFormGestao::MostrarRecebimentos() {
+    const int linha = LinhaSelecionada(GradeCobranca);
+    TPagamentosHonorario pagamentos;
+    if (linha >= 0)
+        pagamentos = servico_->Gestao().ListarPagamentos(Linhas[static_cast<size_t>(linha)].Cpf.Digitos,
+                                                         servico_->Exercicio());
+    Refazer(GradeRecebimentos, [&] {
+        for (const TPagamentoHonorario& p : pagamentos)
+            AdicionarItem(GradeRecebimentos, CelulasRecebimento(p), static_cast<qint64>(p.Id));
+    });
+}
+
+int64_t TFormGestao::IndiceDaGrade(const QTreeWidget* grade) {
+    const auto selecionados = grade->selectedItems();
+    if (selecionados.isEmpty()) return -1;
+    return selecionados.first()->data(0, Qt::UserRole).toLongLong();
+}
+
+int TFormGestao::LinhaSelecionada(const QTreeWidget* grade) const {
+    const int64_t i = IndiceDaGrade(grade);
+    return i >= 0 && i < static_cast<int64_t>(Linhas.size()) ? static_cast<int>(i) : -1;
+}
+
+// ---- Fee and billing actions ----
+
+TItemHonorario TFormGestao::ItemSelecionado(bool& escolhido) const {
+    const int64_t i = IndiceDaGrade(GradePrecos);
+    escolhido = i >= 0 && i < QuantidadeItensHonorario;
+    return escolhido ? static_cast<TItemHonorario>(i) : TItemHonorario::ihBaseCompleta;
+}
+
+void TFormGestao::AoDefinirValor() {
+    bool escolhido = false;
+    const TItemHonorario item = ItemSelecionado(escolhido);
+    if (!escolhido) {
+        Dialogos().Informar("Escolha na lista a informacao que quer precificar.");
+        return;
+    }
+    const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
+    const auto i = static_cast<size_t>(item);
+    std::string texto = tabela.Precos[i].Formatar();
+    if (!Dialogos().PedirTexto("Valor unitario", PromptValorUnitario(item), texto)) return;
+    const TValor preco = TValor::DeTexto(texto);
+    if (!preco.Informado) {
+        Dialogos().Informar("Valor invalido. Use o formato 15,00.");
+        return;
+    }
+    servico_->Gestao().GravarPreco(item, preco, ItemAtivo(tabela, item));
+    AtualizarResumo();
+    MostrarStatus(ItemParaRotulo(item) + " passou a valer " + preco.Formatar() + " por unidade.");
+}
+
+void TFormGestao::AoCobrarOuNao() {
+    bool escolhido = false;
+    const TItemHonorario item = ItemSelecionado(escolhido);
+    if (!escolhido) return;
+    const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
+    servico_->Gestao().GravarPreco(item, tabela.Precos[static_cast<size_t>(item)], !ItemAtivo(tabela, item));
+    AtualizarResumo();
+}
+
+void TFormGestao::AoCombinarValor() {
+    const int i = LinhaSelecionada(GradeHonorarios);
+    if (i < 0) {
+        Dialogos().Informar("Escolha um contribuinte na lista.");
+        return;
+    }
+    const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
+    std::string texto = linha.HonorarioACobrar().Formatar();
+    if (!Dialogos().PedirTexto("Valor combinado", PromptValorCombinado(linha), texto)) return;
+    const TValor valor = TValor::DeTexto(texto);
+    if (!valor.Informado) {
+        Dialogos().Informar("Valor invalido. Use o formato 750,00.");
+        return;
+    }
+    // Cancelling the reason keeps the note as it was.
+    std::string nota = linha.Honorario.ObservacaoCombinado;
+    Dialogos().PedirTexto("Valor combinado", "Por que? (aparece no demonstrativo do cliente)", nota);
+    servico_->Gestao().GravarHonorario(linha.Cpf.Digitos, servico_->Exercicio(), valor, nota);
+    AtualizarResumo();
+    MostrarStatus(linha.Nome + " passou a ter valor combinado de " + valor.Formatar() + ".");
+}
+
+void TFormGestao::AoVoltarATabela() {
+    const int i = LinhaSelecionada(GradeHonorarios);
+    if (i < 0) return;
+    const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
+    servico_->Gestao().ExcluirHonorario(linha.Cpf.Digitos, servico_->Exercicio());
+    AtualizarResumo();
+    MostrarStatus(linha.Nome + " voltou a valer o da tabela.");
+}
+
+void TFormGestao::AoFecharDeclaracao() {
+    const int i = LinhaSelecionada(GradeCobranca);
+    if (i < 0) {
+        Dialogos().Informar("Escolha um contribuinte na lista.");
+        return;
+    }
+    const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
+    if (FechamentoFechado(linha.Fechamento)) {
+        Dialogos().Informar("Esta declaracao ja esta fechada.");
+        return;
+    }
+    const TValor valor = ValorEfetivo(linha.Honorario);
+    if (!Dialogos().Perguntar(PerguntaFechar(linha, valor))) return;
+    servico_->Gestao().GravarFechamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "");
+    AtualizarResumo();
+    MostrarStatus(linha.Nome + " fechada por " + valor.Formatar() + ".");
+}
+
+void TFormGestao::AoReabrir() {
+    const int i = LinhaSelecionada(GradeCobranca);
+    if (i < 0) return;
+    const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
+    if (!FechamentoFechado(linha.Fechamento)) return;
+    if (!Dialogos().Perguntar(PerguntaReabrir(linha))) return;
+    servico_->Gestao().ExcluirFechamento(linha.Cpf.Digitos, servico_->Exercicio());
+    AtualizarResumo();
+    MostrarStatus(linha.Nome + " voltou para a bancada.");
+}
+
+void TFormGestao::AoRegistrarRecebimento() {
+    const int i = LinhaSelecionada(GradeCobranca);
+    if (i < 0) {
+        Dialogos().Informar("Escolha um contribuinte na lista.");
+        return;
+    }
+    const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
+    const char* const legenda = "Registrar recebimento";
+    std::string texto = linha.SaldoAReceber().Formatar();
+    if (!Dialogos().PedirTexto(legenda, linha.Nome + "\r\nValor recebido:", texto)) return;
+    const TValor valor = TValor::DeTexto(texto);
+    if (!valor.Informado || valor.Valor <= 0) {
+        Dialogos().Informar("Valor invalido. Use o formato 450,00.");
+        return;
+    }
+    std::string dataTexto = TDataHora::De(Agora()).FormatarData();
+    if (!Dialogos().PedirTexto(legenda, "Data do recebimento:", dataTexto)) return;
+    const TDataHora data = TDataHora::DeTexto(dataTexto);
+    if (!data.Informada) {
+        Dialogos().Informar("Data invalida. Use o formato dd/mm/aaaa.");
+        return;
+    }
+    std::string forma = "Pix";
+    Dialogos().PedirTexto(legenda, "Forma (Pix, transferencia, dinheiro...):", forma);
+    std::string nota;
+    Dialogos().PedirTexto(legenda, "Observacao (parcela, acordo, nota):", nota);
+    servico_->Gestao().RegistrarPagamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, data.Valor, forma,
+                                          nota);
+    AtualizarResumo();
+    MostrarStatus("Recebimento de " + valor.Formatar() + " registrado para " + linha.Nome + ".");
+}
+
+void TFormGestao::AoEstornarRecebimento() {
+    const int64_t id = IndiceDaGrade(GradeRecebimentos);
+    if (id < 0) {
+        Dialogos().Informar("Escolha o recebimento na lista de baixo para estornar.");
+        return;
+    }
+    if (!Dialogos().Perguntar(
+            "Estornar este recebimento?\r\n\r\nEle sai do extrato do contribuinte e o saldo "
+            "volta a aparecer como a receber."))
+        return;
+    servico_->Gestao().ExcluirPagamento(id);
+    AtualizarResumo();
+    MostrarStatus("Recebimento estornado.");
+}
+
+// ---- Office reports ----
+
+std::string TFormGestao::NomeDoEscritorio() {
+    const std::string nome = TConfigApp(ArmazemAtual()).Nome();
+    return nome.empty() ? "Escritorio" : nome;
+}
+
+TContextoRelatorio TFormGestao::ContextoDoEscritorio() {
+    TContextoRelatorio ctx;
+    ctx.Nome = NomeDoEscritorio();
+    ctx.Exercicio = servico_->Exercicio();
+    ctx.AnoBase = AnoBaseDoExercicio(ctx.Exercicio);
+    ctx.GeradoEm = TDataHora::De(Agora());
+    ctx.Extra = NomeDoEscritorio();
+    return ctx;
+}
+
+void TFormGestao::GravarRelatorio(IRelatorio& relatorio) {
+    if (servico_->Exercicio() == 0) {
+        Dialogos().Informar("Nao ha exercicio lido para relatar.");
+        return;
+    }
+    const std::filesystem::path caminho = PastaPadraoRelatorios() / (relatorio.NomeArquivo() + ".pdf");
+    try {
+        TCursorOcupado cursor;
+        relatorio.GerarEmArquivo(caminho);
+    } catch (const std::exception& e) {
+        Dialogos().Erro(std::string("Nao foi possivel gravar o relatorio.\r\n") + e.what());
+        return;
+    }
+    MostrarStatus("Relatorio gravado em " + caminho.string());
+    if (Dialogos().Perguntar("Relatorio gravado em:\r\n" + caminho.string() + "\r\n\r\nAbrir agora?"))
+        AbrirNoShell(caminho.string());
+}
+
+void TFormGestao::AoGerarCarteira() {
+    TRelatorioCarteira relatorio(ContextoDoEscritorio(), Linhas, Resumo);
+    GravarRelatorio(relatorio);
+}
+
+void TFormGestao::AoGerarHonorarios() {
+    const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
+    TRelatorioHonorarios relatorio(ContextoDoEscritorio(), Linhas, Resumo, tabela);
+    GravarRelatorio(relatorio);
+}
+
+void TFormGestao::AoGerarDemonstrativo() {
+    int i = LinhaSelecionada(GradeHonorarios);
+    if (i < 0) i = LinhaSelecionada(GradeCobranca);
+    if (i < 0) {
+        Dialogos().Informar(
+            "Escolha um contribuinte em Honorarios ou em Cobranca para emitir o demonstrativo dele.");
+        return;
+    }
+    const TLinhaCarteira& linha = Linhas[static_cast<size_t>(i)];
+    TContextoRelatorio ctx = ContextoDoEscritorio();
+    ctx.Cpf = linha.Cpf;
+    ctx.Nome = linha.Nome;
+    TDemonstrativoHonorario relatorio(
+        ctx, linha, servico_->Gestao().ListarPagamentos(linha.Cpf.Digitos, servico_->Exercicio()));
+    GravarRelatorio(relatorio);
+}
+
+}  // namespace quenvar

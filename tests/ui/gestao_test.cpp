@@ -1,0 +1,716 @@
+#include "ui/gestao.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dialogos_falsos.hpp"
+#include "gerador/gerador.hpp"
+#include "gestao/painel.hpp"
+#include "infra/config.hpp"
+#include "infra/db.hpp"
+#include "rfb/ambiente_pgd.hpp"
+#include "shell_falso.hpp"
+#include "ui/qt_texto.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::TShellDeTeste;
+using teste::TTipoDialogo;
+
+const std::string Travessao = "\xE2\x80\x94";
+
+double Momento() {
+    return TDataHora::DeCampos(2025, 6, 1, 12).Valor;
+}
+
+std::vector<std::string> Celulas(const QTreeWidget* grade, int linha) {
+    std::vector<std::string> r;
+    const QTreeWidgetItem* item = grade->topLevelItem(linha);
+    for (int c = 0; c < grade->columnCount(); ++c) r.push_back(DeQt(item->text(c)));
+    return r;
+}
+
+std::vector<std::string> Cabecalhos(const QTreeWidget* grade) {
+    std::vector<std::string> r;
+    for (int c = 0; c < grade->columnCount(); ++c) r.push_back(DeQt(grade->headerItem()->text(c)));
+    return r;
+}
+
+void Clicar(QPushButton* b) {
+    b->click();
+}
+
+// The scripted boxes, also recording the initial text of each input box.
+class TDialogosIniciais : public teste::TDialogosFalsos {
+  public:
+    std::vector<std::string> Iniciais;
+    bool PedirTexto(const std::string& legenda, const std::string& rotulo, std::string& valor,
+                    bool senha = false) override {
+        Iniciais.push_back(valor);
+        return TDialogosFalsos::PedirTexto(legenda, rotulo, valor, senha);
+    }
+};
+
+// A home with generated installations of the declaration program, a
+// database of its own, a scripted dialogue layer and a desktop that starts
+// nothing.
+class FormGestao : public ::testing::Test {
+  protected:
+    FormGestao() {
+        AbrirBanco(ambiente.Raiz() / "quenvar.db");
+        DefinirDialogos(dialogos);
+    }
+    ~FormGestao() override {
+        if (form) delete form.data();
+        DefinirDialogos(nullptr);
+        LiberarBanco();
+    }
+
+    void Gerar(int declarantes, bool situacoes = true) {
+        TOpcoesGerador opcoes;
+        opcoes.Exercicios = {2024, 2025};
+        opcoes.Declarantes = declarantes;
+        opcoes.Semente = 7;
+        opcoes.Situacoes = situacoes;
+        gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
+    }
+
+    // The window prepared at a fixed moment; shown (and so loaded) on request.
+    TFormGestao& Abrir(bool mostrar = true) {
+        form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+        form->Relogio = Momento;
+        form->Servico().Relogio = Momento;
+        form->ProcessarMensagens = [this] {
+            ++mensagens;
+            if (AoProcessar) AoProcessar();
+        };
+        if (mostrar) form->show();
+        return *form;
+    }
+
+    // Selects the list item whose Data is dado.
+    static void Selecionar(QTreeWidget* grade, qint64 dado) {
+        for (int i = 0; i < grade->topLevelItemCount(); ++i)
+            if (grade->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == dado) {
+                grade->clearSelection();
+                grade->topLevelItem(i)->setSelected(true);
+                return;
+            }
+        FAIL() << "item ausente: " << dado;
+    }
+
+    // The first row that satisfies the test.
+    template <class Teste>
+    int Linha(Teste teste) const {
+        for (size_t i = 0; i < form->Linhas.size(); ++i)
+            if (teste(form->Linhas[i])) return static_cast<int>(i);
+        ADD_FAILURE() << "nenhuma linha serve";
+        return 0;
+    }
+
+    std::string Status() const { return DeQt(form->LblStatus->text()); }
+    fs::path PastaRelatorios() const { return ambiente.Home() / "Documents" / "Quenvar" / "relatórios"; }
+
+    teste::TAmbientePgd ambiente;
+    std::shared_ptr<TDialogosIniciais> dialogos = std::make_shared<TDialogosIniciais>();
+    TShellDeTeste shell;
+    TResultadoGerador gerado;
+    QPointer<TFormGestao> form;
+    int mensagens = 0;
+    std::function<void()> AoProcessar;
+};
+
+// ---- Frame and loading ----
+
+TEST_F(FormGestao, MolduraMenuESecoes) {
+    TFormGestao& f = Abrir(false);
+    EXPECT_EQ(DeQt(f.windowTitle()), "Gestao do escritorio");
+    EXPECT_EQ(DeQt(f.LblTitulo->text()), "Gestao do escritorio");
+    EXPECT_EQ(DeQt(f.LblExercicio->text()), "Lendo a base do programa da Receita...");
+    EXPECT_EQ(DeQt(f.LblStatus->text()), "");
+    EXPECT_FALSE(f.Carregado);
+    EXPECT_TRUE(f.testAttribute(Qt::WA_DeleteOnClose));
+    const char* legendas[] = {"Painel",           "Contribuintes", "Honorarios",
+                              "Tabela de precos", "Cobranca",      "Relatorios"};
+    for (int i = 0; i < QuantidadeSecoesGestao; ++i) {
+        SCOPED_TRACE(i);
+        QPushButton* b = f.BotoesMenu[static_cast<size_t>(i)];
+        EXPECT_EQ(DeQt(b->text()), legendas[i]);
+        EXPECT_EQ(b->geometry(), QRect(8, 16 + 44 * i, 194, 38));
+        EXPECT_EQ(b->property("Tag").toInt(), i);
+    }
+    EXPECT_EQ(DeQt(f.BtnReler->text()), "Reler a base");
+    EXPECT_EQ(f.BtnReler->geometry(), QRect(8, 296, 194, 32));
+
+    // Section 0 first; a click shows exactly its section, in bold.
+    for (int clicada : {0, 3, 5, 1}) {
+        SCOPED_TRACE(clicada);
+        if (clicada) Clicar(f.BotoesMenu[static_cast<size_t>(clicada)]);
+        EXPECT_EQ(f.Secao, clicada);
+        for (int i = 0; i < QuantidadeSecoesGestao; ++i) {
+            EXPECT_EQ(f.Paineis[static_cast<size_t>(i)]->isVisibleTo(&f), i == clicada);
+            EXPECT_EQ(f.BotoesMenu[static_cast<size_t>(i)]->font().bold(), i == clicada);
+        }
+    }
+
+    // The lists' columns as designed.
+    EXPECT_EQ(Cabecalhos(f.GradeCobranca),
+              (std::vector<std::string>{"Contribuinte", "Declaracao", "Situacao", "Fechada em", "Valor",
+                                        "Recebido", "Saldo"}));
+    EXPECT_EQ(f.GradeContribuintes->columnCount(), 9);
+    EXPECT_EQ(f.GradeContribuintes->columnWidth(5), 130);
+
+    // The colours of the palette.
+    const TPaleta p = ObterPaleta();
+    EXPECT_EQ(f.Topo->palette().color(QPalette::Window), p.Faixa);
+    EXPECT_EQ(f.LblExercicio->palette().color(QPalette::WindowText), p.TextoFaixa);
+    EXPECT_EQ(f.Menu->palette().color(QPalette::Window), p.Superficie);
+    EXPECT_EQ(f.LblStatus->palette().color(QPalette::WindowText), p.TextoSecundario);
+    EXPECT_EQ(f.LblValorCartao[5]->palette().color(QPalette::WindowText), p.Sucesso);
+    EXPECT_EQ(f.LblValorCartao[6]->palette().color(QPalette::WindowText), p.Atencao);
+    EXPECT_EQ(f.LblValorCartao[2]->palette().color(QPalette::WindowText), p.Erro);
+    EXPECT_EQ(f.LblValorCartao[0]->palette().color(QPalette::WindowText), p.Texto);
+}
+
+TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
+    Gerar(25, false);
+    std::vector<std::string> progresso;
+    TFormGestao& f = Abrir(false);
+    f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+        progresso.push_back(TextoProgresso(atual, total, nome));
+        f.AoProgresso(atual, total, nome);
+    };
+    std::vector<std::string> vistos;
+    AoProcessar = [&] { vistos.push_back(Status()); };
+    f.show();
+    EXPECT_TRUE(f.Carregado);
+    EXPECT_TRUE(f.isMaximized());
+    ASSERT_EQ(f.Linhas.size(), 25u);
+    ASSERT_EQ(progresso.size(), 25u);
+    EXPECT_EQ(progresso[0].substr(0, 17), "Lendo 1 de 25 " + Travessao);
+    // Messages ran after declarants 10, 20 and 25 only.
+    EXPECT_EQ(mensagens, 3);
+    EXPECT_EQ(vistos, (std::vector<std::string>{progresso[9], progresso[19], progresso[24]}));
+    EXPECT_EQ(DeQt(f.LblExercicio->text()),
+              "Exercicio 2025  \xC2\xB7  ano-base 2024  \xC2\xB7  25 contribuintes na base");
+    EXPECT_EQ(Status(), "Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
+    EXPECT_EQ(f.Resumo.Total, 25);
+
+    // Every list shows the rows in the service's order.
+    ASSERT_EQ(f.GradeContribuintes->topLevelItemCount(), 25);
+    ASSERT_EQ(f.GradeHonorarios->topLevelItemCount(), 25);
+    ASSERT_EQ(f.GradeCobranca->topLevelItemCount(), 25);
+    ASSERT_EQ(f.GradePrecos->topLevelItemCount(), QuantidadeItensHonorario);
+    for (int i = 0; i < 25; ++i) {
+        const TLinhaCarteira& l = f.Linhas[static_cast<size_t>(i)];
+        EXPECT_EQ(Celulas(f.GradeContribuintes, i), CelulasContribuinte(l));
+        EXPECT_EQ(Celulas(f.GradeHonorarios, i), CelulasHonorario(l));
+        EXPECT_EQ(Celulas(f.GradeCobranca, i), CelulasCobranca(l));
+        EXPECT_EQ(f.GradeCobranca->topLevelItem(i)->data(0, Qt::UserRole).toInt(), i);
+    }
+    const auto cartoes = CartoesDoPainel(f.Resumo);
+    for (size_t i = 0; i < cartoes.size(); ++i) {
+        EXPECT_EQ(DeQt(f.LblValorCartao[i]->text()), cartoes[i].Valor);
+        EXPECT_EQ(DeQt(f.LblLegendaCartao[i]->text()), cartoes[i].Legenda);
+    }
+    const auto atencao = ListaDeAtencao(f.Linhas);
+    ASSERT_EQ(f.GradeAtencao->topLevelItemCount(), static_cast<int>(atencao.size()));
+    EXPECT_EQ(DeQt(f.LblAtencao->text()), TextoAtencao(f.Resumo));
+    EXPECT_EQ(DeQt(f.LblResumoCobranca->text()), ResumoCobranca(f.Resumo));
+
+    // Showing again does not load; "Reler a base" does, keeping the section.
+    f.hide();
+    f.show();
+    EXPECT_EQ(progresso.size(), 25u);
+    Clicar(f.BotoesMenu[4]);
+    Clicar(f.BtnReler);
+    EXPECT_EQ(progresso.size(), 50u);
+    EXPECT_EQ(f.Secao, 4);
+    EXPECT_EQ(f.Linhas.size(), 25u);
+}
+
+TEST_F(FormGestao, SemInstalacaoOCabecalhoEOStatusDizemPorQue) {
+    TFormGestao& f = Abrir();
+    EXPECT_EQ(DeQt(f.LblExercicio->text()), "Sem base do programa da Receita");
+    EXPECT_EQ(
+        Status(),
+        "Nenhuma instalacao do programa da Receita foi encontrada. Informe a pasta do programa da Receita "
+        "em Configuracoes.");
+    EXPECT_TRUE(f.Linhas.empty());
+    EXPECT_EQ(f.GradeContribuintes->topLevelItemCount(), 0);
+    EXPECT_EQ(DeQt(f.LblValorCartao[0]->text()), Travessao);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    // Reports: nothing read, except the statement, which asks for a pick first.
+    Clicar(f.BtnGerarCarteira);
+    Clicar(f.BtnGerarHonorarios);
+    Clicar(f.BtnGerarDemonstrativo);
+    const auto infos = dialogos->DoTipo(TTipoDialogo::Informar);
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos[0].Texto, "Nao ha exercicio lido para relatar.");
+    EXPECT_EQ(infos[1].Texto, "Nao ha exercicio lido para relatar.");
+    EXPECT_EQ(infos[2].Texto,
+              "Escolha um contribuinte em Honorarios ou em Cobranca para emitir o demonstrativo dele.");
+
+    // Once the folder exists, "Reler a base" loads it.
+    Gerar(6, false);
+    Clicar(f.BtnReler);
+    EXPECT_EQ(f.Linhas.size(), 6u);
+    EXPECT_EQ(f.GradeContribuintes->topLevelItemCount(), 6);
+    EXPECT_EQ(mensagens, 1);
+}
+
+TEST_F(FormGestao, ReleituraQueFalhaEsvaziaAsLinhasEMantemOsPaineis) {
+    Gerar(8, false);
+    TFormGestao& f = Abrir();
+    ASSERT_EQ(f.Linhas.size(), 8u);
+    const int total = f.Resumo.Total;
+    fs::remove_all(ambiente.Home() / "ProgramasRFB");
+    Clicar(f.BtnReler);
+    EXPECT_EQ(DeQt(f.LblExercicio->text()), "Sem base do programa da Receita");
+    EXPECT_TRUE(f.Linhas.empty());
+    EXPECT_EQ(f.Resumo.Total, total);
+    EXPECT_EQ(f.GradeHonorarios->topLevelItemCount(), 8);
+
+    // An old item picked counts as no row.
+    Selecionar(f.GradeHonorarios, 3);
+    Selecionar(f.GradeCobranca, 3);
+    EXPECT_EQ(f.LinhaSelecionada(f.GradeHonorarios), -1);
+    Clicar(f.BtnCombinarValor);
+    Clicar(f.BtnFecharDeclaracao);
+    Clicar(f.BtnVoltarATabela);
+    const auto infos = dialogos->DoTipo(TTipoDialogo::Informar);
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0].Texto, "Escolha um contribuinte na lista.");
+    EXPECT_EQ(infos[1].Texto, "Escolha um contribuinte na lista.");
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::PedirTexto).empty());
+}
+
+TEST_F(FormGestao, ExcecaoNaCargaNaoDeixaLinhasPelaMetade) {
+    Gerar(8, false);
+    TFormGestao& f = Abrir();
+    ASSERT_EQ(f.Linhas.size(), 8u);
+    // A failure after three rows were built.
+    f.Servico().OnProgresso = [](int atual, int, const std::string&) {
+        if (atual == 4) throw std::runtime_error("disco cheio");
+    };
+    Clicar(f.BtnReler);
+    const auto erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, "disco cheio");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The lists still show the old rows; none of them may be taken for a
+    // row of the half-built load.
+    EXPECT_TRUE(f.Linhas.empty());
+    EXPECT_EQ(f.GradeHonorarios->topLevelItemCount(), 8);
+    Selecionar(f.GradeHonorarios, 1);
+    EXPECT_EQ(f.LinhaSelecionada(f.GradeHonorarios), -1);
+    EXPECT_FALSE(f.Carregando());
+    EXPECT_TRUE(f.Menu->isEnabled());
+    EXPECT_TRUE(f.Conteudo->isEnabled());
+}
+
+TEST_F(FormGestao, DuranteACargaNaoReleNemFecha) {
+    Gerar(12, false);
+    TFormGestao& f = Abrir(false);
+    int cargasAninhadas = 0;
+    bool fechou = true;
+    AoProcessar = [&] {
+        EXPECT_TRUE(f.Carregando());
+        EXPECT_FALSE(f.BtnReler->isEnabled() && f.Menu->isEnabled());
+        const size_t antes = f.Linhas.size();
+        f.Carregar();
+        if (f.Linhas.size() != antes) ++cargasAninhadas;
+        fechou = f.close();
+    };
+    f.show();
+    EXPECT_EQ(mensagens, 2);
+    EXPECT_EQ(cargasAninhadas, 0);
+    EXPECT_FALSE(fechou);
+    ASSERT_FALSE(form.isNull());
+    EXPECT_FALSE(f.Carregando());
+    EXPECT_TRUE(f.Menu->isEnabled());
+    EXPECT_EQ(f.Linhas.size(), 12u);
+    // After the load the window closes and frees itself.
+    AoProcessar = nullptr;
+    EXPECT_TRUE(f.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(FormGestao, F1AbreAAjudaEmGestao) {
+    TFormGestao& f = Abrir(false);
+    teste::Escrever(ambiente.Raiz() / "programa" / "ajuda.html", "<html></html>");
+    shell->Pasta = ambiente.Raiz() / "programa" / "";
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(f.GradePrecos, &f1);
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 17), "ajuda.html#gestao");
+}
+
+// ---- Price table ----
+
+TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
+    Gerar(6, false);
+    TFormGestao& f = Abrir();
+    Clicar(f.BtnDefinirValor);
+    ASSERT_EQ(dialogos->Chamadas.size(), 1u);
+    EXPECT_EQ(dialogos->Chamadas[0].Texto, "Escolha na lista a informacao que quer precificar.");
+
+    struct Caso {
+        const char* digitado;
+        std::optional<int64_t> centavos;  // nullopt: refused
+    };
+    const Caso casos[] = {{"15", 1500}, {"15,00", 1500}, {"abc", std::nullopt}, {"-5", -500}, {"0", 0}};
+    const auto bem = TItemHonorario::ihBem;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        dialogos->Chamadas.clear();
+        const TValor antes = f.Servico().Gestao().CarregarPrecos().Precos[8];
+        Selecionar(f.GradePrecos, 8);
+        dialogos->RespostasTexto.push_back(std::string(c.digitado));
+        Clicar(f.BtnDefinirValor);
+        ASSERT_GE(dialogos->Chamadas.size(), 1u);
+        EXPECT_EQ(dialogos->Iniciais.back(), antes.Formatar());
+        EXPECT_EQ(dialogos->Chamadas[0].Legenda, "Valor unitario");
+        EXPECT_EQ(dialogos->Chamadas[0].Texto, ItemParaRotulo(bem) + "\r\nValor por unidade (ex.: 15,00):");
+        const TTabelaPrecos depois = f.Servico().Gestao().CarregarPrecos();
+        if (c.centavos) {
+            EXPECT_EQ(depois.Precos[8], TValor::DeCentavos(*c.centavos));
+            EXPECT_EQ(Status(), ItemParaRotulo(bem) + " passou a valer " + depois.Precos[8].Formatar() +
+                                    " por unidade.");
+            EXPECT_EQ(DeQt(f.GradePrecos->topLevelItem(8)->text(1)), depois.Precos[8].Formatar());
+        } else {
+            ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+            EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 15,00.");
+            EXPECT_EQ(depois.Precos[8], antes);
+        }
+    }
+
+    // The new price reaches every row's fee without reading the declarations again.
+    Selecionar(f.GradePrecos, 8);
+    dialogos->RespostasTexto.push_back(std::string("10,00"));
+    mensagens = 0;
+    Clicar(f.BtnDefinirValor);
+    EXPECT_EQ(mensagens, 0);
+    const int comBens = Linha([](const TLinhaCarteira& l) { return l.Honorario.Contagens[8] > 0; });
+    const TLinhaCarteira& l = f.Linhas[static_cast<size_t>(comBens)];
+    EXPECT_EQ(l.Honorario.Total.ComoNumero(), l.Honorario.Contagens[8] * 10 * TValor::Escala);
+    EXPECT_EQ(Celulas(f.GradeHonorarios, comBens), CelulasHonorario(l));
+    EXPECT_EQ(DeQt(f.LblResumoHonorarios->text()), ResumoHonorarios(f.Resumo));
+    EXPECT_EQ(DeQt(f.LblValorCartao[3]->text()), f.Resumo.HonorarioPrevisto.Formatar());
+
+    // A double click on the price list asks for the price too.
+    dialogos->Chamadas.clear();
+    dialogos->RespostasTexto = {std::string("2,50")};
+    Selecionar(f.GradePrecos, 0);
+    emit f.GradePrecos->itemDoubleClicked(f.GradePrecos->topLevelItem(0), 0);
+    ASSERT_EQ(dialogos->Chamadas.size(), 1u);
+    EXPECT_EQ(dialogos->Chamadas[0].Texto, PromptValorUnitario(TItemHonorario::ihBaseCompleta));
+    EXPECT_EQ(f.Servico().Gestao().CarregarPrecos().Precos[0], TValor::DeCentavos(250));
+
+    // Cancel stores nothing.
+    Selecionar(f.GradePrecos, 8);
+    dialogos->RespostasTexto.push_back(std::nullopt);
+    Clicar(f.BtnDefinirValor);
+    EXPECT_EQ(f.Servico().Gestao().CarregarPrecos().Precos[8], TValor::DeCentavos(1000));
+}
+
+TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
+    Gerar(4, false);
+    TFormGestao& f = Abrir();
+    Clicar(f.BtnCobrarOuNao);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+    f.Servico().Gestao().GravarPreco(TItemHonorario::ihDivida, TValor::DeCentavos(700), true);
+    Selecionar(f.GradePrecos, 9);
+    Clicar(f.BtnCobrarOuNao);
+    TTabelaPrecos t = f.Servico().Gestao().CarregarPrecos();
+    EXPECT_FALSE(t.Ativos[9]);
+    EXPECT_EQ(t.Precos[9], TValor::DeCentavos(700));
+    EXPECT_EQ(DeQt(f.GradePrecos->topLevelItem(9)->text(2)), "Nao");
+    Selecionar(f.GradePrecos, 9);
+    Clicar(f.BtnCobrarOuNao);
+    t = f.Servico().Gestao().CarregarPrecos();
+    EXPECT_TRUE(t.Ativos[9]);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+}
+
+// ---- Fees ----
+
+TEST_F(FormGestao, CombinarValorEVoltarATabela) {
+    Gerar(5, false);
+    TFormGestao& f = Abrir();
+    f.Servico().Gestao().GravarPreco(TItemHonorario::ihBem, TValor::DeCentavos(1500), true);
+    f.AtualizarResumo();
+    const int i = 2;
+    const TLinhaCarteira l = f.Linhas[i];
+    const std::string cpf = l.Cpf.Digitos;
+
+    Clicar(f.BtnVoltarATabela);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+    Clicar(f.BtnCombinarValor);
+    ASSERT_EQ(dialogos->Chamadas.size(), 1u);
+    EXPECT_EQ(dialogos->Chamadas[0].Texto, "Escolha um contribuinte na lista.");
+
+    // Selecting a fees row shows its items.
+    Selecionar(f.GradeHonorarios, i);
+    ASSERT_EQ(f.GradeItensHonorario->topLevelItemCount(), static_cast<int>(ItensDoHonorario(l).size()));
+
+    // Letters are refused.
+    dialogos->Chamadas.clear();
+    dialogos->RespostasTexto = {std::string("muito")};
+    Clicar(f.BtnCombinarValor);
+    ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+    EXPECT_EQ(dialogos->Chamadas[0].Legenda, "Valor combinado");
+    EXPECT_EQ(dialogos->Iniciais.back(), l.HonorarioACobrar().Formatar());
+    EXPECT_EQ(dialogos->Chamadas[0].Texto,
+              l.Nome + "\r\nPela tabela: " + l.Honorario.Total.Formatar() + ". Valor combinado:");
+    EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 750,00.");
+    EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
+
+    // A value with its reason.
+    Selecionar(f.GradeHonorarios, i);
+    dialogos->Chamadas.clear();
+    dialogos->RespostasTexto = {std::string("750,00"), std::string("cliente antigo")};
+    Clicar(f.BtnCombinarValor);
+    ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+    EXPECT_EQ(dialogos->Chamadas[1].Texto, "Por que? (aparece no demonstrativo do cliente)");
+    EXPECT_EQ(f.Servico().Gestao().LerHonorario(cpf, 2025), TValor::DeCentavos(75000));
+    EXPECT_EQ(f.Servico().Gestao().LerObservacaoHonorario(cpf, 2025), "cliente antigo");
+    EXPECT_EQ(Status(), l.Nome + " passou a ter valor combinado de 750,00.");
+    EXPECT_EQ(DeQt(f.GradeHonorarios->topLevelItem(i)->text(4)), "750,00");
+    EXPECT_TRUE(f.GradeHonorarios->selectedItems().isEmpty());
+    EXPECT_EQ(f.GradeItensHonorario->topLevelItemCount(), 0);
+
+    // Cancelling the reason keeps the earlier note and still stores the value.
+    Selecionar(f.GradeHonorarios, i);
+    dialogos->RespostasTexto = {std::string("800"), std::nullopt};
+    Clicar(f.BtnCombinarValor);
+    EXPECT_EQ(f.Servico().Gestao().LerHonorario(cpf, 2025), TValor::DeCentavos(80000));
+    EXPECT_EQ(f.Servico().Gestao().LerObservacaoHonorario(cpf, 2025), "cliente antigo");
+    Selecionar(f.GradeHonorarios, i);
+    const auto ultima = Celulas(f.GradeItensHonorario, f.GradeItensHonorario->topLevelItemCount() - 1);
+    EXPECT_EQ(ultima, (std::vector<std::string>{"VALOR COMBINADO", "", "", "800,00", "cliente antigo"}));
+
+    // Back to the table, without a question.
+    dialogos->Chamadas.clear();
+    Selecionar(f.GradeHonorarios, i);
+    Clicar(f.BtnVoltarATabela);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+    EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
+    EXPECT_EQ(DeQt(f.GradeHonorarios->topLevelItem(i)->text(4)), Travessao);
+    EXPECT_EQ(Status(), l.Nome + " voltou a valer o da tabela.");
+}
+
+// ---- Billing ----
+
+TEST_F(FormGestao, FecharReabrirERecebimentos) {
+    Gerar(5, false);
+    TFormGestao& f = Abrir();
+    const int i = 1;
+    const TLinhaCarteira l = f.Linhas[i];
+    const std::string cpf = l.Cpf.Digitos;
+    f.Servico().Gestao().GravarHonorario(cpf, 2025, TValor::DeCentavos(90000), "");
+    f.AtualizarResumo();
+
+    // Nothing picked.
+    Clicar(f.BtnFecharDeclaracao);
+    Clicar(f.BtnRegistrarRecebimento);
+    Clicar(f.BtnEstornarRecebimento);
+    Clicar(f.BtnReabrir);
+    ASSERT_EQ(dialogos->Chamadas.size(), 3u);
+    EXPECT_EQ(dialogos->Chamadas[0].Texto, "Escolha um contribuinte na lista.");
+    EXPECT_EQ(dialogos->Chamadas[1].Texto, "Escolha um contribuinte na lista.");
+    EXPECT_EQ(dialogos->Chamadas[2].Texto, "Escolha o recebimento na lista de baixo para estornar.");
+
+    // Reopening an open row does nothing.
+    dialogos->Chamadas.clear();
+    Selecionar(f.GradeCobranca, i);
+    Clicar(f.BtnReabrir);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    // No keeps it open; Yes closes it at the agreed value.
+    Selecionar(f.GradeCobranca, i);
+    dialogos->RespostasPerguntar = {false};
+    Clicar(f.BtnFecharDeclaracao);
+    EXPECT_FALSE(FechamentoFechado(f.Servico().Gestao().LerFechamento(cpf, 2025)));
+    Selecionar(f.GradeCobranca, i);
+    dialogos->RespostasPerguntar = {true};
+    Clicar(f.BtnFecharDeclaracao);
+    const auto perguntas = dialogos->DoTipo(TTipoDialogo::Perguntar);
+    ASSERT_EQ(perguntas.size(), 2u);
+    EXPECT_EQ(perguntas[1].Texto, PerguntaFechar(l, TValor::DeCentavos(90000)));
+    TFechamento fech = f.Servico().Gestao().LerFechamento(cpf, 2025);
+    EXPECT_TRUE(FechamentoFechado(fech));
+    EXPECT_EQ(fech.Valor, TValor::DeCentavos(90000));
+    EXPECT_EQ(fech.FechadoEm.FormatarData(), "01/06/2025");
+    EXPECT_EQ(Status(), l.Nome + " fechada por 900,00.");
+    EXPECT_EQ(DeQt(f.GradeCobranca->topLevelItem(i)->text(3)), "01/06/2025");
+    Selecionar(f.GradeCobranca, i);
+    dialogos->Chamadas.clear();
+    Clicar(f.BtnFecharDeclaracao);
+    ASSERT_EQ(dialogos->Chamadas.size(), 1u);
+    EXPECT_EQ(dialogos->Chamadas[0].Texto, "Esta declaracao ja esta fechada.");
+
+    // Payments: refused values and dates, then one stored.
+    struct Caso {
+        std::vector<std::optional<std::string>> respostas;
+        const char* aviso;  // nullptr: stored
+    };
+    const Caso casos[] = {
+        {{std::string("0")}, "Valor invalido. Use o formato 450,00."},
+        {{std::string("-10")}, "Valor invalido. Use o formato 450,00."},
+        {{std::string("300,00"), std::string("31/02/2025")}, "Data invalida. Use o formato dd/mm/aaaa."},
+        {{std::string("300,00"), std::nullopt}, ""},
+        {{std::string("300,00"), std::string("02/06/2025"), std::nullopt, std::string("1a parcela")},
+         nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.respostas.size());
+        dialogos->Chamadas.clear();
+        Selecionar(f.GradeCobranca, i);
+        dialogos->RespostasTexto = {c.respostas.begin(), c.respostas.end()};
+        Clicar(f.BtnRegistrarRecebimento);
+        const auto infos = dialogos->DoTipo(TTipoDialogo::Informar);
+        if (c.aviso && *c.aviso) {
+            ASSERT_EQ(infos.size(), 1u);
+            EXPECT_EQ(infos[0].Texto, c.aviso);
+        } else {
+            EXPECT_TRUE(infos.empty());
+        }
+        EXPECT_EQ(f.Servico().Gestao().ListarPagamentos(cpf, 2025).size(), c.aviso ? 0u : 1u);
+    }
+    const auto pedidos = dialogos->DoTipo(TTipoDialogo::PedirTexto);
+    ASSERT_EQ(pedidos.size(), 4u);
+    EXPECT_EQ(pedidos[0].Legenda, "Registrar recebimento");
+    EXPECT_EQ(pedidos[0].Texto, l.Nome + "\r\nValor recebido:");
+    EXPECT_EQ(pedidos[1].Texto, "Data do recebimento:");
+    EXPECT_EQ(pedidos[2].Texto, "Forma (Pix, transferencia, dinheiro...):");
+    EXPECT_EQ(pedidos[3].Texto, "Observacao (parcela, acordo, nota):");
+    const auto pagamentos = f.Servico().Gestao().ListarPagamentos(cpf, 2025);
+    EXPECT_EQ(pagamentos[0].Valor, TValor::DeCentavos(30000));
+    EXPECT_EQ(pagamentos[0].Forma, "Pix");
+    EXPECT_EQ(pagamentos[0].Observacao, "1a parcela");
+    EXPECT_EQ(pagamentos[0].PagoEm.FormatarData(), "02/06/2025");
+    EXPECT_EQ(Status(), "Recebimento de 300,00 registrado para " + l.Nome + ".");
+    EXPECT_EQ(DeQt(f.GradeCobranca->topLevelItem(i)->text(6)), "600,00");
+    EXPECT_EQ(DeQt(f.LblResumoCobranca->text()), ResumoCobranca(f.Resumo));
+
+    // The initial texts: the balance, today, "Pix" and an empty note.
+    EXPECT_EQ(dialogos->Iniciais[0], "900,00");
+    const size_t n = dialogos->Iniciais.size();
+    ASSERT_GE(n, 4u);
+    EXPECT_EQ(std::vector<std::string>(dialogos->Iniciais.end() - 4, dialogos->Iniciais.end()),
+              (std::vector<std::string>{"900,00", "01/06/2025", "Pix", ""}));
+
+    // Selecting the billing row lists its payments; reopening keeps them.
+    Selecionar(f.GradeCobranca, i);
+    ASSERT_EQ(f.GradeRecebimentos->topLevelItemCount(), 1);
+    EXPECT_EQ(Celulas(f.GradeRecebimentos, 0),
+              (std::vector<std::string>{"02/06/2025", "300,00", "Pix", "1a parcela"}));
+    dialogos->RespostasPerguntar = {true};
+    Clicar(f.BtnReabrir);
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Perguntar).back().Texto, PerguntaReabrir(l));
+    EXPECT_FALSE(FechamentoFechado(f.Servico().Gestao().LerFechamento(cpf, 2025)));
+    EXPECT_EQ(f.Servico().Gestao().ListarPagamentos(cpf, 2025).size(), 1u);
+    EXPECT_EQ(Status(), l.Nome + " voltou para a bancada.");
+
+    // Reversing the payment.
+    Selecionar(f.GradeCobranca, i);
+    Selecionar(f.GradeRecebimentos, pagamentos[0].Id);
+    dialogos->RespostasPerguntar = {false};
+    Clicar(f.BtnEstornarRecebimento);
+    EXPECT_EQ(f.Servico().Gestao().ListarPagamentos(cpf, 2025).size(), 1u);
+    Selecionar(f.GradeRecebimentos, pagamentos[0].Id);
+    dialogos->RespostasPerguntar = {true};
+    Clicar(f.BtnEstornarRecebimento);
+    EXPECT_EQ(
+        dialogos->DoTipo(TTipoDialogo::Perguntar).back().Texto,
+        "Estornar este recebimento?\r\n\r\nEle sai do extrato do contribuinte e o saldo volta a aparecer "
+        "como a receber.");
+    EXPECT_TRUE(f.Servico().Gestao().ListarPagamentos(cpf, 2025).empty());
+    EXPECT_EQ(Status(), "Recebimento estornado.");
+    EXPECT_EQ(f.GradeRecebimentos->topLevelItemCount(), 0);
+}
+
+// ---- Reports ----
+
+TEST_F(FormGestao, RelatoriosDoEscritorio) {
+    Gerar(5, false);
+    TFormGestao& f = Abrir();
+    EXPECT_EQ(f.NomeDoEscritorio(), "Escritorio");
+    TContextoRelatorio ctx = f.ContextoDoEscritorio();
+    EXPECT_TRUE(ctx.Cpf.Vazio());
+    EXPECT_EQ(ctx.Nome, "Escritorio");
+    EXPECT_EQ(ctx.Extra, "Escritorio");
+    EXPECT_EQ(ctx.Exercicio, 2025);
+    EXPECT_EQ(ctx.AnoBase, 2024);
+    TConfigApp(ArmazemAtual()).DefinirPlataforma("", "", "Contabil Silva");
+    EXPECT_EQ(f.ContextoDoEscritorio().Extra, "Contabil Silva");
+
+    // Portfolio: written, offered, opened on Yes.
+    dialogos->RespostasPerguntar = {true};
+    Clicar(f.BtnGerarCarteira);
+    const std::string carteira = (PastaRelatorios() / "carteira-2025.pdf").string();
+    const auto perguntas = dialogos->DoTipo(TTipoDialogo::Perguntar);
+    ASSERT_EQ(perguntas.size(), 1u);
+    const std::string& caminho = carteira;
+    EXPECT_EQ(perguntas[0].Texto, "Relatorio gravado em:\r\n" + caminho + "\r\n\r\nAbrir agora?");
+    EXPECT_TRUE(fs::exists(caminho));
+    EXPECT_EQ(fs::path(caminho).parent_path(), PastaRelatorios());
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_EQ(shell->Abertos[0], caminho);
+    EXPECT_EQ(Status(), "Relatorio gravado em " + caminho);
+
+    // Fees: No leaves the status and opens nothing.
+    dialogos->RespostasPerguntar = {false};
+    Clicar(f.BtnGerarHonorarios);
+    EXPECT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_EQ(Status(), "Relatorio gravado em " + (PastaRelatorios() / "honorarios-2025.pdf").string());
+    EXPECT_TRUE(fs::exists(PastaRelatorios() / "honorarios-2025.pdf"));
+
+    // Statement: of the fees list's pick before the billing list's.
+    dialogos->Chamadas.clear();
+    Selecionar(f.GradeHonorarios, 3);
+    Selecionar(f.GradeCobranca, 1);
+    Clicar(f.BtnGerarDemonstrativo);
+    EXPECT_EQ(Status(),
+              "Relatorio gravado em " +
+                  (PastaRelatorios() / ("honorarios-" + f.Linhas[3].Cpf.Digitos + "-2024.pdf")).string());
+    f.GradeHonorarios->clearSelection();
+    Selecionar(f.GradeCobranca, 1);
+    Clicar(f.BtnDemonstrativo);
+    EXPECT_EQ(Status(),
+              "Relatorio gravado em " +
+                  (PastaRelatorios() / ("honorarios-" + f.Linhas[1].Cpf.Digitos + "-2024.pdf")).string());
+
+    // A file that cannot be written: an error box, the status unchanged, nothing offered.
+    const std::string antes = Status();
+    const fs::path bloqueio = Status().substr(21);
+    fs::remove(bloqueio);
+    fs::create_directories(bloqueio / "ocupado");
+    dialogos->Chamadas.clear();
+    Clicar(f.BtnDemonstrativo);
+    const auto erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto.substr(0, 38), "Nao foi possivel gravar o relatorio.\r\n");
+    EXPECT_GT(erros[0].Texto.size(), 38u);
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::Perguntar).empty());
+    EXPECT_EQ(Status(), antes);
+}
+
+}  // namespace
+}  // namespace quenvar
