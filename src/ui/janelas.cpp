@@ -1,11 +1,29 @@
 #include "ui/janelas.hpp"
 
+#include <QMdiSubWindow>
+
+#include "ui/contribuinte.hpp"
+#include "ui/gestao.hpp"
 #include "ui/principal.hpp"
 
 namespace quenvar {
 
 void LigarJanelas(TFormPrincipal& principal) {
-    (void)principal;
+    // A taxpayer window per choice in the list, also for a declarant whose
+    // window is already open; it frees itself when closed.
+    principal.AbrirFicha = [](TFormPrincipal* dono, const TCpf& cpf, const std::string& nome, int exercicio) {
+        std::unique_ptr<TFormContribuinte> ficha =
+            TFormContribuinte::Criar(dono, dono->FS, cpf, nome, exercicio);
+        QMdiSubWindow* moldura = dono->Area->addSubWindow(ficha.release());
+        moldura->setAttribute(Qt::WA_DeleteOnClose);
+        moldura->showMaximized();
+    };
+    // At most one office-management window: the frame brings an open one
+    // forward instead of calling this.
+    principal.AbrirGestao = [](TFormPrincipal* dono) {
+        TFormGestao* gestao = TFormGestao::Criar(dono, dono->FS);
+        dono->Area->addSubWindow(gestao)->show();
+    };
 }
 
 }  // namespace quenvar

@@ -278,7 +278,7 @@ void TFormPrincipal::AoClicarAbrirDeclaracao() {
 
 void TFormPrincipal::AoClicarGestao() {
     for (QMdiSubWindow* filha : Area->subWindowList()) {
-        if (filha->widget() && filha->widget()->objectName() == "FormGestao") {
+        if (filha->widget() && filha->widget()->inherits("quenvar::TFormGestao")) {
             Area->setActiveSubWindow(filha);
             filha->widget()->setFocus();
             MostrarStatus("Gestao do escritorio ja esta aberta.", -1);

@@ -13,6 +13,7 @@
 #include "gerador/gerador.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
+#include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
@@ -176,9 +177,7 @@ TEST_F(FormPrincipal, GestaoSoUmaVez) {
     int aberturas = 0;
     form->AbrirGestao = [&](TFormPrincipal* dono) {
         ++aberturas;
-        auto* janela = new QWidget;
-        janela->setObjectName("FormGestao");
-        dono->Area->addSubWindow(janela)->show();
+        dono->Area->addSubWindow(new TFormGestao)->show();
     };
     form->AoClicarGestao();
     EXPECT_EQ(aberturas, 1);
