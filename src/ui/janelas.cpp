@@ -2,6 +2,9 @@
 
 #include <QMdiSubWindow>
 
+#include "atualizacao/fluxo.hpp"
+#include "ui/atualizacao.hpp"
+#include "ui/configuracoes.hpp"
 #include "ui/contribuinte.hpp"
 #include "ui/gestao.hpp"
 #include "ui/principal.hpp"
@@ -23,6 +26,19 @@ void LigarJanelas(TFormPrincipal& principal) {
     principal.AbrirGestao = [](TFormPrincipal* dono) {
         TFormGestao* gestao = TFormGestao::Criar(dono, dono->FS);
         dono->Area->addSubWindow(gestao)->show();
+    };
+    principal.AbrirConfiguracoes = [](TFormPrincipal* dono) {
+        // Freed afterwards, also when showing it raises.
+        std::unique_ptr<TFormConfiguracoes> configuracoes = TFormConfiguracoes::Executar(dono, dono->FS);
+        configuracoes->exec();
+    };
+    // The start-up's version bookkeeping and the automatic checks, with the
+    // offer dialog parented to the frame.
+    principal.ConferirVersao = [](const std::shared_ptr<ICripto>& cripto) {
+        ConferirVersaoNaAbertura(cripto);
+    };
+    principal.VerificarAtualizacoes = [](QWidget* dono, const std::shared_ptr<ICripto>& cripto) {
+        return VerificarAtualizacoes(dono, cripto, false);
     };
 }
 
