@@ -78,6 +78,12 @@ std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IF
     return arquivos;
 }
 
+std::string ReciboDoIndice(std::string_view numero) {
+    std::string recibo = Aparar(numero);
+    if (recibo == "0000000000") recibo.clear();
+    return recibo;
+}
+
 std::string NomeArquivoBackup(const TCpf& cpf, int exercicio) {
     return "Quenvar-" + SomenteDigitos(cpf.Digitos) + "-" + std::to_string(exercicio) + ".qnvb";
 }

@@ -31,6 +31,11 @@ std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IF
                                                         std::string& recibo, const TCpf& cpf,
                                                         std::string_view raiz = {});
 
+// The receipt number of an index entry as the backup's header and the vault
+// window show it: trimmed, and empty for a declaration never transmitted,
+// for which the declaration program writes ten zeros.
+std::string ReciboDoIndice(std::string_view numero);
+
 // "Quenvar-" + the CPF's digits + "-" + the exercise + ".qnvb".
 std::string NomeArquivoBackup(const TCpf& cpf, int exercicio);
 

@@ -128,6 +128,26 @@ TEST(NomeArquivoBackup, PrefixoCpfExercicioEExtensao) {
     EXPECT_EQ(NomeArquivoBackup(TCpf::DeTexto("123.456.789-09"), 2025), "Quenvar-12345678909-2025.qnvb");
 }
 
+TEST(ReciboDoIndice, DezZerosOuBrancosSaoDeclaracaoNaoTransmitida) {
+    struct Caso {
+        const char* numero;
+        const char* recibo;
+    };
+    const Caso casos[] = {
+        {"1234567890", "1234567890"},
+        {" 1234567890 ", "1234567890"},
+        {"0000000000", ""},
+        {" 0000000000 ", ""},
+        {"", ""},
+        {"   ", ""},
+        {"0000000001", "0000000001"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.numero);
+        EXPECT_EQ(ReciboDoIndice(c.numero), c.recibo);
+    }
+}
+
 TEST_F(BackupDeclaracao, BackupGravadoRestauraOsMesmosArquivosNaPastaEscolhida) {
     std::string recibo;
     const auto arquivos = ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA));
