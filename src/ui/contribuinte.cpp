@@ -19,6 +19,7 @@
 
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
+#include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
@@ -793,7 +794,11 @@ void TFormContribuinte::ImprimirTudo() {
         AbrirNoShell(pasta);
 }
 
-void TFormContribuinte::AbrirCofre() {}
+void TFormContribuinte::AbrirCofre() {
+    // The vault of the window's taxpayer and newest exercise, whatever year
+    // row is selected.
+    TFormCofre::Mostrar(this, FS, Cpf, Nome, Exercicio);
+}
 
 // ---- Handlers ----
 

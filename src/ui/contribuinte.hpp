@@ -176,8 +176,7 @@ class TFormContribuinte : public QWidget {
     TGrupoResumo* CriarGrupo(QWidget* pai, const char* titulo);
     QColor CorDoTom(TTomTexto tom) const;
     double Agora() const;
-    // The backup-vault command; the vault window is not part of this window
-    // and nothing is shown yet.
+    // The backup-vault command: the vault window, modal.
     void AbrirCofre();
 
     std::shared_ptr<IFileSystem> FS;

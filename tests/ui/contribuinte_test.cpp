@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <string>
@@ -22,6 +23,7 @@
 #include "gerador/gerador.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
+#include "ui/cofre.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
 #include "ui/qt_texto.hpp"
@@ -384,10 +386,18 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     form->hide();
 }
 
-TEST_F(FormContribuinte, CofreNaoMostraNadaAinda) {
+TEST_F(FormContribuinte, CofreAbreAJanelaDoContribuinte) {
     const TDeclaranteGerado& d = ComCincoAnos();
     const auto form = Abrir(d);
+    std::string titulo;
+    QTimer::singleShot(0, [&titulo] {
+        if (auto* cofre = qobject_cast<TFormCofre*>(QApplication::activeModalWidget())) {
+            titulo = DeQt(cofre->windowTitle());
+            cofre->reject();
+        }
+    });
     form->BtnCofre->click();
+    EXPECT_EQ(titulo, "Cofre de backup \u2014 " + form->Nome);
     EXPECT_TRUE(dialogos->Chamadas.empty());
 }
 
