@@ -15,13 +15,6 @@ namespace quenvar {
 
 namespace {
 
-void CorDoTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 void CorDeFundo(QWidget* w, const QColor& cor, QPalette::ColorRole papel) {
     QPalette p = w->palette();
     p.setColor(papel, cor);
@@ -120,12 +113,12 @@ void TFormAtualizacao::ConstruirLayout() {
 void TFormAtualizacao::AplicarAparencia() {
     AplicarFonte(this);
     CorDeFundo(this, Paleta.Fundo, QPalette::Window);
-    CorDoTexto(this, Paleta.Texto);
-    CorDoTexto(LblTitulo, Paleta.Texto);
-    for (QLabel* l : {LblVersao, LblNotasTitulo, LblTamanho}) CorDoTexto(l, Paleta.TextoSecundario);
-    CorDoTexto(LblObrigatoria, Paleta.Atencao);
+    PintarTexto(this, Paleta.Texto);
+    PintarTexto(LblTitulo, Paleta.Texto);
+    for (QLabel* l : {LblVersao, LblNotasTitulo, LblTamanho}) PintarTexto(l, Paleta.TextoSecundario);
+    PintarTexto(LblObrigatoria, Paleta.Atencao);
     CorDeFundo(MemoNotas, Paleta.Superficie, QPalette::Base);
-    CorDoTexto(MemoNotas, Paleta.Texto);
+    PintarTexto(MemoNotas, Paleta.Texto);
 }
 
 void TFormAtualizacao::Mostrar(const TManifestoAtualizacao& manifesto) {

@@ -53,26 +53,6 @@ std::string Formatar(const char* modelo, int a, int b) {
     return texto;
 }
 
-QFont FontePx(int px, bool negrito = false) {
-    QFont f(NomeFonte());
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    return f;
-}
-
-void PintarFundo(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void PintarTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    w->setPalette(p);
-}
-
 // Slots must not let an exception reach Qt's event loop: a failure of the
 // store, of reading the collected files or of writing the output is shown
 // as an error box instead.

@@ -41,20 +41,6 @@ namespace {
 const char* const kSemLogo = "(nenhum informado \xE2\x80\x94 vale a marca do Quenvar)";
 const char* const kFiltroLogo = "Imagens (*.png *.jpg *.jpeg);;PNG (*.png);;JPEG (*.jpg *.jpeg)";
 
-QFont FontePx(int px, bool negrito = false) {
-    QFont f(NomeFonte());
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    return f;
-}
-
-void CorDoTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 void CorDeFundo(QWidget* w, const QColor& cor, QPalette::ColorRole papel) {
     QPalette p = w->palette();
     p.setColor(papel, cor);
@@ -253,13 +239,13 @@ void TFormConfiguracoes::ConstruirLayout() {
 
 void TFormConfiguracoes::AplicarTema() {
     CorDeFundo(this, Paleta.Fundo, QPalette::Window);
-    CorDoTexto(this, Paleta.Texto);
+    PintarTexto(this, Paleta.Texto);
     for (QWidget* w : std::initializer_list<QWidget*>{LblTitulo, LblAchados, LblDados, LblAmbiente, ChkNuvem})
-        CorDoTexto(w, Paleta.Texto);
+        PintarTexto(w, Paleta.Texto);
     for (QLabel* l : {LblPgd, LblRodape, LblAmbienteDica, LblNuvemDica})
-        CorDoTexto(l, Paleta.TextoSecundario);
+        PintarTexto(l, Paleta.TextoSecundario);
     CorDeFundo(MemoAchados, Paleta.Superficie, QPalette::Base);
-    CorDoTexto(MemoAchados, Paleta.Texto);
+    PintarTexto(MemoAchados, Paleta.Texto);
 }
 
 std::shared_ptr<IHttpClient> TFormConfiguracoes::CriarHttp() {

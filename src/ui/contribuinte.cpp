@@ -32,28 +32,6 @@ namespace {
 
 const char* const kSelecioneAnoRelatorio = "Selecione um ano na lista para gerar o relatorio.";
 
-void PintarFundo(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    p.setColor(QPalette::Base, cor);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void PintarTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
-QFont FontePx(int px, bool negrito = false) {
-    QFont f(NomeFonte());
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    return f;
-}
-
 QFont FontePt(int pt, bool negrito = false) {
     QFont f(NomeFonte());
     f.setPointSize(pt);
@@ -464,10 +442,10 @@ void TFormContribuinte::ConstruirAbaPendencias() {
 
 void TFormContribuinte::AplicarAparencia() {
     AplicarFonte(this);
-    PintarFundo(this, Paleta.Fundo);
+    PintarFundo(this, Paleta.Fundo, true);
     PintarTexto(this, Paleta.Texto);
-    PintarFundo(Faixa, Paleta.Superficie);
-    PintarFundo(BarraAcoes, Paleta.Superficie);
+    PintarFundo(Faixa, Paleta.Superficie, true);
+    PintarFundo(BarraAcoes, Paleta.Superficie, true);
     PintarTexto(LblNome, Paleta.Texto);
     for (QLabel* l : {LblCpf, LblPeriodo, LblAviso}) PintarTexto(l, Paleta.TextoSecundario);
     for (TPainelCartao* c : {CartaoSerie, CartaoSaldo, CartaoResultado}) {
@@ -475,24 +453,24 @@ void TFormContribuinte::AplicarAparencia() {
         c->CorCartao = Paleta.Superficie;
         c->CorBorda = Paleta.Borda;
     }
-    PintarFundo(GradeSerie, Paleta.Superficie);
+    PintarFundo(GradeSerie, Paleta.Superficie, true);
     PintarTexto(GradeSerie, Paleta.Texto);
     // The selected row takes the same colour as the situation chip's cell.
     QPalette selecao = GradeSerie->palette();
     selecao.setColor(QPalette::Highlight, Paleta.Selecao);
     selecao.setColor(QPalette::HighlightedText, Paleta.Texto);
     GradeSerie->setPalette(selecao);
-    PintarFundo(PainelAbas, Paleta.Fundo);
+    PintarFundo(PainelAbas, Paleta.Fundo, true);
     PintarTexto(LblTituloCaixa, Paleta.Texto);
     for (QScrollArea* r : {RolagemReceitas, RolagemDespesas, RolagemImpostoEsquerda, RolagemImpostoDireita}) {
-        PintarFundo(r, Paleta.Superficie);
-        PintarFundo(r->widget(), Paleta.Superficie);
+        PintarFundo(r, Paleta.Superficie, true);
+        PintarFundo(r->widget(), Paleta.Superficie, true);
     }
     for (QLabel* l : {LblRotuloSaldo, LblRotuloMedia, LblTituloResultado})
         PintarTexto(l, Paleta.TextoSecundario);
-    PintarFundo(BarraPendencias, Paleta.Fundo);
+    PintarFundo(BarraPendencias, Paleta.Fundo, true);
     PintarTexto(LblResumoPendencias, Paleta.Texto);
-    PintarFundo(ListaPendencias, Paleta.Superficie);
+    PintarFundo(ListaPendencias, Paleta.Superficie, true);
     PintarTexto(ListaPendencias, Paleta.Texto);
 }
 

@@ -221,4 +221,26 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
     }
 }
 
+void PintarTexto(QWidget* controle, const QColor& cor) {
+    QPalette p = controle->palette();
+    p.setColor(QPalette::WindowText, cor);
+    p.setColor(QPalette::Text, cor);
+    controle->setPalette(p);
+}
+
+void PintarFundo(QWidget* controle, const QColor& cor, bool base) {
+    QPalette p = controle->palette();
+    p.setColor(QPalette::Window, cor);
+    if (base) p.setColor(QPalette::Base, cor);
+    controle->setPalette(p);
+    controle->setAutoFillBackground(true);
+}
+
+QFont FontePx(int px, bool negrito) {
+    QFont f(NomeFonte());
+    f.setPixelSize(px);
+    f.setBold(negrito);
+    return f;
+}
+
 }  // namespace quenvar

@@ -5,6 +5,7 @@
 // TPainelCartao and the summary card TGrupoResumo.
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -34,6 +35,14 @@ struct TPaleta {
     QColor MarcaAzul;           // brand blue
     QColor MarcaVerde;          // brand green
 };
+
+// A control's text colour, for labels and input texts alike.
+void PintarTexto(QWidget* controle, const QColor& cor);
+// A control's own background, filled; with base, also the background of its
+// input areas and lists.
+void PintarFundo(QWidget* controle, const QColor& cor, bool base = false);
+// The program's font at a size in pixels.
+QFont FontePx(int px, bool negrito = false);
 
 QColor CorRGB(int r, int g, int b);
 TPaleta ObterPaleta();

@@ -36,20 +36,6 @@ struct TColuna {
     int largura;
 };
 
-void PintarFundo(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void PintarTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
     QFont f(NomeFonte());
     f.setPointSize(pontos);

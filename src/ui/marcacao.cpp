@@ -38,13 +38,6 @@ std::string Aparado(const QString& texto) {
     return Aparado(DeQt(texto));
 }
 
-void CorDoTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 void CorDeFundo(QWidget* w, const QColor& cor, QPalette::ColorRole papel) {
     QPalette p = w->palette();
     p.setColor(papel, cor);
@@ -144,12 +137,12 @@ void TFormMarcacao::ConstruirLayout() {
 void TFormMarcacao::AplicarAparencia() {
     AplicarFonte(this);
     CorDeFundo(this, Paleta.Fundo, QPalette::Window);
-    CorDoTexto(this, Paleta.Texto);
-    CorDoTexto(LblAjuda, Paleta.Texto);
+    PintarTexto(this, Paleta.Texto);
+    PintarTexto(LblAjuda, Paleta.Texto);
     for (QLabel* l : {LblTitulo, LblDetalhe, LblSeveridade, LblPrazo, LblResponsavel})
-        CorDoTexto(l, Paleta.TextoSecundario);
+        PintarTexto(l, Paleta.TextoSecundario);
     CorDeFundo(MemoDetalhe, Paleta.Superficie, QPalette::Base);
-    CorDoTexto(MemoDetalhe, Paleta.Texto);
+    PintarTexto(MemoDetalhe, Paleta.Texto);
 }
 
 std::string TFormMarcacao::Titulo() const {

@@ -72,20 +72,6 @@ class TValidadorMaiusculas : public QValidator {
     }
 };
 
-QFont FontePx(int px, bool negrito = false) {
-    QFont f(NomeFonte());
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    return f;
-}
-
-void CorDoTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
 }  // namespace
 
 TQuadroCadastro::TQuadroCadastro(QWidget* dono, std::shared_ptr<IHttpClient> http,
@@ -148,16 +134,16 @@ void TQuadroCadastro::AplicarTema() {
     p.setColor(QPalette::Window, Paleta.Fundo);
     setPalette(p);
     setAutoFillBackground(true);
-    CorDoTexto(this, Paleta.Texto);
-    CorDoTexto(LblTitulo, Paleta.Texto);
-    CorDoTexto(LblEstado, Paleta.Texto);
-    CorDoTexto(LblIdentidade, Paleta.TextoSecundario);
-    for (const TCampo& campo : Campos()) CorDoTexto(this->*campo.Rotulo, Paleta.TextoSecundario);
+    PintarTexto(this, Paleta.Texto);
+    PintarTexto(LblTitulo, Paleta.Texto);
+    PintarTexto(LblEstado, Paleta.Texto);
+    PintarTexto(LblIdentidade, Paleta.TextoSecundario);
+    for (const TCampo& campo : Campos()) PintarTexto(this->*campo.Rotulo, Paleta.TextoSecundario);
 }
 
 void TQuadroCadastro::MostrarEstado(const std::string& texto, bool erro) {
     LblEstado->setText(ParaQt(texto));
-    CorDoTexto(LblEstado, erro ? Paleta.Erro : Paleta.Sucesso);
+    PintarTexto(LblEstado, erro ? Paleta.Erro : Paleta.Sucesso);
     // Painted before the request that usually follows blocks the window.
     QCoreApplication::processEvents();
 }

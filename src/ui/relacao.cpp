@@ -30,27 +30,6 @@ const TLinhaContribuinte* ComoLinha(void* obj) {
     return static_cast<const TLinhaContribuinte*>(obj);
 }
 
-void PintarFundo(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, cor);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void PintarTexto(QWidget* w, const QColor& cor) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, cor);
-    p.setColor(QPalette::Text, cor);
-    w->setPalette(p);
-}
-
-QFont FontePx(int px, bool negrito = false) {
-    QFont f(NomeFonte());
-    f.setPixelSize(px);
-    f.setBold(negrito);
-    return f;
-}
-
 QLabel* NovoRotulo(QWidget* pai, int x, int y, const char* texto, int px, bool negrito = false) {
     auto* l = new QLabel(ParaQt(texto), pai);
     l->setFont(FontePx(px, negrito));

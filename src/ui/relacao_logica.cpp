@@ -24,9 +24,10 @@ TAvisoImpressao AvisoDaImpressao(int impressos, int gerados, const std::string& 
     if (impressos > 0)
         return {TTipoAvisoImpressao::taAvisar, std::to_string(impressos) + " de " + std::to_string(gerados) +
                                                    " relatorios foram enviados para a impressora."};
-    return {TTipoAvisoImpressao::taPerguntarPasta,
-            "Os relatorios foram gerados, mas o Windows nao conseguiu envia-los direto para a impressora.\r\n\r\n"
-            "Deseja abrir a pasta para imprimir pelo visualizador?"};
+    return {
+        TTipoAvisoImpressao::taPerguntarPasta,
+        "Os relatorios foram gerados, mas o Windows nao conseguiu envia-los direto para a impressora.\r\n\r\n"
+        "Deseja abrir a pasta para imprimir pelo visualizador?"};
 }
 
 }  // namespace quenvar
