@@ -97,10 +97,6 @@ bool TRepositorioGrupos::AdicionarAssociacao(const std::string& entrada) {
 void TRepositorioGrupos::Salvar() {
     // Saving before any read would write an empty document over the stored one.
     Carregar();
-    if (!textoIlegivel_.empty()) {
-        aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
-        textoIlegivel_.clear();
-    }
     auto grupos = TJsonOrdenado::array();
     for (const auto& g : grupos_) {
         TJsonOrdenado o;
@@ -124,7 +120,7 @@ void TRepositorioGrupos::Salvar() {
     documento["sequencia"] = sequencia_;
     documento["grupos"] = std::move(grupos);
     documento["associacoes"] = std::move(associacoes);
-    armazem_->Gravar(chave_, JsonIndentado(documento));
+    GravarDocumento(*armazem_, chave_, JsonIndentado(documento), textoIlegivel_, aviso_, carregado_);
 }
 
 const std::vector<TGrupo>& TRepositorioGrupos::Grupos() {

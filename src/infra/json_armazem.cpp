@@ -61,4 +61,19 @@ std::string GuardarTextoIlegivel(IArmazemTexto& armazem, const std::string& chav
            lateral + ".";
 }
 
+void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std::string& texto,
+                     std::string& textoIlegivel, std::string& aviso, bool& carregado) {
+    try {
+        if (!textoIlegivel.empty()) {
+            aviso = GuardarTextoIlegivel(armazem, chave, textoIlegivel);
+            textoIlegivel.clear();
+        }
+        armazem.Gravar(chave, texto);
+    } catch (...) {
+        carregado = false;
+        aviso.clear();
+        throw;
+    }
+}
+
 }  // namespace quenvar

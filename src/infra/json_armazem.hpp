@@ -30,4 +30,12 @@ std::string JsonIndentado(const TJsonOrdenado& valor);
 // text already kept under one of those keys is not written again.
 std::string GuardarTextoIlegivel(IArmazemTexto& armazem, const std::string& chave, const std::string& texto);
 
+// Writes a repository's document in place of the stored one. An unreadable
+// text kept from the last read goes first to its side key, and aviso tells
+// the user where. When the write fails, carregado becomes false and aviso is
+// cleared before the error passes on, so that the next use reads what is
+// stored instead of showing a change that was never kept.
+void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std::string& texto,
+                     std::string& textoIlegivel, std::string& aviso, bool& carregado);
+
 }  // namespace quenvar

@@ -117,19 +117,7 @@ void TRepositorioMarcacoes::Salvar() {
 }
 
 void TRepositorioMarcacoes::Gravar(const std::string& texto) {
-    try {
-        if (!textoIlegivel_.empty()) {
-            aviso_ = GuardarTextoIlegivel(*armazem_, chave_, textoIlegivel_);
-            textoIlegivel_.clear();
-        }
-        armazem_->Gravar(chave_, texto);
-    } catch (...) {
-        // A change that did not reach the store is dropped with the copy, so
-        // the next use reads what is stored instead of showing it as kept.
-        carregado_ = false;
-        aviso_.clear();
-        throw;
-    }
+    GravarDocumento(*armazem_, chave_, texto, textoIlegivel_, aviso_, carregado_);
 }
 
 std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercicio, const std::string& titulo,

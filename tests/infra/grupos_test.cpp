@@ -259,6 +259,11 @@ TEST(TRepositorioGrupos, GravacaoQueFalhaChegaAoChamador) {
     TRepositorioGrupos repo(armazem, kChave);
     EXPECT_THROW(repo.Criar("Alfa", 0), EQuenvar);
     EXPECT_TRUE(armazem->textos.empty());
+    // The group that was never kept is not shown either.
+    armazem->falharGravacao = false;
+    EXPECT_TRUE(Nomes(repo).empty());
+    repo.Criar("Beta", 0);
+    EXPECT_EQ(Nomes(repo), std::vector<std::string>{"Beta"});
 }
 
 }  // namespace
