@@ -221,6 +221,12 @@ TEST_F(CofreArquivo, ByteAlteradoEmCadaRegiao) {
     const TBytes arquivo = cofre.Cifrar(chave, CabecalhoExemplo(), Sequencia(0, 40));
     const size_t n = arquivo.size() - 40 - 97;
     const size_t posCpf = 9 + CabecalhoParaJson(cofre.LerCabecalho(arquivo)).find("12345678909");
+    // The header made one byte longer would take in the first byte of the
+    // random nonce, and a blank there still parses; clearing the lowest set
+    // bit of the length always cuts the header short instead.
+    const auto baixo = static_cast<uint8_t>(arquivo[8]);
+    const auto menosUm = static_cast<uint8_t>(baixo & (~baixo + 1));
+    ASSERT_NE(menosUm, 0);
     struct Caso {
         const char* regiao;
         size_t posicao;
@@ -233,7 +239,7 @@ TEST_F(CofreArquivo, ByteAlteradoEmCadaRegiao) {
         {"formato", 4, 0x03, "E-COFRE-002",
          "Este backup foi gerado num formato que esta versao nao conhece."},
         {"tamanho, byte alto", 5, 0x80, "E-COFRE-001", TamanhoInvalido},
-        {"tamanho, byte baixo", 8, 0x01, "E-COFRE-001", "O cabecalho do backup nao pode ser lido."},
+        {"tamanho, byte baixo", 8, menosUm, "E-COFRE-001", "O cabecalho do backup nao pode ser lido."},
         {"abertura do cabecalho", 9, 0x01, "E-COFRE-001", "O cabecalho do backup nao pode ser lido."},
         {"cpf no cabecalho", posCpf, 0x01, "E-CRIPTO-003", nullptr},
         {"nonce da chave", 9 + n, 0x01, "E-CRIPTO-003", nullptr},
