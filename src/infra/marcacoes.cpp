@@ -61,7 +61,7 @@ TRepositorioMarcacoes::TRepositorioMarcacoes(std::shared_ptr<IArmazemTexto> arma
 void TRepositorioMarcacoes::Carregar() {
     if (carregado_) return;
     itens_.clear();
-    indexado_ = false;
+    porDeclaracao_.Invalidar();
     sequencia_ = 0;
     textoIlegivel_.clear();
     // A read that fails leaves the instance unloaded, so the next use tries
@@ -144,7 +144,7 @@ std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercic
     m.Prazo = prazo;
     m.CriadaEm = criadaEm;
     itens_.push_back(m);
-    indexado_ = false;
+    porDeclaracao_.Invalidar();
     Salvar();
     return m.Id;
 }
@@ -167,21 +167,10 @@ int TRepositorioMarcacoes::IndiceDoId(const std::string& id) {
 
 std::vector<TMarcacaoGravada> TRepositorioMarcacoes::DaDeclaracao(const std::string& cpf, int exercicio) {
     std::vector<TMarcacaoGravada> saida;
-    for (size_t i : PosicoesDe(SomenteDigitos(cpf), exercicio)) saida.push_back(itens_[i]);
-    return saida;
-}
-
-const std::vector<size_t>& TRepositorioMarcacoes::PosicoesDe(const std::string& digitos, int exercicio) {
     Carregar();
-    if (!indexado_) {
-        porDeclaracao_.clear();
-        for (size_t i = 0; i < itens_.size(); ++i)
-            porDeclaracao_[{itens_[i].Cpf, itens_[i].Exercicio}].push_back(i);
-        indexado_ = true;
-    }
-    static const std::vector<size_t> nenhuma;
-    const auto it = porDeclaracao_.find({digitos, exercicio});
-    return it == porDeclaracao_.end() ? nenhuma : it->second;
+    for (size_t i : porDeclaracao_.Posicoes(itens_, SomenteDigitos(cpf), exercicio))
+        saida.push_back(itens_[i]);
+    return saida;
 }
 
 std::vector<TMarcacaoManual> TRepositorioMarcacoes::Pendentes(const std::string& cpf, int exercicio) {

@@ -4,14 +4,13 @@
 // and is never deleted.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "domain/tipos.hpp"
 #include "infra/armazem.hpp"
+#include "infra/indice_declaracao.hpp"
 
 namespace quenvar {
 
@@ -78,17 +77,12 @@ class TRepositorioMarcacoes {
     // Keeps an unreadable stored text aside, then stores texto; on failure
     // the copy is dropped so that the next use reads the store again.
     void Gravar(const std::string& texto);
-    // Positions in the items of one CPF's digits and exercise, in document
-    // order, so that a load of many declarations looks each one up instead of
-    // going through every item.
-    const std::vector<size_t>& PosicoesDe(const std::string& digitos, int exercicio);
 
     std::shared_ptr<IArmazemTexto> armazem_;
     std::string chave_;
     std::vector<TMarcacaoGravada> itens_;
     bool carregado_ = false;
-    std::map<std::pair<std::string, int>, std::vector<size_t>> porDeclaracao_;
-    bool indexado_ = false;
+    TIndicePorDeclaracao porDeclaracao_;
     int64_t sequencia_ = 0;
     std::string textoIlegivel_;
     std::string aviso_;

@@ -23,7 +23,7 @@ TRepositorioSilenciamentos::TRepositorioSilenciamentos(std::shared_ptr<IArmazemT
 void TRepositorioSilenciamentos::Carregar() {
     if (carregado_) return;
     itens_.clear();
-    indexado_ = false;
+    porDeclaracao_.Invalidar();
     textoIlegivel_.clear();
     // A read that fails leaves the instance unloaded, so the next use tries
     // again instead of working on an empty copy.
@@ -89,21 +89,10 @@ int TRepositorioSilenciamentos::Indice(const std::string& digitos, int exercicio
 std::vector<TSilenciamento> TRepositorioSilenciamentos::DoContribuinte(const std::string& cpf,
                                                                        int exercicio) {
     std::vector<TSilenciamento> saida;
-    for (size_t i : PosicoesDe(SomenteDigitos(cpf), exercicio)) saida.push_back(itens_[i]);
-    return saida;
-}
-
-const std::vector<size_t>& TRepositorioSilenciamentos::PosicoesDe(const std::string& digitos, int exercicio) {
     Carregar();
-    if (!indexado_) {
-        porDeclaracao_.clear();
-        for (size_t i = 0; i < itens_.size(); ++i)
-            porDeclaracao_[{itens_[i].Cpf, itens_[i].Exercicio}].push_back(i);
-        indexado_ = true;
-    }
-    static const std::vector<size_t> nenhuma;
-    const auto it = porDeclaracao_.find({digitos, exercicio});
-    return it == porDeclaracao_.end() ? nenhuma : it->second;
+    for (size_t i : porDeclaracao_.Posicoes(itens_, SomenteDigitos(cpf), exercicio))
+        saida.push_back(itens_[i]);
+    return saida;
 }
 
 void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio,
@@ -120,7 +109,7 @@ void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio
         s.SilenciadoEm = quando;
     } else {
         itens_.push_back({digitos, exercicio, assinatura, justificativa, autor, quando});
-        indexado_ = false;
+        porDeclaracao_.Invalidar();
     }
     Salvar();
 }
@@ -132,7 +121,7 @@ void TRepositorioSilenciamentos::Remover(const std::string& cpf, int exercicio,
     const int i = Indice(SomenteDigitos(cpf), exercicio, assinatura);
     if (i < 0) return;
     itens_.erase(itens_.begin() + i);
-    indexado_ = false;
+    porDeclaracao_.Invalidar();
     Salvar();
 }
 

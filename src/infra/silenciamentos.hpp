@@ -3,13 +3,12 @@
 // in the text store. A silencing belongs to one taxpayer (CPF digits), one
 // exercise and one finding signature.
 
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "infra/armazem.hpp"
+#include "infra/indice_declaracao.hpp"
 
 namespace quenvar {
 
@@ -54,18 +53,13 @@ class TRepositorioSilenciamentos {
     // Keeps an unreadable stored text aside, then stores texto; on failure
     // the copy is dropped so that the next use reads the store again.
     void Gravar(const std::string& texto);
-    // Positions in the items of one CPF's digits and exercise, in document
-    // order, so that a load of many declarations looks each one up instead of
-    // going through every item.
-    const std::vector<size_t>& PosicoesDe(const std::string& digitos, int exercicio);
     int Indice(const std::string& digitos, int exercicio, const std::string& assinatura) const;
 
     std::shared_ptr<IArmazemTexto> armazem_;
     std::string chave_;
     std::vector<TSilenciamento> itens_;
     bool carregado_ = false;
-    std::map<std::pair<std::string, int>, std::vector<size_t>> porDeclaracao_;
-    bool indexado_ = false;
+    TIndicePorDeclaracao porDeclaracao_;
     std::string textoIlegivel_;
     std::string aviso_;
 };
