@@ -156,12 +156,10 @@ int AnosComDados(const TSerieContribuinte& serie) {
     return n;
 }
 
-std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
-    switch (ano.Situacao) {
+std::string TextoSituacaoLeitura(TSituacaoLeitura situacao, bool reciboConfere) {
+    switch (situacao) {
         case TSituacaoLeitura::slOk:
-            if (!ano.ReciboConfere) return "Em elaboracao";
-            if (ano.DataRecibo.empty()) return "Transmitida";
-            return "Transmitida em " + ano.DataRecibo.substr(0, 10);
+            return reciboConfere ? "Transmitida" : "Em elaboracao";
         case TSituacaoLeitura::slVazia:
             return "Declaracao em branco";
         case TSituacaoLeitura::slNaoEncontrada:
@@ -172,6 +170,13 @@ std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
             return "Arquivo ilegivel";
     }
     return kTraco;
+}
+
+std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
+    // A transmitted year shows the day of its receipt when there is one.
+    if (ano.Situacao == TSituacaoLeitura::slOk && ano.ReciboConfere && !ano.DataRecibo.empty())
+        return "Transmitida em " + ano.DataRecibo.substr(0, 10);
+    return TextoSituacaoLeitura(ano.Situacao, ano.ReciboConfere);
 }
 
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano) {

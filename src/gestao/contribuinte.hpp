@@ -134,6 +134,10 @@ enum class TTomTexto { ttTexto, ttSecundario, ttSucesso, ttAtencao, ttErro };
 std::string TextoValor(const TValor& valor);
 // The number of years whose declaration has data.
 int AnosComDados(const TSerieContribuinte& serie);
+// What a reading situation means to the user: "Transmitida" or "Em
+// elaboracao" for a declaration read, else "Declaracao em branco", "Sem
+// dados neste computador", "Arquivo em uso pelo PGD" or "Arquivo ilegivel".
+std::string TextoSituacaoLeitura(TSituacaoLeitura situacao, bool reciboConfere);
 // "Transmitida em dd/mm/yyyy", "Em elaboracao", "Sem dados neste computador"...
 std::string TextoSituacaoAno(const TAnoDaSerie& ano);
 // Colour of the situation chip: secondary without data, success when the

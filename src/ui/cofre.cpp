@@ -13,6 +13,7 @@
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
 #include "cripto/openssl.hpp"
+#include "gestao/contribuinte.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 #include "sync/cliente.hpp"
@@ -63,22 +64,6 @@ void Protegido(F&& acao) {
     } catch (const std::exception& e) {
         Dialogos().Erro(e.what());
     }
-}
-
-std::string SituacaoDaLeitura(const TLeituraDeclaracao& leitura) {
-    switch (leitura.Situacao) {
-        case TSituacaoLeitura::slOk:
-            return leitura.ReciboConfere ? "Transmitida" : "Em elaboracao";
-        case TSituacaoLeitura::slVazia:
-            return "Declaracao em branco";
-        case TSituacaoLeitura::slNaoEncontrada:
-            return "Sem dados neste computador";
-        case TSituacaoLeitura::slErroLeitura:
-            return "Arquivo em uso pelo PGD";
-        case TSituacaoLeitura::slXmlInvalido:
-            return "Arquivo ilegivel";
-    }
-    return Travessao;
 }
 
 }  // namespace
@@ -250,7 +235,7 @@ void TFormCofre::PreencherGrade() {
         auto* item = new QTreeWidgetItem(Grade);
         item->setText(0, QString::number(AnoBaseDoExercicio(e)));
         item->setText(1, QString::number(e));
-        item->setText(2, ParaQt(SituacaoDaLeitura(leitura)));
+        item->setText(2, ParaQt(TextoSituacaoLeitura(leitura.Situacao, leitura.ReciboConfere)));
         const std::string numero = ReciboDoIndice(leitura.NumRecibo);
         item->setText(3, ParaQt(numero.empty() ? std::string(Travessao) : numero));
         std::string recibo;
