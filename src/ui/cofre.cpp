@@ -402,17 +402,23 @@ void TFormCofre::AoFazerBackup() {
     Protegido([this] { FazerBackup(); });
 }
 
+bool TFormCofre::ArquivosDoSelecionado(const char* acao, int& exercicio, std::string& recibo,
+                                       std::vector<std::filesystem::path>& arquivos) {
+    if (!ExercicioSelecionado(exercicio)) return false;
+    arquivos = ArquivosDaDeclaracao(FS, exercicio, recibo, cpf_);
+    recibo = ReciboDoIndice(recibo);
+    if (!arquivos.empty()) return true;
+    Dialogos().Informar(
+        Formatar("Nao ha arquivos da declaracao do exercicio %d neste computador para ", exercicio) + acao +
+        ".");
+    return false;
+}
+
 void TFormCofre::FazerBackup() {
     int e = 0;
-    if (!ExercicioSelecionado(e)) return;
     std::string recibo;
-    const auto arquivos = ArquivosDaDeclaracao(FS, e, recibo, cpf_);
-    recibo = ReciboDoIndice(recibo);
-    if (arquivos.empty()) {
-        Dialogos().Informar(
-            Formatar("Nao ha arquivos da declaracao do exercicio %d neste computador para copiar.", e));
-        return;
-    }
+    std::vector<std::filesystem::path> arquivos;
+    if (!ArquivosDoSelecionado("copiar", e, recibo, arquivos)) return;
     std::string pasta;
     if (!Dialogos().EscolherPasta("Onde guardar o backup?", pasta)) return;
     TBytes dados;
@@ -436,15 +442,9 @@ void TFormCofre::EnviarParaNuvem() {
         return;
     }
     int e = 0;
-    if (!ExercicioSelecionado(e)) return;
     std::string recibo;
-    const auto arquivos = ArquivosDaDeclaracao(FS, e, recibo, cpf_);
-    recibo = ReciboDoIndice(recibo);
-    if (arquivos.empty()) {
-        Dialogos().Informar(
-            Formatar("Nao ha arquivos da declaracao do exercicio %d neste computador para enviar.", e));
-        return;
-    }
+    std::vector<std::filesystem::path> arquivos;
+    if (!ArquivosDoSelecionado("enviar", e, recibo, arquivos)) return;
     const std::string pergunta =
         "Enviar o backup do exercicio " + std::to_string(e) + " de " + nome_ + " para a nuvem?";
     if (!Dialogos().Perguntar(

@@ -89,6 +89,11 @@ class TFormCofre : public QDialog {
     // Opens the vault with the password asked for; false when cancelled or
     // refused (the user has been told why).
     bool AbrirChave(TBytes& chave);
+    // The selected exercise's declaration files with its index receipt;
+    // false, after telling the user, without a selection or without files
+    // (acao names what would be done with them: "copiar", "enviar").
+    bool ArquivosDoSelecionado(const char* acao, int& exercicio, std::string& recibo,
+                               std::vector<std::filesystem::path>& arquivos);
     // The encrypted backup file image of the exercise; false when the vault
     // was not opened.
     bool MontarBackup(int exercicio, const std::string& recibo,
