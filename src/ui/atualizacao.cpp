@@ -33,13 +33,6 @@ QLabel* NovoRotulo(QWidget* pai, int x, int y, const char* texto, int pontos, bo
     return l;
 }
 
-QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
-    auto* b = new QPushButton(ParaQt(texto), pai);
-    b->setGeometry(r);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // The decimal separator of the regional settings, one ASCII character.
 char SeparadorDecimal() {
     const QString ponto = QLocale().decimalPoint();

@@ -48,21 +48,6 @@ void CorDeFundo(QWidget* w, const QColor& cor, QPalette::ColorRole papel) {
     w->setAutoFillBackground(true);
 }
 
-QLabel* NovoRotulo(QWidget* pai, int x, int y, const std::string& texto, int px, bool negrito = false) {
-    auto* l = new QLabel(ParaQt(texto), pai);
-    l->setFont(FontePx(px, negrito));
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
-    auto* b = new QPushButton(ParaQt(texto), pai);
-    b->setGeometry(r);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // The path as text without its trailing delimiters (the root stays).
 std::string SemDelimitadorFinal(std::string texto) {
     while (texto.size() > 1 && (texto.back() == '/' || texto.back() == '\\')) texto.pop_back();
@@ -138,8 +123,8 @@ void TFormConfiguracoes::ConstruirLayout() {
     RolagemEscritorio->setFrameShape(QFrame::NoFrame);
     auto* conteudo = new QWidget;
     conteudo->resize(740, 204 + 446 + 8);
-    LblLogo = NovoRotulo(conteudo, 16, 12, "Logo do escritorio", 13, true);
-    LblLogoDica = NovoRotulo(conteudo, 16, 34, "", 11);
+    LblLogo = NovoRotuloPx(conteudo, 16, 12, "Logo do escritorio", 13, true);
+    LblLogoDica = NovoRotuloPx(conteudo, 16, 34, "", 11);
     EdLogo = new QLineEdit(conteudo);
     EdLogo->setGeometry(16, 104, 420, 26);
     EdLogo->setReadOnly(true);
@@ -159,8 +144,8 @@ void TFormConfiguracoes::ConstruirLayout() {
 
     // Platform: the environment and the sign-in beside it.
     AbaPlataforma = new QWidget;
-    LblAmbiente = NovoRotulo(AbaPlataforma, 16, 16, "Ambiente", 13, true);
-    LblAmbienteDica = NovoRotulo(AbaPlataforma, 16, 40, "", 11);
+    LblAmbiente = NovoRotuloPx(AbaPlataforma, 16, 16, "Ambiente", 13, true);
+    LblAmbienteDica = NovoRotuloPx(AbaPlataforma, 16, 40, "", 11);
     LblAmbienteDica->setWordWrap(true);
     LblAmbienteDica->setFixedWidth(720);
     CbAmbiente = new QComboBox(AbaPlataforma);
@@ -171,8 +156,8 @@ void TFormConfiguracoes::ConstruirLayout() {
 
     // The declaration program's folder.
     AbaReceita = new QWidget;
-    LblTitulo = NovoRotulo(AbaReceita, 16, 16, "Onde esta o programa da Receita", 13, true);
-    LblPgd = NovoRotulo(
+    LblTitulo = NovoRotuloPx(AbaReceita, 16, 16, "Onde esta o programa da Receita", 13, true);
+    LblPgd = NovoRotuloPx(
         AbaReceita, 16, 40,
         "O Quenvar le as declaracoes desta pasta. Ele apenas LE \xE2\x80\x94 nunca altera nada.", 13);
     EdPgd = new QLineEdit(AbaReceita);
@@ -180,7 +165,7 @@ void TFormConfiguracoes::ConstruirLayout() {
     EdPgd->setPlaceholderText(ParaQt("C:\\Arquivos de Programas RFB"));
     BtnProcurar = NovoBotao(AbaReceita, {526, 64, 110, 30}, "Procurar...");
     BtnDetectar = NovoBotao(AbaReceita, {646, 64, 110, 30}, "Detectar");
-    LblAchados = NovoRotulo(AbaReceita, 16, 110, "Exercicios encontrados", 13, true);
+    LblAchados = NovoRotuloPx(AbaReceita, 16, 110, "Exercicios encontrados", 13, true);
     MemoAchados = new QPlainTextEdit(AbaReceita);
     MemoAchados->setGeometry(16, 134, 740, 510);
     MemoAchados->setReadOnly(true);
@@ -192,12 +177,12 @@ void TFormConfiguracoes::ConstruirLayout() {
 
     // Data, cloud backup and updates.
     AbaDados = new QWidget;
-    LblDados = NovoRotulo(AbaDados, 16, 16, "Onde o Quenvar grava", 13, true);
+    LblDados = NovoRotuloPx(AbaDados, 16, 16, "Onde o Quenvar grava", 13, true);
     EdDados = new QLineEdit(AbaDados);
     EdDados->setGeometry(16, 40, 560, 26);
     EdDados->setReadOnly(true);
     BtnAbrirDados = NovoBotao(AbaDados, {586, 38, 140, 30}, "Abrir a pasta");
-    LblRodape = NovoRotulo(
+    LblRodape = NovoRotuloPx(
         AbaDados, 16, 76,
         "Ficam ai a configuracao, os grupos, as marcacoes, os silenciamentos de pendencia, o "
         "chaveiro do cofre e o logo.\nNenhum arquivo da Receita e gravado nessa pasta \xE2\x80\x94 "
@@ -208,12 +193,12 @@ void TFormConfiguracoes::ConstruirLayout() {
     ChkNuvem->move(16, 130);
     ChkNuvem->adjustSize();
     LblNuvemDica =
-        NovoRotulo(AbaDados, 36, 154,
-                   "Libera, no cofre de cada contribuinte, o botao de enviar o backup cifrado para a "
-                   "plataforma \xE2\x80\x94 um clique seu, um ano de cada vez.\nA senha do cofre e o "
-                   "codigo de recuperacao nao sobem: sem eles ninguem abre o arquivo, nem quem o guarda.",
-                   11);
-    LblAtualizacao = NovoRotulo(AbaDados, 16, 220, "Atualizacoes", 13, true);
+        NovoRotuloPx(AbaDados, 36, 154,
+                     "Libera, no cofre de cada contribuinte, o botao de enviar o backup cifrado para a "
+                     "plataforma \xE2\x80\x94 um clique seu, um ano de cada vez.\nA senha do cofre e o "
+                     "codigo de recuperacao nao sobem: sem eles ninguem abre o arquivo, nem quem o guarda.",
+                     11);
+    LblAtualizacao = NovoRotuloPx(AbaDados, 16, 220, "Atualizacoes", 13, true);
     BtnVerificarAtualizacao = NovoBotao(AbaDados, {16, 244, 140, 30}, "Verificar agora");
     LblAtualizacaoEstado = new QLabel(AbaDados);
     LblAtualizacaoEstado->setGeometry(16, 280, 660, 34);
@@ -223,12 +208,12 @@ void TFormConfiguracoes::ConstruirLayout() {
     ChkCanalPrevia->move(16, 320);
     ChkCanalPrevia->adjustSize();
     LblAtualizacaoDica =
-        NovoRotulo(AbaDados, 16, 346,
-                   "O Quenvar avisa quando ha versao nova; quem instala e voce, e a verificacao nao "
-                   "envia dado nenhum de contribuinte.\nA previa traz o que ainda vai ser publicado "
-                   "\xE2\x80\x94 util para acompanhar, mas nao e onde a carteira do escritorio deve "
-                   "estar em abril.",
-                   11);
+        NovoRotuloPx(AbaDados, 16, 346,
+                     "O Quenvar avisa quando ha versao nova; quem instala e voce, e a verificacao nao "
+                     "envia dado nenhum de contribuinte.\nA previa traz o que ainda vai ser publicado "
+                     "\xE2\x80\x94 util para acompanhar, mas nao e onde a carteira do escritorio deve "
+                     "estar em abril.",
+                     11);
     connect(BtnAbrirDados, &QPushButton::clicked, this, &TFormConfiguracoes::AoAbrirDados);
     connect(BtnVerificarAtualizacao, &QPushButton::clicked, this,
             &TFormConfiguracoes::AoVerificarAtualizacao);

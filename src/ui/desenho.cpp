@@ -1,5 +1,8 @@
 #include "ui/desenho.hpp"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
@@ -241,6 +244,22 @@ QFont FontePx(int px, bool negrito) {
     f.setPixelSize(px);
     f.setBold(negrito);
     return f;
+}
+
+QPushButton* NovoBotao(QWidget* pai, const QRect& r, const std::string& texto, int px) {
+    auto* b = new QPushButton(QString::fromUtf8(texto.c_str()), pai);
+    b->setGeometry(r);
+    if (px > 0) b->setFont(FontePx(px));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* NovoRotuloPx(QWidget* pai, int x, int y, const std::string& texto, int px, bool negrito) {
+    auto* l = new QLabel(QString::fromUtf8(texto.c_str()), pai);
+    l->setFont(FontePx(px, negrito));
+    l->move(x, y);
+    l->adjustSize();
+    return l;
 }
 
 }  // namespace quenvar

@@ -15,6 +15,9 @@
 class QPainter;
 class QFontMetrics;
 
+class QLabel;
+class QPushButton;
+
 namespace quenvar {
 
 // The light palette; every window and painted control copies it when created.
@@ -43,6 +46,12 @@ void PintarTexto(QWidget* controle, const QColor& cor);
 void PintarFundo(QWidget* controle, const QColor& cor, bool base = false);
 // The program's font at a size in pixels.
 QFont FontePx(int px, bool negrito = false);
+
+// A push button at r that never becomes the default button on its own; with
+// px above zero, in the program's font at that many pixels.
+QPushButton* NovoBotao(QWidget* pai, const QRect& r, const std::string& texto, int px = 0);
+// A label at (x, y) in the program's font at px pixels, sized to its text.
+QLabel* NovoRotuloPx(QWidget* pai, int x, int y, const std::string& texto, int px, bool negrito = false);
 
 QColor CorRGB(int r, int g, int b);
 TPaleta ObterPaleta();

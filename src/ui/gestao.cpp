@@ -53,13 +53,6 @@ QLabel* NovoRotulo(QWidget* pai, int x, int y, const std::string& texto, int pon
     return l;
 }
 
-QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
-    auto* b = new QPushButton(ParaQt(texto), pai);
-    b->setGeometry(r);
-    b->setAutoDefault(false);
-    return b;
-}
-
 // A read-only report-style list: whole-row selection, column headers.
 QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     auto* g = new QTreeWidget();

@@ -30,22 +30,6 @@ const TLinhaContribuinte* ComoLinha(void* obj) {
     return static_cast<const TLinhaContribuinte*>(obj);
 }
 
-QLabel* NovoRotulo(QWidget* pai, int x, int y, const char* texto, int px, bool negrito = false) {
-    auto* l = new QLabel(ParaQt(texto), pai);
-    l->setFont(FontePx(px, negrito));
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-QPushButton* NovoBotao(QWidget* pai, const QRect& r, const char* texto) {
-    auto* b = new QPushButton(ParaQt(texto), pai);
-    b->setGeometry(r);
-    b->setFont(FontePx(13));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // One declaration-type picture of the legend, the same as the grids' image.
 QPixmap IconeDaLegenda(int tipo) {
     QImage bitmap;
@@ -112,7 +96,7 @@ void TFormRelacao::ConstruirLayout() {
     ImgLogo = new QLabel(Faixa);
     ImgLogo->setGeometry(24, 14, 224, 68);
     ImgLogo->setAlignment(Qt::AlignCenter);
-    LblExercicio = NovoRotulo(Faixa, 264, 8, "", 13, true);
+    LblExercicio = NovoRotuloPx(Faixa, 264, 8, "", 13, true);
 
     BarraBusca = new QWidget(this);
     BarraBusca->setGeometry(0, 96, 1200, 48);
@@ -125,32 +109,32 @@ void TFormRelacao::ConstruirLayout() {
     EdBusca = new QLineEdit(BarraBusca);
     EdBusca->setGeometry(414, 10, 612, 28);
     EdBusca->setPlaceholderText(ParaQt("Entre com a informacao para pesquisa"));
-    BtnAtualizar = NovoBotao(BarraBusca, {1036, 8, 140, 28}, "Atualizar");
+    BtnAtualizar = NovoBotao(BarraBusca, {1036, 8, 140, 28}, "Atualizar", 13);
 
     Abas = new QTabWidget(this);
     Abas->setGeometry(0, 144, 1200, 681 - 144 - 88);
 
     Rodape = new QWidget(this);
     Rodape->setGeometry(0, 681 - 88, 1200, 88);
-    LblLegendaTipo = NovoRotulo(Rodape, 174, 7, "Tipo de declaracao", 11, true);
+    LblLegendaTipo = NovoRotuloPx(Rodape, 174, 7, "Tipo de declaracao", 11, true);
     ImgCompleta = new QLabel(Rodape);
     ImgCompleta->setGeometry(174, 27, 16, 16);
     ImgCompleta->setPixmap(IconeDaLegenda(0));
-    LblCompleta = NovoRotulo(Rodape, 198, 27, "Deducoes legais (completa)", 11);
+    LblCompleta = NovoRotuloPx(Rodape, 198, 27, "Deducoes legais (completa)", 11);
     ImgSimplificada = new QLabel(Rodape);
     ImgSimplificada->setGeometry(174, 47, 16, 16);
     ImgSimplificada->setPixmap(IconeDaLegenda(1));
-    LblSimplificada = NovoRotulo(Rodape, 198, 47, "Desconto simplificado", 11);
+    LblSimplificada = NovoRotuloPx(Rodape, 198, 47, "Desconto simplificado", 11);
     LblStatus = new QLabel(Rodape);
     LblStatus->setGeometry(380, 59, 796, 17);
     LblStatus->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     LblStatus->setFont(FontePx(11));
-    BtnAbrir = NovoBotao(Rodape, {380, 22, 160, 30}, "Abrir contribuinte");
+    BtnAbrir = NovoBotao(Rodape, {380, 22, 160, 30}, "Abrir contribuinte", 13);
     BtnAbrir->setDefault(true);
-    BtnRelatorios = NovoBotao(Rodape, {550, 22, 130, 30}, "Relatorios");
-    BtnAgrupar = NovoBotao(Rodape, {850, 22, 100, 30}, "Agrupar");
-    BtnCriarGrupo = NovoBotao(Rodape, {960, 22, 110, 30}, "Criar grupo");
-    BtnFechar = NovoBotao(Rodape, {1086, 22, 90, 30}, "Fechar");
+    BtnRelatorios = NovoBotao(Rodape, {550, 22, 130, 30}, "Relatorios", 13);
+    BtnAgrupar = NovoBotao(Rodape, {850, 22, 100, 30}, "Agrupar", 13);
+    BtnCriarGrupo = NovoBotao(Rodape, {960, 22, 110, 30}, "Criar grupo", 13);
+    BtnFechar = NovoBotao(Rodape, {1086, 22, 90, 30}, "Fechar", 13);
 
     CarregarLogo();
 
