@@ -54,18 +54,6 @@ std::string Formatar(const char* modelo, int a, int b) {
     return texto;
 }
 
-// Slots must not let an exception reach Qt's event loop: a failure of the
-// store, of reading the collected files or of writing the output is shown
-// as an error box instead.
-template <typename F>
-void Protegido(F&& acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        Dialogos().Erro(e.what());
-    }
-}
-
 }  // namespace
 
 bool PedirSenha(const std::string& titulo, std::string& senha) {

@@ -58,17 +58,6 @@ bool IguaisSemCaixa(std::string_view a, std::string_view b) {
     return Minusculas(a) == Minusculas(b);
 }
 
-// Slots must not let an exception reach Qt's event loop: what the window
-// does not handle itself is shown as an error box.
-template <typename F>
-void Protegido(F&& acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        Dialogos().Erro(e.what());
-    }
-}
-
 // Wipes a password or a code once it is no longer needed.
 void Apagar(std::string& texto) {
     std::fill(texto.begin(), texto.end(), '\0');

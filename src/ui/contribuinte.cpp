@@ -99,17 +99,6 @@ std::string Aparado(const std::string& texto) {
     return texto.substr(ini, fim - ini);
 }
 
-// Slots must not let an exception reach Qt's event loop: a failure of the
-// store or of a service is shown as an error box instead, and nothing more
-// of the handler runs.
-void Protegido(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        Dialogos().Erro(e.what());
-    }
-}
-
 // The situation column draws its text as a chip over the row's background.
 class TDelegadoSituacao : public QStyledItemDelegate {
   public:

@@ -4,6 +4,7 @@
 // scripted fake and never block. The process-wide instance is the Qt one
 // unless a test installs another.
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,18 @@ class TDialogosQt : public IDialogos {
 IDialogos& Dialogos();
 // Installs the process-wide layer; an empty pointer goes back to the Qt one.
 void DefinirDialogos(std::shared_ptr<IDialogos> dialogos);
+
+// Runs a window's handler so that no exception reaches Qt's event loop: a
+// failure of the store or of a service is shown as an error box instead, the
+// rest of the handler does not run and the window stays usable.
+template <typename F>
+void Protegido(F&& acao) {
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        Dialogos().Erro(e.what());
+    }
+}
 
 // The hourglass cursor for the life of the object: long work in a handler
 // holds one, and the arrow comes back when it ends, also on an exception.

@@ -98,18 +98,6 @@ void Refazer(QTreeWidget* grade, Preencher preencher) {
     grade->setUpdatesEnabled(true);
 }
 
-// Handlers must not let an exception reach Qt's event loop: a failure of the
-// store or of a service is shown in an error box instead, and the window
-// stays open.
-template <class Acao>
-void Protegido(Acao acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        Dialogos().Erro(e.what());
-    }
-}
-
 const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contribuintes", "Honorarios",
                                                       "Tabela de precos", "Cobranca",      "Relatorios"};
 

@@ -37,16 +37,6 @@ QPixmap IconeDaLegenda(int tipo) {
     return QPixmap::fromImage(bitmap);
 }
 
-// Slots must not let an exception reach Qt's event loop: a failure of the
-// store or of a service is shown as an error box instead.
-void Protegido(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        Dialogos().Erro(e.what());
-    }
-}
-
 const std::vector<TColunaGrade>& ColunasDaRelacao() {
     static const std::vector<TColunaGrade> colunas = {
         {"Tipo", "", TTipoColuna::tcIcone, Qt::AlignLeft, false},
