@@ -24,4 +24,10 @@ mkdir -p "$demo/dados/Quenvar"
 printf '[PGD]\r\nRaiz=%s\r\n' "$demo/rfb" > "$demo/dados/Quenvar/config.ini"
 
 export APPDATA="$demo/dados"
+# The reports, Qt's caches and its settings follow the desktop's folders;
+# pointing those here keeps the run away from the user's home.
+mkdir -p "$demo/documentos" "$demo/cache" "$demo/config"
+export XDG_DOCUMENTS_DIR="$demo/documentos"
+export XDG_CACHE_HOME="$demo/cache"
+export XDG_CONFIG_HOME="$demo/config"
 exec "$build/src/app/quenvar"

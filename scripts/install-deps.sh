@@ -11,6 +11,9 @@ pacotes=(
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   qt6-base-dev libgl-dev
   poppler-utils openssl ca-certificates osslsigncode
+  # The desktop services the windows hand files to (xdg-open, lp, lpstat) and
+  # Qt's own Portuguese texts for its buttons and standard dialogs.
+  xdg-utils cups-client qt6-translations-l10n
   clang libclang-rt-14-dev
 )
 
