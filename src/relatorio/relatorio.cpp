@@ -1,11 +1,9 @@
 #include "relatorio/relatorio.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
+
+#include "infra/pastas.hpp"
 
 namespace quenvar {
 
@@ -38,13 +36,7 @@ std::string ValorOuTraco(const TValor& valor) {
 }
 
 std::filesystem::path PastaPadraoRelatorios() {
-    std::filesystem::path perfil;
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        perfil = home;
-    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
-        perfil = pw->pw_dir;
-    }
-    const std::filesystem::path pasta = perfil / "Documents" / "Quenvar" / "relatórios" / "";
+    const std::filesystem::path pasta = PastaDocumentos() / "Quenvar" / "relatórios" / "";
     std::error_code ec;
     std::filesystem::create_directories(pasta, ec);
     return pasta;

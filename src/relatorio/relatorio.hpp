@@ -47,7 +47,7 @@ std::string TextoGeradoEm(const TContextoRelatorio& ctx);
 // The amount as "#,##0.00", or "-" when absent.
 std::string ValorOuTraco(const TValor& valor);
 
-// Documents/Quenvar/relatórios/ inside the user's home folder, created with
+// Quenvar/relatórios/ inside the user's documents folder, created with
 // its missing parents. A folder that cannot be created is not reported here;
 // writing the file into it fails instead.
 std::filesystem::path PastaPadraoRelatorios();

@@ -8,6 +8,7 @@
 
 #include "ambiente_dados.hpp"
 #include "domain/tipos.hpp"
+#include "infra/pastas.hpp"
 
 namespace quenvar {
 namespace {
@@ -51,6 +52,31 @@ TEST(PastaDados, SegueAsVariaveisDeAmbiente) {
         else
             ::unsetenv("XDG_DATA_HOME");
         EXPECT_EQ(PastaDados().string(), c.esperado);
+    }
+}
+
+TEST(PastaDocumentos, LidaDoArquivoDoDesktop) {
+    struct Caso {
+        const char* nome;
+        const char* texto;
+        const char* esperado;  // empty: none
+    };
+    const Caso casos[] = {
+        {"home", "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n", "/home/ana/Documentos"},
+        {"absoluta", "XDG_DOCUMENTS_DIR=\"/dados/docs\"", "/dados/docs"},
+        {"so o home", "XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/ana"},
+        {"escapes e espacos", "  XDG_DOCUMENTS_DIR=\"$HOME/Meus \\\"Docs\\\"\"\r\n",
+         "/home/ana/Meus \"Docs\""},
+        {"a ultima vale", "XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"/b\"\n", "/b"},
+        {"comentada", "# XDG_DOCUMENTS_DIR=\"/a\"\n", ""},
+        {"relativa", "XDG_DOCUMENTS_DIR=\"Documentos\"\n", ""},
+        {"outra variavel", "XDG_DOCUMENTS_DIRX=\"/a\"\nXDG_DESKTOP_DIR=\"/b\"\n", ""},
+        {"$HOME colado", "XDG_DOCUMENTS_DIR=\"$HOMEx\"\n", ""},
+        {"vazio", "", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(DocumentosDeUserDirs(c.texto, "/home/ana").string(), c.esperado);
     }
 }
 

@@ -57,10 +57,56 @@ TEST(TextosRelatorio, ValorOuTraco) {
 TEST(PastaRelatorios, CriadaDentroDaPastaDoUsuario) {
     TPastaTemporaria home;
     TVariavelAmbiente var("HOME", home.Caminho.string());
+    TVariavelAmbiente docs("XDG_DOCUMENTS_DIR", std::nullopt);
+    TVariavelAmbiente config("XDG_CONFIG_HOME", std::nullopt);
     const auto pasta = PastaPadraoRelatorios();
     EXPECT_EQ(pasta, home.Caminho / "Documents" / "Quenvar" / "relatórios" / "");
     EXPECT_TRUE(std::filesystem::is_directory(pasta));
     EXPECT_EQ(PastaPadraoRelatorios(), pasta);  // asking again finds it in place
+}
+
+TEST(PastaRelatorios, SegueAPastaDeDocumentosDoDesktop) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> documentos;  // XDG_DOCUMENTS_DIR; nullopt: unset
+        bool configEmOutraPasta;                // XDG_CONFIG_HOME set to a folder of its own
+        const char* userDirs;                   // the user-dirs.dirs text; nullptr: no file
+        std::string esperado;                   // under the home folder
+    };
+    TPastaTemporaria home;
+    const std::string h = home.Caminho.string();
+    const Caso casos[] = {
+        {"ambiente absoluto", h + "/Meus Docs", false, "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n",
+         "Meus Docs"},
+        {"arquivo do desktop", std::nullopt, false,
+         "# gerado pelo xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Mesa\"\nXDG_DOCUMENTS_DIR=\"$HOME/"
+         "Documentos\"\n",
+         "Documentos"},
+        {"arquivo na pasta de configuracao", std::nullopt, true, "XDG_DOCUMENTS_DIR=\"$HOME/Papeis\"\n",
+         "Papeis"},
+        {"ambiente relativo vale o arquivo", "Documentos", false, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n",
+         "Docs"},
+        {"arquivo sem a pasta", std::nullopt, false, "XDG_MUSIC_DIR=\"$HOME/Musica\"\n", "Documents"},
+        {"sem nada", std::nullopt, false, nullptr, "Documents"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::filesystem::remove_all(home.Caminho / ".config");
+        std::filesystem::remove_all(home.Caminho / "config");
+        const std::filesystem::path config = home.Caminho / (c.configEmOutraPasta ? "config" : ".config");
+        if (c.userDirs) {
+            std::filesystem::create_directories(config);
+            teste::GravarTudo(config / "user-dirs.dirs", c.userDirs);
+        }
+        TVariavelAmbiente varHome("HOME", h);
+        TVariavelAmbiente varDocs("XDG_DOCUMENTS_DIR", c.documentos);
+        TVariavelAmbiente varConfig("XDG_CONFIG_HOME", c.configEmOutraPasta
+                                                           ? std::optional<std::string>(config.string())
+                                                           : std::nullopt);
+        const auto pasta = PastaPadraoRelatorios();
+        EXPECT_EQ(pasta, home.Caminho / c.esperado / "Quenvar" / "relatórios" / "");
+        EXPECT_TRUE(std::filesystem::is_directory(pasta));
+    }
 }
 
 TEST(PastaRelatorios, FalhaAoCriarNaoLevantaErro) {
