@@ -4,7 +4,6 @@
 // process-wide text store over the database and runs the main window until
 // it closes.
 
-#include <QApplication>
 #include <QMessageBox>
 #include <exception>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 #include "infra/pastas.hpp"
+#include "ui/aplicacao.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
 
@@ -40,9 +40,13 @@ int main(int argc, char** argv) {
     // A lock that cannot be taken is not an error: the run goes on.
     const quenvar::TInstanciaUnica instancia;
 
-    QApplication app(argc, argv);
+    // Its event delivery shows what a handler let escape instead of ending
+    // the process.
+    quenvar::TAplicacao app(argc, argv);
     QApplication::setApplicationName("Quenvar");
     QApplication::setWindowIcon(quenvar::IconePrograma());
+    // Without the translation Qt's own buttons stay in English; no error.
+    quenvar::InstalarTraducaoDoQt(app);
 
     try {
         quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
@@ -54,11 +58,15 @@ int main(int argc, char** argv) {
     }
 
     int codigo = 0;
-    {
+    try {
         quenvar::TFormPrincipal principal;
         quenvar::LigarJanelas(principal);
         principal.show();
         codigo = app.exec();
+    } catch (const std::exception& e) {
+        // Building the main window failed: told, as a failed start is.
+        QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
+        codigo = 1;
     }
     // The store goes before the database it writes to.
     quenvar::DefinirArmazem(nullptr);

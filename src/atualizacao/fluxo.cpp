@@ -217,7 +217,14 @@ std::string BaixarEInstalarAtualizacao(IInterfaceAtualizacao& janela, const std:
     TResultadoDownload download;
     {
         TEspera espera(janela);
-        download = Baixar(cripto, manifesto, ambiente);
+        // A download that raises (an unreadable release signature, an update
+        // folder that is not the user's) is a failed download like any other.
+        try {
+            download = Baixar(cripto, manifesto, ambiente);
+        } catch (const std::exception& e) {
+            download = {};
+            download.Erro = e.what();
+        }
     }
     if (!download.Ok) {
         if (download.Erro.find("antivirus") != std::string::npos)

@@ -162,7 +162,7 @@ void TInterfaceAtualizacaoQt::Avisar(const std::string& texto) {
 }
 
 void TInterfaceAtualizacaoQt::AbrirEndereco(const std::string& url) {
-    AbrirNoShell(url);
+    AbrirOuAvisar(url);
 }
 
 void TInterfaceAtualizacaoQt::IndicarEspera(bool ocupado) {

@@ -415,7 +415,7 @@ void TFormCofre::FazerBackup() {
     if (Dialogos().Perguntar(Formatar("Backup do exercicio %d gravado com %d arquivo(s):", e,
                                       static_cast<int>(arquivos.size())) +
                              "\r\n" + destino.string() + "\r\n\r\nAbrir a pasta?"))
-        AbrirNoShell(pasta);
+        AbrirOuAvisar(pasta);
 }
 
 void TFormCofre::AoEnviarParaNuvem() {
@@ -520,7 +520,7 @@ void TFormCofre::Restaurar() {
             "programa da "
             "Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de aplicacao\\dados.\r\n\r\n"
             "Abrir a pasta agora?"))
-        AbrirNoShell(pasta);
+        AbrirOuAvisar(pasta);
 }
 
 }  // namespace quenvar

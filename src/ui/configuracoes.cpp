@@ -128,7 +128,7 @@ void TFormConfiguracoes::ConstruirLayout() {
     ImgLogo->setAttribute(Qt::WA_TranslucentBackground);
     RolagemEscritorio->setWidget(conteudo);
     connect(BtnEscolherLogo, &QPushButton::clicked, this, &TFormConfiguracoes::AoEscolherLogo);
-    connect(BtnRemoverLogo, &QPushButton::clicked, this, &TFormConfiguracoes::AoRemoverLogo);
+    connect(BtnRemoverLogo, &QPushButton::clicked, this, [this] { Protegido([this] { AoRemoverLogo(); }); });
     Abas->addTab(AbaEscritorio, ParaQt("Escritorio"));
 
     // Platform: the environment and the sign-in beside it.
@@ -160,8 +160,8 @@ void TFormConfiguracoes::ConstruirLayout() {
     MemoAchados->setReadOnly(true);
     MemoAchados->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(EdPgd, &QLineEdit::textChanged, this, &TFormConfiguracoes::AoMudarPasta);
-    connect(BtnProcurar, &QPushButton::clicked, this, &TFormConfiguracoes::AoProcurar);
-    connect(BtnDetectar, &QPushButton::clicked, this, &TFormConfiguracoes::AoDetectar);
+    connect(BtnProcurar, &QPushButton::clicked, this, [this] { Protegido([this] { AoProcurar(); }); });
+    connect(BtnDetectar, &QPushButton::clicked, this, [this] { Protegido([this] { AoDetectar(); }); });
     Abas->addTab(AbaReceita, ParaQt("Programa da Receita"));
 
     // Data, cloud backup and updates.
@@ -203,7 +203,7 @@ void TFormConfiguracoes::ConstruirLayout() {
                      "\xE2\x80\x94 util para acompanhar, mas nao e onde a carteira do escritorio deve "
                      "estar em abril.",
                      11);
-    connect(BtnAbrirDados, &QPushButton::clicked, this, &TFormConfiguracoes::AoAbrirDados);
+    connect(BtnAbrirDados, &QPushButton::clicked, this, [this] { Protegido([this] { AoAbrirDados(); }); });
     connect(BtnVerificarAtualizacao, &QPushButton::clicked, this,
             &TFormConfiguracoes::AoVerificarAtualizacao);
     Abas->addTab(AbaDados, ParaQt("Dados e backup"));
@@ -319,7 +319,7 @@ void TFormConfiguracoes::AoAbrirDados() {
     const std::filesystem::path pasta = PastaDados();
     std::error_code erro;
     std::filesystem::create_directories(pasta, erro);
-    AbrirNoShell(SemDelimitadorFinal(pasta.string()));
+    AbrirOuAvisar(SemDelimitadorFinal(pasta.string()));
 }
 
 void TFormConfiguracoes::MostrarLogo() {

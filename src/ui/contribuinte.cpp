@@ -265,7 +265,8 @@ void TFormContribuinte::ConstruirLayout() {
     }
     GradeSerie->setItemDelegateForColumn(2, new TDelegadoSituacao(this));
     cartao->addWidget(GradeSerie);
-    connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this, &TFormContribuinte::AoSelecionarAno);
+    connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this,
+            [this] { Protegido([this] { AoSelecionarAno(); }); });
 
     PainelAbas = new QWidget(DivisorSerie);
     auto* painel = new QVBoxLayout(PainelAbas);
@@ -290,9 +291,9 @@ void TFormContribuinte::ConstruirLayout() {
     // Escape works as the cancel button.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &TFormContribuinte::AoClicarFechar);
+    connect(esc, &QShortcut::activated, this, [this] { Protegido([this] { AoClicarFechar(); }); });
 
-    connect(BtnFechar, &QPushButton::clicked, this, &TFormContribuinte::AoClicarFechar);
+    connect(BtnFechar, &QPushButton::clicked, this, [this] { Protegido([this] { AoClicarFechar(); }); });
     connect(BtnRelPreparacao, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelPreparacao);
     connect(BtnImprimirTudo, &QPushButton::clicked, this, &TFormContribuinte::AoClicarImprimirTudo);
     connect(BtnCofre, &QPushButton::clicked, this, &TFormContribuinte::AoClicarCofre);
@@ -728,7 +729,7 @@ void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
             return;
         }
     }
-    if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho.string()))) AbrirNoShell(caminho.string());
+    if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho.string()))) AbrirOuAvisar(caminho.string());
 }
 
 void TFormContribuinte::ImprimirTudo() {
@@ -758,7 +759,7 @@ void TFormContribuinte::ImprimirTudo() {
     if (!perguntar)
         Dialogos().Informar(texto);
     else if (Dialogos().Perguntar(texto))
-        AbrirNoShell(pasta);
+        AbrirOuAvisar(pasta);
 }
 
 void TFormContribuinte::AbrirCofre() {

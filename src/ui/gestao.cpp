@@ -171,7 +171,7 @@ void TFormGestao::CriarMenu() {
     for (int i = 0; i < QuantidadeSecoesGestao; ++i) {
         QPushButton* b = NovoBotao(Menu, {8, 16 + 44 * i, 194, 38}, Legendas[i]);
         b->setProperty("Tag", i);
-        connect(b, &QPushButton::clicked, this, [this, i] { MostrarSecao(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { Protegido([this, i] { MostrarSecao(i); }); });
         BotoesMenu[static_cast<size_t>(i)] = b;
     }
     BtnReler = NovoBotao(Menu, {8, 296, 194, 32}, "Reler a base");
@@ -415,7 +415,7 @@ void TFormGestao::CriarSecaoHonorarios() {
     l->addWidget(Emoldurar(GradeItensHonorario, 220));
     l->addWidget(barra);
     connect(GradeHonorarios, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!GradeHonorarios->selectedItems().isEmpty()) MostrarItensHonorario();
+        if (!GradeHonorarios->selectedItems().isEmpty()) Protegido([this] { MostrarItensHonorario(); });
     });
     connect(BtnCombinarValor, &QPushButton::clicked, this,
             [this] { Protegido([this] { AoCombinarValor(); }); });
@@ -765,7 +765,7 @@ void TFormGestao::GravarRelatorio(IRelatorio& relatorio) {
     }
     MostrarStatus("Relatorio gravado em " + caminho.string());
     if (Dialogos().Perguntar("Relatorio gravado em:\r\n" + caminho.string() + "\r\n\r\nAbrir agora?"))
-        AbrirNoShell(caminho.string());
+        AbrirOuAvisar(caminho.string());
 }
 
 void TFormGestao::AoGerarCarteira() {

@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 
+#include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 
 namespace quenvar {
@@ -149,8 +150,9 @@ TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPalet
     header()->setStretchLastSection(false);
     header()->setFixedHeight(28);
     header()->setFont(QFont(NomeFonte(), 8));
-    connect(header(), &QHeaderView::sectionResized, this,
-            [this](int coluna, int, int novaLargura) { AoRedimensionarColuna(coluna, novaLargura); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int coluna, int, int novaLargura) {
+        Protegido([&] { AoRedimensionarColuna(coluna, novaLargura); });
+    });
     AplicarTema();
 }
 

@@ -130,7 +130,7 @@ void TFormMarcacao::ConstruirLayout() {
     BtnCancelar->setAutoDefault(false);
 
     // Esc is the dialog's own reject; Enter presses the default button.
-    connect(BtnOk, &QPushButton::clicked, this, &TFormMarcacao::AoConfirmar);
+    connect(BtnOk, &QPushButton::clicked, this, [this] { Protegido([this] { AoConfirmar(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -195,15 +195,20 @@ TCadastroEscritorio TQuadroCadastro::CadastroDigitado() const {
 
 void TQuadroCadastro::AoSalvar() {
     const TCadastroEscritorio copia = CadastroDigitado();
-    const std::unique_ptr<TClienteApi> cliente = NovoCliente();
-    TServicoPerfil servico(*cliente);
     TCadastroEscritorio gravado;
     try {
+        const std::unique_ptr<TClienteApi> cliente = NovoCliente();
+        TServicoPerfil servico(*cliente);
         const TCursorOcupado ocupado;
         gravado = servico.Gravar(copia);
     } catch (const EErroApi& e) {
         MostrarEstado(e.what(), true);
         FocarCampo(e.Codigo);
+        return;
+    } catch (const std::exception& e) {
+        // Any other failure (the connection, the settings) is told the same
+        // way; the edits keep what was typed.
+        MostrarEstado(e.what(), true);
         return;
     }
     Cadastro = gravado;

@@ -17,6 +17,7 @@
 
 #include "cripto/openssl.hpp"
 #include "infra/db.hpp"
+#include "ui/dialogos.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
@@ -245,9 +246,13 @@ void TFormPrincipal::CarregarFundo() {
 }
 
 void TFormPrincipal::VerificarAtualizacaoInicial() {
-    if (ConferirVersao) ConferirVersao(Cripto);
+    // A failure of the bookkeeping or of the check is shown and the window
+    // goes on; the next check comes with the timer.
     std::string texto;
-    if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+    Protegido([&] {
+        if (ConferirVersao) ConferirVersao(Cripto);
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+    });
     UltimaVerificacao = Agora();
     if (!texto.empty()) MostrarStatus(texto, -1);
 }
@@ -259,11 +264,17 @@ void TFormPrincipal::AoTempoDeVerificarAtualizacao() {
     // than 24 hours and does nothing.
     UltimaVerificacao = agora;
     std::string texto;
-    if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+    Protegido([&] {
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+    });
     if (!texto.empty()) MostrarStatus(texto, -1);
 }
 
 void TFormPrincipal::AoClicarAbrirDeclaracao() {
+    Protegido([this] { AbrirRelacao(); });
+}
+
+void TFormPrincipal::AbrirRelacao() {
     // The list is freed in every case, also when a step raises.
     auto relacao = std::make_unique<TFormRelacao>(this);
     const bool escolheu = relacao->exec() == QDialog::Accepted;
@@ -277,6 +288,10 @@ void TFormPrincipal::AoClicarAbrirDeclaracao() {
 }
 
 void TFormPrincipal::AoClicarGestao() {
+    Protegido([this] { AbrirGestaoUnica(); });
+}
+
+void TFormPrincipal::AbrirGestaoUnica() {
     for (QMdiSubWindow* filha : Area->subWindowList()) {
         if (filha->widget() && filha->widget()->inherits("quenvar::TFormGestao")) {
             Area->setActiveSubWindow(filha);
@@ -291,7 +306,9 @@ void TFormPrincipal::AoClicarGestao() {
 }
 
 void TFormPrincipal::AoClicarConfiguracoes() {
-    if (AbrirConfiguracoes) AbrirConfiguracoes(this);
+    Protegido([this] {
+        if (AbrirConfiguracoes) AbrirConfiguracoes(this);
+    });
 }
 
 void TFormPrincipal::AoClicarCascata() {

@@ -114,6 +114,9 @@ class TFormPrincipal : public QMainWindow {
     void AplicarAparencia();
     void CarregarFundo();
     void VerificarAtualizacaoInicial();
+    // The work of the list and office buttons, run inside the guard.
+    void AbrirRelacao();
+    void AbrirGestaoUnica();
     double Agora() const;
 };
 

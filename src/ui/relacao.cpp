@@ -183,7 +183,7 @@ void TFormRelacao::ConstruirMenus() {
             connect(acao, &QAction::triggered, this, [this, tag] { EscolherRelatorio(tag); });
         }
     }
-    connect(MenuLinha, &QMenu::aboutToShow, this, &TFormRelacao::AoAbrirMenuDaLinha);
+    connect(MenuLinha, &QMenu::aboutToShow, this, [this] { Protegido([this] { AoAbrirMenuDaLinha(); }); });
 }
 
 TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
@@ -215,11 +215,13 @@ TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
             [this] { Protegido([this] { AbrirSelecionado(); }); });
     grade->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grade, &QWidget::customContextMenuRequested, this, [this, grade](const QPoint& pos) {
-        // The row under the mouse becomes the selection, so the menu acts on it.
-        const QModelIndex indice = grade->indexAt(pos);
-        if (indice.isValid()) grade->setCurrentIndex(indice);
-        AoAbrirMenuDaLinha();
-        if (LinhaSelecionada()) MostrarMenu(MenuLinha, grade->viewport()->mapToGlobal(pos));
+        Protegido([&] {
+            // The row under the mouse becomes the selection, so the menu acts on it.
+            const QModelIndex indice = grade->indexAt(pos);
+            if (indice.isValid()) grade->setCurrentIndex(indice);
+            AoAbrirMenuDaLinha();
+            if (LinhaSelecionada()) MostrarMenu(MenuLinha, grade->viewport()->mapToGlobal(pos));
+        });
     });
     return grade;
 }
@@ -461,7 +463,7 @@ void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
             return;
         }
     }
-    if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho))) AbrirNoShell(caminho.string());
+    if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho))) AbrirOuAvisar(caminho.string());
 }
 
 void TFormRelacao::ImprimirOsTres() {
@@ -493,7 +495,7 @@ void TFormRelacao::ImprimirOsTres() {
             Dialogos().Avisar(aviso.Texto);
             break;
         case TTipoAvisoImpressao::taPerguntarPasta:
-            if (Dialogos().Perguntar(aviso.Texto)) AbrirNoShell(servico.PastaRelatorios().string());
+            if (Dialogos().Perguntar(aviso.Texto)) AbrirOuAvisar(servico.PastaRelatorios().string());
             break;
     }
 }

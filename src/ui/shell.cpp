@@ -201,16 +201,46 @@ bool AbrirNoShell(const std::string& alvo) {
     }
 }
 
-bool AbrirPaginaDeAjuda(const std::string& ancora) {
+std::string TextoFalhaAoAbrir(const std::string& alvo) {
+    return "Nao foi possivel abrir:\r\n" + alvo +
+           "\r\n\r\nO Quenvar entrega arquivos e paginas ao programa padrao do computador pelo xdg-open "
+           "(pacote xdg-utils). Verifique se ele esta instalado.";
+}
+
+bool AbrirOuAvisar(const std::string& alvo) {
+    if (AbrirNoShell(alvo)) return true;
+    Dialogos().Avisar(TextoFalhaAoAbrir(alvo));
+    return false;
+}
+
+namespace {
+
+// The help page's path, or empty when it is not installed.
+std::string CaminhoDaAjuda() {
     TFileSystemWindows fs;
-    const std::string caminho = LocalizarAjuda(fs, Shell().PastaDoExecutavel().string());
+    return LocalizarAjuda(fs, Shell().PastaDoExecutavel().string());
+}
+
+bool AbrirAjudaEm(const std::string& caminho, const std::string& ancora) {
     if (caminho.empty()) return false;
     if (AbrirNoShell(UrlDeArquivo(caminho, ancora))) return true;
     return AbrirNoShell(caminho);
 }
 
+}  // namespace
+
+bool AbrirPaginaDeAjuda(const std::string& ancora) {
+    return AbrirAjudaEm(CaminhoDaAjuda(), ancora);
+}
+
 void AbrirAjuda(const std::string& topico) {
-    if (AbrirPaginaDeAjuda(topico)) return;
+    const std::string caminho = CaminhoDaAjuda();
+    if (AbrirAjudaEm(caminho, topico)) return;
+    // A page that is there but could not be opened is not a missing page.
+    if (!caminho.empty()) {
+        Dialogos().Avisar(TextoFalhaAoAbrir(caminho), "Ajuda do Quenvar");
+        return;
+    }
     Dialogos().Avisar(
         "Nao encontrei o arquivo de ajuda (ajuda.html).\r\n\r\nEle deveria estar na pasta do programa:\r\n" +
             Shell().PastaDoExecutavel().string() + "\r\n\r\n" +

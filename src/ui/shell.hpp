@@ -65,11 +65,17 @@ std::string CodificarUrl(std::string_view texto);
 std::string UrlDeArquivo(const std::string& caminho, const std::string& ancora);
 // Opens a path or URL with its associated program.
 bool AbrirNoShell(const std::string& alvo);
+// Opens what the user asked to see; when the desktop cannot open it, the
+// warning box names it and the desktop's opener (xdg-open, of xdg-utils).
+bool AbrirOuAvisar(const std::string& alvo);
+// The warning of a file or page that the desktop could not open.
+std::string TextoFalhaAoAbrir(const std::string& alvo);
 // Opens the help page at an anchor (through its URL, else the plain path);
 // false when the page is missing or could not be opened.
 bool AbrirPaginaDeAjuda(const std::string& ancora);
-// The help entry point of the F1 key: the page at the topic, or the warning
-// box "Ajuda do Quenvar" naming the program's folder.
+// The help entry point of the F1 key: the page at the topic; else the warning
+// box "Ajuda do Quenvar" naming the program's folder when the page is
+// missing, or naming the page when the desktop could not open it.
 void AbrirAjuda(const std::string& topico);
 // True for the F1 key (a Qt key code), which is then set to 0 as consumed.
 bool EhTeclaAjuda(int& tecla);

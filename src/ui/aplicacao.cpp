@@ -1,0 +1,44 @@
+#include "ui/aplicacao.hpp"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <exception>
+
+#include "ui/dialogos.hpp"
+
+namespace quenvar {
+
+namespace {
+
+// Every hourglass still set by the interrupted handler goes away.
+void RestaurarCursor() {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TAplicacao::notify(QObject* alvo, QEvent* evento) {
+    try {
+        return QApplication::notify(alvo, evento);
+    } catch (const std::exception& e) {
+        RestaurarCursor();
+        Dialogos().Erro(e.what());
+    } catch (...) {
+        RestaurarCursor();
+        Dialogos().Erro("Erro inesperado.");
+    }
+    return false;
+}
+
+bool InstalarTraducaoDoQt(QCoreApplication& app) {
+    auto* traducao = new QTranslator(&app);
+    if (!traducao->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete traducao;
+        return false;
+    }
+    return QCoreApplication::installTranslator(traducao);
+}
+
+}  // namespace quenvar

@@ -1,0 +1,25 @@
+#pragma once
+// The program's application object: the last safety net under every window
+// handler, and Qt's own texts in Portuguese.
+
+#include <QApplication>
+
+namespace quenvar {
+
+// A QApplication whose event delivery never lets an exception through to
+// Qt's event loop, which would end the process: what a handler did not
+// handle itself brings the arrow cursor back and is shown in the "Quenvar"
+// error box, and the program goes on.
+class TAplicacao : public QApplication {
+    Q_OBJECT
+  public:
+    TAplicacao(int& argc, char** argv);
+    bool notify(QObject* alvo, QEvent* evento) override;
+};
+
+// Installs Qt's Brazilian Portuguese translation (qtbase_pt_BR of Qt's
+// translations folder), so that the standard buttons and dialogs read
+// "Sim", "Cancelar", "Examinar"; false when the file is not there.
+bool InstalarTraducaoDoQt(QCoreApplication& app);
+
+}  // namespace quenvar
