@@ -32,13 +32,14 @@ bool TAplicacao::notify(QObject* alvo, QEvent* evento) {
     return false;
 }
 
-bool InstalarTraducaoDoQt(QCoreApplication& app) {
+QTranslator* InstalarTraducaoDoQt(QCoreApplication& app) {
     auto* traducao = new QTranslator(&app);
-    if (!traducao->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!traducao->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(traducao)) {
         delete traducao;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(traducao);
+    return traducao;
 }
 
 }  // namespace quenvar

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+class QTranslator;
+
 namespace quenvar {
 
 // A QApplication whose event delivery never lets an exception through to
@@ -19,7 +21,8 @@ class TAplicacao : public QApplication {
 
 // Installs Qt's Brazilian Portuguese translation (qtbase_pt_BR of Qt's
 // translations folder), so that the standard buttons and dialogs read
-// "Sim", "Cancelar", "Examinar"; false when the file is not there.
-bool InstalarTraducaoDoQt(QCoreApplication& app);
+// "Sim", "Cancelar", "Examinar". The translation belongs to app; nullptr when
+// the file is not there.
+QTranslator* InstalarTraducaoDoQt(QCoreApplication& app);
 
 }  // namespace quenvar

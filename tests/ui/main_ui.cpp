@@ -1,13 +1,16 @@
-// The window tests need one QApplication for the whole run; CTest sets
-// QT_QPA_PLATFORM=offscreen, and a run by hand gets it too.
+// The window tests need one application object for the whole run: the
+// program's own, so that a failure escaping a handler meets the same safety
+// net as in the program. CTest sets QT_QPA_PLATFORM=offscreen, and a run by
+// hand gets it too.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
+
+#include "ui/aplicacao.hpp"
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    quenvar::TAplicacao app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,7 +10,9 @@
 #include <deque>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "infra/armazem_memoria.hpp"
@@ -31,6 +33,9 @@ class TPlataformaFalsa : public IHttpClient {
     };
     std::deque<TRespostaHttp> Respostas;
     std::vector<TPedido> Pedidos;
+    // When not empty, the next request raises it, as the client's own
+    // failure below the platform's answers.
+    std::string FalhaLocal;
 
     void Responder(int32_t status, const nlohmann::json& corpo) {
         TRespostaHttp r;
@@ -43,6 +48,7 @@ class TPlataformaFalsa : public IHttpClient {
     TRespostaHttp Executar(const std::string& metodo, const std::string& url,
                            const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) override {
         Pedidos.push_back({metodo, url, std::string(corpo.begin(), corpo.end()), cabecalhos});
+        if (!FalhaLocal.empty()) throw std::runtime_error(std::exchange(FalhaLocal, {}));
         if (Respostas.empty()) return {};
         TRespostaHttp r = Respostas.front();
         Respostas.pop_front();
@@ -180,6 +186,27 @@ TEST_F(QuadroCadastro, CarregarReleAsConfiguracoes) {
         if (c.Valor.find("chave-nova") != std::string::npos) comChave = true;
     EXPECT_TRUE(comChave);
     EXPECT_TRUE(quadro.BtnSalvar->isEnabled());
+}
+
+TEST_F(QuadroCadastro, SalvarQueFalhaForaDaPlataformaMostraOErroEGuardaOsCampos) {
+    Configurar("https://p.invalid", "chave-1");
+    http_->Responder(200, CadastroJson(true));
+    TQuadroCadastro quadro(nullptr, http_, armazem_);
+    quadro.Carregar();
+    quadro.EdCep->setText("04538133");
+    http_->FalhaLocal = "Falha de TLS ao falar com a plataforma";
+    quadro.BtnSalvar->click();
+    EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Falha de TLS ao falar com a plataforma");
+    EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
+    EXPECT_EQ(DeQt(quadro.EdCep->text()), "04538133");
+    EXPECT_EQ(quadro.Cadastro.Cep, "01310100");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(quadro.BtnSalvar->isEnabled());
+
+    // The next save reaches the platform with what was typed.
+    http_->Responder(200, CadastroJson(true));
+    quadro.BtnSalvar->click();
+    EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Cadastro gravado na plataforma.");
 }
 
 TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
