@@ -611,6 +611,16 @@ TEST_F(FormContribuinte, RelatorioDoAnoSelecionado) {
         }
     }
     EXPECT_EQ(shell->Abertos.size(), abertos);
+
+    // "Abrir agora?" answered Yes on a desktop that cannot open the file:
+    // the user is told which file, instead of nothing happening.
+    shell->AbrirResponde = false;
+    dialogos->Chamadas.clear();
+    dialogos->RespostasPerguntar = {true};
+    form->BtnRelCaixa->click();
+    ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+    EXPECT_EQ(dialogos->Chamadas[1].Tipo, TTipoDialogo::Avisar);
+    EXPECT_EQ(dialogos->Chamadas[1].Texto, TextoFalhaAoAbrir(shell->Abertos.back()));
 }
 
 TEST_F(FormContribuinte, RelatorioDeAnoSemDadosMostraOErro) {

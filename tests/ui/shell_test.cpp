@@ -190,14 +190,19 @@ TEST(ShellAjuda, QuandoAUrlFalhaAbreOCaminhoSimples) {
     EXPECT_EQ(shell->Abertos[1], pagina.string());
     EXPECT_TRUE(dialogos->Chamadas.empty());
 
-    // Both refused: the page exists but could not be opened, so the warning shows.
+    // Both refused: the page is there but the desktop could not open it, so
+    // the warning names the page and the opener, not a missing page.
     shell->Abertos.clear();
     shell->RespostasAbrir.clear();
     shell->AbrirResponde = false;
     EXPECT_FALSE(AbrirPaginaDeAjuda("ficha"));
     EXPECT_EQ(shell->Abertos.size(), 2u);
     AbrirAjuda("ficha");
-    ASSERT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Legenda, "Ajuda do Quenvar");
+    EXPECT_EQ(avisos[0].Texto, TextoFalhaAoAbrir(pagina.string()));
+    EXPECT_NE(avisos[0].Texto.find("xdg-open"), std::string::npos);
 }
 
 TEST(ShellAjuda, SemPaginaAvisaNomeandoAPastaDoPrograma) {
@@ -282,6 +287,36 @@ TEST(ShellArquivos, AbreEConsultaImpressoraPeloShell) {
     EXPECT_TRUE(HaImpressora());
     shell->Impressora = false;
     EXPECT_FALSE(HaImpressora());
+}
+
+TEST(ShellArquivos, AbrirQueFalhaAvisaNomeandoOArquivo) {
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    EXPECT_TRUE(AbrirOuAvisar("/tmp/relat\xC3\xB3rio.pdf"));
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    shell->AbrirResponde = false;
+    EXPECT_FALSE(AbrirOuAvisar("/tmp/relat\xC3\xB3rio.pdf"));
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Legenda, "Quenvar");
+    EXPECT_EQ(avisos[0].Texto.rfind("Nao foi possivel abrir:\r\n/tmp/relat\xC3\xB3rio.pdf\r\n", 0), 0u);
+}
+
+// The desktop's own opener missing from PATH: starting it fails and the user
+// is told, instead of a Yes that does nothing.
+TEST(ShellArquivos, SemXdgOpenNoPathOAbrirFalhaEAvisa) {
+    PastaTemporaria vazia;
+    const char* antes = std::getenv("PATH");
+    const std::string pathAnterior = antes ? antes : "";
+    ::setenv("PATH", vazia.Caminho().c_str(), 1);
+    TDialogosDeTeste dialogos;
+    DefinirShell(nullptr);
+    const bool aberto = AbrirOuAvisar("/tmp/carteira-2025.pdf");
+    ::setenv("PATH", pathAnterior.c_str(), 1);
+    EXPECT_FALSE(aberto);
+    ASSERT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
+    EXPECT_NE(dialogos->Chamadas[0].Texto.find("/tmp/carteira-2025.pdf"), std::string::npos);
 }
 
 TEST(ShellTeclaAjuda, SoF1EhATeclaDeAjudaEEhConsumida) {
