@@ -114,8 +114,9 @@ void TRelatorioCarteira::Resumo(TRelatorioPdf& pdf) const {
 
 void TRelatorioCarteira::Contribuintes(TRelatorioPdf& pdf) const {
     pdf.Secao("Contribuintes");
-    pdf.DefinirColunas({NovaColuna("Contribuinte", 52, Esq), NovaColuna("CPF", 28, Esq),
-                        NovaColuna("Situação", 30, Esq), NovaColuna("Saldo de caixa", 28, Dir),
+    // The cash column holds a millions amount with its " (VPD)" on one line.
+    pdf.DefinirColunas({NovaColuna("Contribuinte", 48, Esq), NovaColuna("CPF", 28, Esq),
+                        NovaColuna("Situação", 30, Esq), NovaColuna("Saldo de caixa", 36, Dir),
                         NovaColuna("Pend.", 12, Dir), NovaColuna("Honorário", 26, Dir)});
     pdf.CabecalhoTabela();
     for (const TLinhaCarteira& l : FLinhas) {
