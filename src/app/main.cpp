@@ -15,6 +15,7 @@
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 #include "infra/pastas.hpp"
+#include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quenvar");
     QApplication::setWindowIcon(quenvar::IconePrograma());
+    quenvar::AplicarAparenciaDoPrograma();
 
     try {
         quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
