@@ -137,6 +137,14 @@ class TDelegadoSituacao : public QStyledItemDelegate {
         pintor->restore();
     }
 
+    // A row is at least as high as a chip with a pixel above and below, so
+    // the chips of neighbouring years never touch.
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        QSize s = QStyledItemDelegate::sizeHint(opcao, indice);
+        s.setHeight(std::max(s.height(), 20));
+        return s;
+    }
+
   private:
     TFormContribuinte* form_;
 };

@@ -84,6 +84,14 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     return g;
 }
 
+// The height of a framed list (16-px border included) that shows its header and
+// `linhas` rows of the window's font without a vertical scroll bar. A row of a
+// report list is the font's height and a few pixels; the header a little more.
+int AlturaParaLinhas(int linhas) {
+    const int linha = QFontMetrics(Fonte(10)).height() + 4;
+    return 2 * 16 + 2 + (linha + 8) + linhas * linha;
+}
+
 // The list in a place of its own with a border of 16 pixels on every side.
 QWidget* Emoldurar(QWidget* lista, int altura = -1) {
     auto* moldura = new QWidget();
@@ -264,6 +272,10 @@ void TFormGestao::showEvent(QShowEvent* evento) {
     Protegido([this] { Carregar(); });
 }
 
+QSize TFormGestao::sizeHint() const {
+    return {1180, 620};
+}
+
 // A load lets messages run; the window must not be freed under it.
 void TFormGestao::closeEvent(QCloseEvent* evento) {
     if (carregando_)
@@ -427,7 +439,7 @@ void TFormGestao::CriarSecaoHonorarios() {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(Emoldurar(GradeHonorarios), 1);
-    l->addWidget(Emoldurar(GradeItensHonorario, 220));
+    l->addWidget(Emoldurar(GradeItensHonorario, AlturaParaLinhas(QuantidadeItensHonorario + 2)));
     l->addWidget(barra);
     connect(GradeHonorarios, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!GradeHonorarios->selectedItems().isEmpty()) MostrarItensHonorario();

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -273,9 +274,12 @@ TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
     EXPECT_EQ(quadro->geometry().top(), outra->geometry().top());
     EXPECT_NE(quadro->geometry().left(), outra->geometry().left());
 
-    // Cascading keeps it a framed child too.
+    // Cascading keeps it a framed child too, at its designed size as far as
+    // the area allows.
     area.cascadeSubWindows();
     EXPECT_FALSE(quadro->isMaximized());
+    EXPECT_GE(quadro->width(), std::min(1180, area.viewport()->width() / 2));
+    EXPECT_GE(quadro->height(), std::min(620, area.viewport()->height() / 2));
 }
 
 TEST_F(FormGestao, SemInstalacaoOCabecalhoEOStatusDizemPorQue) {
@@ -503,6 +507,28 @@ TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
 }
 
 // ---- Fees ----
+
+// Every priced item, the table total and the agreed value show in the item
+// list without scrolling.
+TEST_F(FormGestao, ItensDoHonorarioCabemSemRolagem) {
+    Gerar(3, false);
+    TFormGestao& f = Abrir();
+    f.resize(1180, 620);
+    Clicar(f.BotoesMenu[2]);
+    TLinhaCarteira& l = f.Linhas[1];
+    l.Honorario.Linhas.assign(QuantidadeItensHonorario,
+                              l.Honorario.Linhas.empty() ? TLinhaHonorario{} : l.Honorario.Linhas.front());
+    l.Honorario.ValorCombinado = TValor::DeCentavos(75000);
+    Selecionar(f.GradeHonorarios, 1);
+    f.MostrarItensHonorario();
+    QApplication::processEvents();
+    QTreeWidget* itens = f.GradeItensHonorario;
+    ASSERT_EQ(itens->topLevelItemCount(), QuantidadeItensHonorario + 2);
+    const QTreeWidgetItem* ultimo = itens->topLevelItem(itens->topLevelItemCount() - 1);
+    EXPECT_EQ(DeQt(ultimo->text(0)), "VALOR COMBINADO");
+    EXPECT_LE(itens->visualItemRect(ultimo).bottom(), itens->viewport()->height());
+    EXPECT_FALSE(itens->verticalScrollBar()->isVisible());
+}
 
 TEST_F(FormGestao, CombinarValorEVoltarATabela) {
     Gerar(5, false);
