@@ -138,7 +138,7 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     TLinhaCarteira grande = Linha("Descoberto grande");
     grande.Cpf = TCpf::DeTexto("39053344705");
     grande.TemDeclaracao = true;
-    grande.Descoberto = Reais(9876543) + TValor::De(2100);
+    grande.Descoberto = Reais(987654321) + TValor::De(2100);
     TLinhaCarteira emParte = Linha("Em parte");
     emParte.Cpf = TCpf::DeTexto("11144477735");
     emParte.Transmitida = emParte.TemDeclaracao = true;
@@ -152,7 +152,7 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho));
     const std::vector<std::string> esperadas = {
         "Com descoberto 529.982.247-25 Em elaboração -1.234,56 (VPD) 1 420,00",
-        "Descoberto grande 390.533.447-05 Em elaboração -9.876.543,21 (VPD) 0 -",
+        "Descoberto grande 390.533.447-05 Em elaboração -987.654.321,21 (VPD) 0 -",
         "Em parte 111.444.777-35 Transmitida 800,00 0 500,00",
         "Paga Em elaboração - 3 400,00",
         "Em parte Recebida em parte 30/06/2025 500,00 200,00 300,00",
@@ -163,7 +163,7 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
         "Quitado 1 600,00",
         // Closed settlements minus paid-off ones.
         "SALDO A RECEBER 1 300,00",
-        "Com variação patrimonial a descoberto 2 9.877.777,77",
+        "Com variação patrimonial a descoberto 2 987.655.555,77",
         "Transmitidas 1 (25%)",
     };
     for (const auto& e : esperadas) {
