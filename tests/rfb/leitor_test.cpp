@@ -265,6 +265,12 @@ TEST(CandidatosDoCpf, CpfVazioOuMalFormadoNaoCasaNada) {
 }
 
 TEST(UmaEntradaPorContribuinte, AQueOLeitorTentaPrimeiroNoLugarDaPrimeira) {
+    TItemIndice malFormado;
+    malFormado.Cpf = TCpf{"123"};
+    const auto recibo = [](TItemIndice item) {
+        item.NumReciboTransmitido = "1234567890";
+        return item;
+    };
     struct Caso {
         const char* nome;
         std::vector<TItemIndice> indice;
@@ -279,9 +285,7 @@ TEST(UmaEntradaPorContribuinte, AQueOLeitorTentaPrimeiroNoLugarDaPrimeira) {
          {Item(kCpfA, "", "01/03/2025"), Item(kCpfA, "", "05/03/2025"), Item(kCpfA, "", "")},
          {1}},
         {"sem CPF, uma cada", {Item("", "", ""), Item("", "", ""), Item(kCpfA, "", "")}, {0, 1, 2}},
-        {"CPF que o leitor nao busca fica com a primeira",
-         {Item("123", "", ""), Item("123", "1", "01/03/2025")},
-         {0}},
+        {"CPF que o leitor nao busca fica com a primeira", {malFormado, recibo(malFormado)}, {0}},
         {"indice vazio", {}, {}},
     };
     for (const auto& c : casos) {
