@@ -15,6 +15,7 @@
 #include "infra/db.hpp"
 #include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
+#include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(quenvar::IconePrograma());
     // Without the translation Qt's own buttons stay in English; no error.
     quenvar::InstalarTraducaoDoQt(app);
+    quenvar::AplicarAparenciaDoPrograma();
 
     try {
         quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());

@@ -339,8 +339,8 @@ std::string DescreverStatusConfianca(uint32_t status) {
         case StatusConfianca::PoliticaLocal:
             return "politica local bloqueou a verificacao";
         default: {
-            char texto[48];
-            std::snprintf(texto, sizeof texto, "WinVerifyTrust devolveu 0x%.8x", status);
+            char texto[64];
+            std::snprintf(texto, sizeof texto, "verificacao da assinatura devolveu 0x%.8x", status);
             return texto;
         }
     }

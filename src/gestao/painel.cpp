@@ -177,6 +177,11 @@ std::string PromptValorCombinado(const TLinhaCarteira& linha) {
            ". Valor combinado:";
 }
 
+TValor ValorDoFechamento(const TLinhaCarteira& linha) {
+    const TValor valor = ValorEfetivo(linha.Honorario);
+    return valor.Informado ? valor : TValor::Zero();
+}
+
 std::string PerguntaFechar(const TLinhaCarteira& linha, const TValor& valor) {
     return "Fechar a declaracao de " + linha.Nome + " por " + valor.Formatar() + "?" + QuebraDeLinha +
            QuebraDeLinha + "O valor fica congelado no fechamento e passa a constar como a receber.";

@@ -72,6 +72,9 @@ std::string ResumoCobranca(const TResumoCarteira& resumo);
 // The input box prompts and the status texts of the fee and billing actions.
 std::string PromptValorUnitario(TItemHonorario item);
 std::string PromptValorCombinado(const TLinhaCarteira& linha);
+// The amount a closing stores: the agreed fee, else the computed total, and
+// 0,00 when the declaration could not be priced (it was not read).
+TValor ValorDoFechamento(const TLinhaCarteira& linha);
 std::string PerguntaFechar(const TLinhaCarteira& linha, const TValor& valor);
 std::string PerguntaReabrir(const TLinhaCarteira& linha);
 

@@ -82,9 +82,11 @@ void TRelacaoDeclarantes::Carregar() {
     // Until the loop ends the status line is not final: a failure inside it
     // must not leave the texts of a previous load.
     textoStatus_.clear();
-    linhas_.reserve(itens.size());
-    for (const TItemIndice& item : itens) {
-        linhas_.push_back(MontarLinha(item));
+    // One row per taxpayer: the entry the reader would open speaks for it.
+    const std::vector<size_t> escolhidas = UmaEntradaPorContribuinte(itens);
+    linhas_.reserve(escolhidas.size());
+    for (const size_t posicao : escolhidas) {
+        linhas_.push_back(MontarLinha(itens[posicao]));
         if (linhas_.back().Regras.TemPendencias()) ++pendentes_;
     }
     textoStatus_ = TextoStatusRelacao(pendentes_);

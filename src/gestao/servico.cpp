@@ -1,7 +1,5 @@
 #include "gestao/servico.hpp"
 
-#include <unordered_map>
-
 #include "analise/caixa.hpp"
 #include "analise/patrimonio.hpp"
 #include "infra/exercicio.hpp"
@@ -51,37 +49,15 @@ bool TServicoGestao::CarregarCarteira(TCarteira& linhas, TErroDominio& erro) {
     std::vector<TItemIndice> indice;
     if (!leitor_->LerIndice(exercicio_, indice, erro)) return false;
 
-    // One row per taxpayer: the entries of one CPF are gathered at the place
-    // of the first, so that the summary never counts a fee, a settlement or a
-    // payment twice. Entries without a CPF stay one row each.
-    std::vector<std::vector<size_t>> grupos;
-    std::unordered_map<std::string, size_t> grupoDoCpf;
-    for (size_t i = 0; i < indice.size(); ++i) {
-        const std::string& digitos = indice[i].Cpf.Digitos;
-        if (!digitos.empty()) {
-            const auto [it, novo] = grupoDoCpf.emplace(digitos, grupos.size());
-            if (!novo) {
-                grupos[it->second].push_back(i);
-                continue;
-            }
-        }
-        grupos.push_back({i});
-    }
-
-    const int total = static_cast<int>(grupos.size());
-    linhas.reserve(grupos.size());
-    for (size_t g = 0; g < grupos.size(); ++g) {
-        const std::vector<size_t>& posicoes = grupos[g];
-        size_t escolhida = posicoes.front();
-        if (posicoes.size() > 1) {
-            // The entry the reader tries first speaks for the taxpayer.
-            std::vector<TItemIndice> doCpf;
-            for (size_t p : posicoes) doCpf.push_back(indice[p]);
-            const auto ordem = CandidatosDoCpf(doCpf, indice[escolhida].Cpf);
-            if (!ordem.empty()) escolhida = posicoes[ordem.front()];
-        }
-        if (OnProgresso) OnProgresso(static_cast<int>(g) + 1, total, indice[escolhida].Nome);
-        linhas.push_back(MontarLinha(indice[escolhida], tabela));
+    // One row per taxpayer, at the place of its first entry, so that the
+    // summary never counts a fee, a settlement or a payment twice.
+    const std::vector<size_t> escolhidas = UmaEntradaPorContribuinte(indice);
+    const int total = static_cast<int>(escolhidas.size());
+    linhas.reserve(escolhidas.size());
+    for (size_t g = 0; g < escolhidas.size(); ++g) {
+        const TItemIndice& entrada = indice[escolhidas[g]];
+        if (OnProgresso) OnProgresso(static_cast<int>(g) + 1, total, entrada.Nome);
+        linhas.push_back(MontarLinha(entrada, tabela));
     }
     return true;
 }

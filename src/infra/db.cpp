@@ -238,8 +238,8 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
     } catch (const std::exception& e) {
         throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
                                  ").\r\n\r\n" + e.what() +
-                                 "\r\n\r\nConfira se o arquivo sqlite3.dll esta na pasta de instalacao do "
-                                 "programa e se a pasta de dados do usuario permite escrita.");
+                                 "\r\n\r\nConfira se a biblioteca SQLite do sistema (libsqlite3) esta "
+                                 "instalada e se a pasta de dados do usuario permite escrita.");
     }
     sqlite3_extended_result_codes(conexao_, 1);
     sqlite3_busy_timeout(conexao_, EsperaOcupadoMs);

@@ -114,9 +114,11 @@ void TRelatorioCarteira::Resumo(TRelatorioPdf& pdf) const {
 
 void TRelatorioCarteira::Contribuintes(TRelatorioPdf& pdf) const {
     pdf.Secao("Contribuintes");
-    pdf.DefinirColunas({NovaColuna("Contribuinte", 52, Esq), NovaColuna("CPF", 28, Esq),
-                        NovaColuna("Situação", 30, Esq), NovaColuna("Saldo de caixa", 28, Dir),
-                        NovaColuna("Pend.", 12, Dir), NovaColuna("Honorário", 26, Dir)});
+    // The cash column holds an amount of hundreds of millions with its
+    // " (VPD)" on one line, in Verdana as in the fallback fonts.
+    pdf.DefinirColunas({NovaColuna("Contribuinte", 48, Esq), NovaColuna("CPF", 28, Esq),
+                        NovaColuna("Situação", 28, Esq), NovaColuna("Saldo de caixa", 42, Dir),
+                        NovaColuna("Pend.", 12, Dir), NovaColuna("Honorário", 22, Dir)});
     pdf.CabecalhoTabela();
     for (const TLinhaCarteira& l : FLinhas) {
         pdf.Linha({l.Nome, l.Cpf.Formatado(), l.Transmitida ? "Transmitida" : "Em elaboração",

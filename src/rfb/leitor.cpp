@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "infra/armazem.hpp"
@@ -75,6 +77,31 @@ void OrdenarCandidatos(const std::vector<TItemIndice>& indice, std::vector<size_
         }
         posicoes[j] = atual;
     }
+}
+
+std::vector<size_t> UmaEntradaPorContribuinte(const std::vector<TItemIndice>& indice) {
+    std::vector<std::vector<size_t>> grupos;
+    std::unordered_map<std::string, size_t> grupoDoCpf;
+    for (size_t i = 0; i < indice.size(); ++i) {
+        const std::string& digitos = indice[i].Cpf.Digitos;
+        if (!digitos.empty()) {
+            const auto [it, novo] = grupoDoCpf.emplace(digitos, grupos.size());
+            if (!novo) {
+                grupos[it->second].push_back(i);
+                continue;
+            }
+        }
+        grupos.push_back({i});
+    }
+    std::vector<size_t> escolhidas;
+    escolhidas.reserve(grupos.size());
+    for (std::vector<size_t>& posicoes : grupos) {
+        // A CPF the reader cannot look up keeps its first entry.
+        if (posicoes.size() > 1 && CpfUtilizavel(indice[posicoes.front()].Cpf))
+            OrdenarCandidatos(indice, posicoes);
+        escolhidas.push_back(posicoes.front());
+    }
+    return escolhidas;
 }
 
 fs::path EscolherArquivo(const std::vector<fs::path>& arquivos, std::string_view numRecibo) {

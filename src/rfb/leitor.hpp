@@ -131,6 +131,10 @@ std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, cons
 // The same order for positions already known to hold the CPF, given in index
 // order.
 void OrdenarCandidatos(const std::vector<TItemIndice>& indice, std::vector<size_t>& posicoes);
+// One index position per taxpayer, in the order of each taxpayer's first
+// entry: of the entries of one CPF, the one the reader tries first speaks for
+// the taxpayer. Entries without a CPF stay one each.
+std::vector<size_t> UmaEntradaPorContribuinte(const std::vector<TItemIndice>& indice);
 
 // The declaration file to read among the taxpayer's files (sorted by name):
 // the first whose name ends in "-" + the receipt number + ".xml" (ASCII case

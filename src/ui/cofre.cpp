@@ -139,7 +139,9 @@ void TFormCofre::ConstruirLayout() {
     Grade->setAllColumnsShowFocus(true);
     Grade->setHeaderLabels({ParaQt("Ano-base"), ParaQt("Exerc."), ParaQt("Situacao"), ParaQt("Recibo"),
                             ParaQt("Arquivos que entram no backup")});
-    const int larguras[] = {90, 70, 220, 130, 320};
+    // The columns fill the designed 812 px of the grid exactly, so it needs no
+    // horizontal scroll bar; the file list, last, grows with the window.
+    const int larguras[] = {90, 70, 220, 130, 302};
     for (int c = 0; c < 5; ++c) Grade->setColumnWidth(c, larguras[c]);
     margens->addWidget(Grade);
     principal->addWidget(area, 1);

@@ -406,6 +406,10 @@ void TFormConfiguracoes::AoEntrarNaPlataforma() {
         std::string servidor = CbAmbiente->isEnabled() && CbAmbiente->currentIndex() >= 0
                                    ? AmbienteEscolhido(CbAmbiente)
                                    : Aparar(Config->Servidor());
+        // An installation that may not choose, with no server stored yet,
+        // talks to the environment its tab shows (production); that server
+        // is then stored with the key.
+        if (servidor.empty()) servidor = AmbienteEscolhido(CbAmbiente);
         if (servidor.empty()) {
             Dialogos().Avisar(
                 "Nenhum servidor da plataforma esta configurado neste computador, entao nao ha onde entrar.");

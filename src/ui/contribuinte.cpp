@@ -1,6 +1,7 @@
 #include "ui/contribuinte.hpp"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "infra/armazem.hpp"
@@ -128,9 +130,19 @@ class TDelegadoSituacao : public QStyledItemDelegate {
         }
         pintor->save();
         pintor->setFont(opcao.font);
+        // A chip never paints over the next column.
+        pintor->setClipRect(opcao.rect);
         DesenharChip(*pintor, opcao.rect.left() + 8, opcao.rect.top() + (opcao.rect.height() - 18) / 2,
                      indice.data().toString(), fundo, chip, p.TextoSobreDestaque);
         pintor->restore();
+    }
+
+    // A row is at least as high as a chip with a pixel above and below, so
+    // the chips of neighbouring years never touch.
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        QSize s = QStyledItemDelegate::sizeHint(opcao, indice);
+        s.setHeight(std::max(s.height(), 20));
+        return s;
     }
 
   private:
@@ -263,6 +275,11 @@ void TFormContribuinte::ConstruirLayout() {
         GradeSerie->headerItem()->setTextAlignment(
             static_cast<int>(c), (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
+    // The situation column holds its widest chip, "Transmitida em dd/mm/aaaa",
+    // with the 8-px margin before it and as much after.
+    const int larguraSituacao =
+        16 + LarguraChip(QFontMetrics(GradeSerie->font()), ParaQt("Transmitida em 00/00/0000"));
+    GradeSerie->setColumnWidth(2, std::max(colunas[2].Largura, larguraSituacao));
     GradeSerie->setItemDelegateForColumn(2, new TDelegadoSituacao(this));
     cartao->addWidget(GradeSerie);
     connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this,
@@ -721,13 +738,16 @@ void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
     if (!AnoSelecionado(ano)) return;
     TServicoRelatorios servico(FS);
     std::filesystem::path caminho;
+    // The box of a failure comes after the hourglass is gone.
+    TErroDominio erro;
+    bool gerado = false;
     {
         TCursorOcupado ocupado;
-        TErroDominio erro;
-        if (!servico.Gerar(tipo, Nome, Cpf, ano.Exercicio, caminho, erro)) {
-            Dialogos().Informar(TextoErroRelatorio(erro));
-            return;
-        }
+        gerado = servico.Gerar(tipo, Nome, Cpf, ano.Exercicio, caminho, erro);
+    }
+    if (!gerado) {
+        Dialogos().Informar(TextoErroRelatorio(erro));
+        return;
     }
     if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho.string()))) AbrirOuAvisar(caminho.string());
 }
@@ -742,15 +762,18 @@ void TFormContribuinte::ImprimirTudo() {
     TServicoRelatorios servico(FS);
     std::vector<std::filesystem::path> caminhos;
     int enviados = 0;
+    TErroDominio erro;
+    bool gerados = false;
     {
         TCursorOcupado ocupado;
-        TErroDominio erro;
-        if (!servico.GerarTodos(Nome, ano.Exercicio, Cpf, caminhos, erro)) {
-            Dialogos().Informar(TextoErroRelatorio(erro));
-            return;
-        }
-        for (const std::filesystem::path& caminho : caminhos)
-            if (ImprimirArquivo(caminho)) ++enviados;
+        gerados = servico.GerarTodos(Nome, ano.Exercicio, Cpf, caminhos, erro);
+        if (gerados)
+            for (const std::filesystem::path& caminho : caminhos)
+                if (ImprimirArquivo(caminho)) ++enviados;
+    }
+    if (!gerados) {
+        Dialogos().Informar(TextoErroRelatorio(erro));
+        return;
     }
     const std::string pasta = servico.PastaRelatorios().string();
     bool perguntar = false;

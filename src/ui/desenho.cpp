@@ -1,5 +1,6 @@
 #include "ui/desenho.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,6 +9,9 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <cmath>
 
 #include "ui/qt_texto.hpp"
@@ -52,6 +56,46 @@ TPaleta ObterPaleta() {
     p.MarcaAzul = CorRGB(0, 108, 196);
     p.MarcaVerde = CorRGB(0, 128, 0);
     return p;
+}
+
+void AplicarAparenciaDoPrograma() {
+    if (QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+    const TPaleta p = ObterPaleta();
+    QPalette q;
+    const auto cor = [&q](QPalette::ColorRole papel, const QColor& c) {
+        for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) q.setColor(g, papel, c);
+    };
+    cor(QPalette::Window, p.Fundo);
+    cor(QPalette::WindowText, p.Texto);
+    cor(QPalette::Base, p.Superficie);
+    cor(QPalette::AlternateBase, p.Fundo);
+    cor(QPalette::ToolTipBase, p.Superficie);
+    cor(QPalette::ToolTipText, p.Texto);
+    cor(QPalette::PlaceholderText, p.TextoSecundario);
+    cor(QPalette::Text, p.Texto);
+    cor(QPalette::Button, p.Superficie);
+    cor(QPalette::ButtonText, p.Texto);
+    cor(QPalette::BrightText, p.TextoSobreDestaque);
+    cor(QPalette::Highlight, p.Selecao);
+    cor(QPalette::HighlightedText, p.Texto);
+    cor(QPalette::Link, p.Destaque);
+    cor(QPalette::LinkVisited, p.Destaque);
+    // The bevel shades Fusion draws frames, tabs and scroll bars with.
+    cor(QPalette::Light, p.Superficie);
+    cor(QPalette::Midlight, MisturarCores(p.Superficie, p.Borda, 0.5));
+    cor(QPalette::Mid, p.Borda);
+    cor(QPalette::Dark, MisturarCores(p.Borda, p.TextoSecundario, 0.5));
+    cor(QPalette::Shadow, p.TextoSecundario);
+    // Disabled controls: the same surfaces, the texts faded.
+    const QColor apagado = MisturarCores(p.TextoSecundario, p.Superficie, 0.4);
+    for (int papel = 0; papel < QPalette::NColorRoles; ++papel) {
+        const auto r = static_cast<QPalette::ColorRole>(papel);
+        q.setColor(QPalette::Disabled, r, q.color(QPalette::Active, r));
+    }
+    for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                        QPalette::HighlightedText, QPalette::PlaceholderText})
+        q.setColor(QPalette::Disabled, r, apagado);
+    QApplication::setPalette(q);
 }
 
 QString NomeFonte() {

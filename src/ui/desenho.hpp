@@ -56,6 +56,12 @@ QLabel* NovoRotuloPx(QWidget* pai, int x, int y, const std::string& texto, int p
 QColor CorRGB(int r, int g, int b);
 TPaleta ObterPaleta();
 
+// The program's look on any desktop theme: the application's style becomes
+// one that paints with the palette it is given (Fusion), and the whole palette
+// of every colour group is taken from TPaleta, so a dark desktop theme leaves
+// no control dark on dark. Called once at start-up, before any window exists.
+void AplicarAparenciaDoPrograma();
+
 // "Verdana" when installed, else "DejaVu Sans".
 QString NomeFonte();
 // Gives the font family to the control and to all its child controls, at any

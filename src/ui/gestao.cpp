@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -34,6 +36,9 @@ namespace {
 struct TColuna {
     const char* titulo;
     int largura;
+    // The widest text the column must show whole; it widens the column when
+    // the designed width cannot hold it in the window's font.
+    const char* amostra = nullptr;
 };
 
 QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
@@ -67,9 +72,24 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     QStringList titulos;
     for (const TColuna& c : colunas) titulos << ParaQt(c.titulo);
     g->setHeaderLabels(titulos);
-    for (size_t i = 0; i < colunas.size(); ++i) g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+    const QFontMetrics metricas(Fonte(10));
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        int largura = colunas[i].largura;
+        // The cell's own margins add about a dozen pixels to the text.
+        if (colunas[i].amostra)
+            largura = std::max(largura, metricas.horizontalAdvance(ParaQt(colunas[i].amostra)) + 16);
+        g->setColumnWidth(static_cast<int>(i), largura);
+    }
     g->header()->setStretchLastSection(false);
     return g;
+}
+
+// The height of a framed list (16-px border included) that shows its header and
+// `linhas` rows of the window's font without a vertical scroll bar. A row of a
+// report list is the font's height and a few pixels; the header a little more.
+int AlturaParaLinhas(int linhas) {
+    const int linha = QFontMetrics(Fonte(10)).height() + 4;
+    return 2 * 16 + 2 + (linha + 8) + linhas * linha;
 }
 
 // The list in a place of its own with a border of 16 pixels on every side.
@@ -241,14 +261,19 @@ void TFormGestao::MostrarStatus(const std::string& texto) {
 
 void TFormGestao::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
+    if (Carregado) return;
+    // Maximised at its first show only: the children's frame shows this window
+    // again when the user tiles or cascades them, and that arrangement stays.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->showMaximized();
     else if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
-    if (!Carregado) {
-        Carregado = true;
-        Protegido([this] { Carregar(); });
-    }
+    Carregado = true;
+    Protegido([this] { Carregar(); });
+}
+
+QSize TFormGestao::sizeHint() const {
+    return {1180, 620};
 }
 
 // A load lets messages run; the window must not be freed under it.
@@ -343,11 +368,13 @@ void TFormGestao::CriarSecaoPainel() {
     AreaCartoes->setFixedHeight(240);
     for (int i = 0; i < 7; ++i) {
         auto* c = new TPainelCartao(AreaCartoes);
-        c->setGeometry(16 + 232 * (i % 4), 16 + 100 * (i / 4), 220, 88);
+        // 96 high, captions from 44: a two-line caption ends 8 px above the
+        // card's lower edge, which lies 10 px above the control's (the shadow).
+        c->setGeometry(16 + 232 * (i % 4), 16 + 104 * (i / 4), 220, 96);
         auto* valor = NovoRotulo(c, 16, 8, "\xE2\x80\x94", 20, true);
         valor->setMinimumWidth(188);
         auto* legenda = new QLabel(c);
-        legenda->setGeometry(16, 48, 188, 34);
+        legenda->setGeometry(16, 44, 188, 34);
         legenda->setWordWrap(true);
         legenda->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         const auto i_ = static_cast<size_t>(i);
@@ -381,7 +408,7 @@ void TFormGestao::CriarSecaoContribuintes() {
                                      {"Declaracao", 130},
                                      {"Resultado", 150},
                                      {"Saldo de caixa", 130},
-                                     {"Pendencias", 140},
+                                     {"Pendencias", 140, "99 impeditiva(s), 99 atencao"},
                                      {"Honorario", 110},
                                      {"Cobranca", 140}});
     auto* l = new QVBoxLayout(Paineis[1]);
@@ -412,7 +439,7 @@ void TFormGestao::CriarSecaoHonorarios() {
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
     l->addWidget(Emoldurar(GradeHonorarios), 1);
-    l->addWidget(Emoldurar(GradeItensHonorario, 220));
+    l->addWidget(Emoldurar(GradeItensHonorario, AlturaParaLinhas(QuantidadeItensHonorario + 2)));
     l->addWidget(barra);
     connect(GradeHonorarios, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!GradeHonorarios->selectedItems().isEmpty()) Protegido([this] { MostrarItensHonorario(); });
@@ -498,7 +525,9 @@ void TFormGestao::CriarSecaoRelatorios() {
                "A conta aberta, item a item, para entregar ao cliente. Selecione o contribuinte em "
                "Honorarios ou em Cobranca.");
     BtnGerarDemonstrativo = NovoBotao(secao, {16, 282, 260, 34}, "Gerar do selecionado");
-    NovoRotulo(secao, 16, 346, "Os arquivos vao para Documentos\\Quenvar\\relatorios.", 10, false, true);
+    // The folder the reports are really written to, as this computer names it.
+    const std::filesystem::path pasta = PastaPadraoRelatorios().parent_path();
+    NovoRotulo(secao, 16, 346, "Os arquivos vao para " + pasta.string() + ".", 10, false, true);
     connect(BtnGerarCarteira, &QPushButton::clicked, this,
             [this] { Protegido([this] { AoGerarCarteira(); }); });
     connect(BtnGerarHonorarios, &QPushButton::clicked, this,
@@ -668,7 +697,7 @@ void TFormGestao::AoFecharDeclaracao() {
         Dialogos().Informar("Esta declaracao ja esta fechada.");
         return;
     }
-    const TValor valor = ValorEfetivo(linha.Honorario);
+    const TValor valor = ValorDoFechamento(linha);
     if (!Dialogos().Perguntar(PerguntaFechar(linha, valor))) return;
     servico_->Gestao().GravarFechamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "");
     AtualizarResumo();
@@ -768,14 +797,18 @@ void TFormGestao::GravarRelatorio(IRelatorio& relatorio) {
         AbrirOuAvisar(caminho.string());
 }
 
+// The office reports total the very rows they list: after a failed reload the
+// rows are empty while Resumo, like the panels, keeps the last good load.
 void TFormGestao::AoGerarCarteira() {
-    TRelatorioCarteira relatorio(ContextoDoEscritorio(), Linhas, Resumo);
+    TRelatorioCarteira relatorio(ContextoDoEscritorio(), Linhas,
+                                 ResumirCarteira(Linhas, servico_->Exercicio()));
     GravarRelatorio(relatorio);
 }
 
 void TFormGestao::AoGerarHonorarios() {
     const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
-    TRelatorioHonorarios relatorio(ContextoDoEscritorio(), Linhas, Resumo, tabela);
+    TRelatorioHonorarios relatorio(ContextoDoEscritorio(), Linhas,
+                                   ResumirCarteira(Linhas, servico_->Exercicio()), tabela);
     GravarRelatorio(relatorio);
 }
 

@@ -37,6 +37,8 @@ class TFormGestao : public QWidget {
     // Builds the designed controls only; Preparar makes the window usable.
     explicit TFormGestao(QWidget* dono = nullptr);
     ~TFormGestao() override;
+    // The designed size: the size the children's frame gives it when cascading.
+    QSize sizeHint() const override;
 
     // A new window over fs, prepared; when preparing raises, the half-built
     // window is freed and the exception passes on. The window frees itself

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <cmath>
 
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
@@ -19,7 +20,7 @@ constexpr int MargemTexto = 8;
 // Paints every cell of the grid: the row colour, then text, icon or chip.
 class TDelegadoGrade : public QStyledItemDelegate {
   public:
-    explicit TDelegadoGrade(TGradeQuenvar& grade) : QStyledItemDelegate(&grade), grade_(grade) {}
+    explicit TDelegadoGrade(TGradeBase& grade) : QStyledItemDelegate(&grade), grade_(grade) {}
 
     void paint(QPainter* pintor, const QStyleOptionViewItem& opcao,
                const QModelIndex& indice) const override {
@@ -30,8 +31,7 @@ class TDelegadoGrade : public QStyledItemDelegate {
         pintor->fillRect(r, fundo);
         // The horizontal grid line closes each row.
         pintor->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), grade_.Paleta.Borda);
-        void* obj = grade_.ObjetoDoNo(no);
-        if (!obj) return;
+        if (!grade_.TemLinha(no)) return;
         pintor->save();
         pintor->setFont(grade_.font());
         const QRect conteudo = r.adjusted(MargemTexto, 0, -MargemTexto, 0);
@@ -47,20 +47,17 @@ class TDelegadoGrade : public QStyledItemDelegate {
                 break;
             }
             case TTipoColuna::tcIcone: {
-                if (grade_.OnImagem) {
-                    const int i = grade_.OnImagem(obj, false);
-                    if (i >= 0 && i < static_cast<int>(grade_.Imagens.size())) {
-                        const QPixmap& px = grade_.Imagens[static_cast<size_t>(i)];
-                        pintor->drawPixmap(conteudo.left(), r.top() + (r.height() - px.height()) / 2, px);
-                    }
+                const int i = grade_.ImagemDoNo(no, false);
+                if (i >= 0 && i < static_cast<int>(grade_.Imagens.size())) {
+                    const QPixmap& px = grade_.Imagens[static_cast<size_t>(i)];
+                    pintor->drawPixmap(conteudo.left(), r.top() + (r.height() - px.height()) / 2, px);
                 }
                 break;
             }
             case TTipoColuna::tcChip: {
                 const QString texto = ParaQt(grade_.TextoDaCelula(no, coluna));
                 if (texto.isEmpty()) break;
-                QColor cor;
-                if (grade_.OnCorDoChip) cor = grade_.OnCorDoChip(obj, coluna);
+                const QColor cor = grade_.CorDoChip(no, coluna);
                 if (!cor.isValid()) {
                     pintor->setPen(grade_.Paleta.TextoSecundario);
                     const int h = pintor->fontMetrics().height();
@@ -84,12 +81,12 @@ class TDelegadoGrade : public QStyledItemDelegate {
     }
 
   private:
-    TGradeQuenvar& grade_;
+    TGradeBase& grade_;
 };
 
 }  // namespace
 
-TModeloGrade::TModeloGrade(TGradeQuenvar& grade) : QAbstractTableModel(&grade), grade_(grade) {}
+TModeloGrade::TModeloGrade(TGradeBase& grade) : QAbstractTableModel(&grade), grade_(grade) {}
 
 int TModeloGrade::rowCount(const QModelIndex& pai) const {
     return pai.isValid() ? 0 : grade_.NumeroDeNos();
@@ -128,7 +125,7 @@ void TModeloGrade::Redefinir() {
     endResetModel();
 }
 
-TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPaleta()) {
+TGradeBase::TGradeBase(QWidget* dono) : QTreeView(dono), Paleta(ObterPaleta()) {
     modelo_ = new TModeloGrade(*this);
     setModel(modelo_);
     setItemDelegate(new TDelegadoGrade(*this));
@@ -156,9 +153,9 @@ TGradeQuenvar::TGradeQuenvar(QWidget* dono) : QTreeView(dono), Paleta(ObterPalet
     AplicarTema();
 }
 
-TGradeQuenvar::~TGradeQuenvar() = default;
+TGradeBase::~TGradeBase() = default;
 
-void TGradeQuenvar::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
+void TGradeBase::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
     colunas_ = colunas;
     Tipos.assign(colunas.size(), TTipoColuna::tcTexto);
     // No automatic resizing while the columns are built.
@@ -184,7 +181,7 @@ void TGradeQuenvar::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
     AjustarColunaExpansivel();
 }
 
-void TGradeQuenvar::AjustarColunaExpansivel() {
+void TGradeBase::AjustarColunaExpansivel() {
     if (expande_ < 0 || expande_ >= header()->count()) return;
     int outras = 0;
     for (int c = 0; c < header()->count(); ++c)
@@ -196,7 +193,7 @@ void TGradeQuenvar::AjustarColunaExpansivel() {
     ajustando_ = false;
 }
 
-void TGradeQuenvar::AoRedimensionarColuna(int coluna, int novaLargura) {
+void TGradeBase::AoRedimensionarColuna(int coluna, int novaLargura) {
     if (ajustando_ || coluna < 0 || coluna >= static_cast<int>(minimos_.size())) return;
     const int minimo = minimos_[static_cast<size_t>(coluna)];
     if (novaLargura < minimo) {
@@ -207,43 +204,34 @@ void TGradeQuenvar::AoRedimensionarColuna(int coluna, int novaLargura) {
     if (coluna != expande_) AjustarColunaExpansivel();
 }
 
-void TGradeQuenvar::resizeEvent(QResizeEvent* evento) {
+void TGradeBase::resizeEvent(QResizeEvent* evento) {
     QTreeView::resizeEvent(evento);
     AjustarColunaExpansivel();
 }
 
-void TGradeQuenvar::Limpar() {
-    Linhas.clear();
+void TGradeBase::Limpar() {
+    EsquecerLinhas();
     nos_ = 0;
     quente_ = -1;
     modelo_->Redefinir();
 }
 
-void TGradeQuenvar::Adicionar(void* obj) {
-    Linhas.push_back(obj);
-}
-
-void TGradeQuenvar::Recarregar() {
+void TGradeBase::Recarregar() {
     setUpdatesEnabled(false);
-    nos_ = static_cast<int>(Linhas.size());
+    nos_ = QuantidadeDeLinhas();
     modelo_->Redefinir();
     setUpdatesEnabled(true);
     viewport()->update();
 }
 
-void* TGradeQuenvar::ObjetoDoNo(int no) const {
-    if (no < 0 || no >= static_cast<int>(Linhas.size())) return nullptr;
-    return Linhas[static_cast<size_t>(no)];
-}
-
-void* TGradeQuenvar::ObjetoSelecionado() const {
+int TGradeBase::NoSelecionado() const {
     const QModelIndexList selecionados = selectionModel()->selectedRows();
-    void* obj = selecionados.isEmpty() ? nullptr : ObjetoDoNo(selecionados.first().row());
-    if (!obj && currentIndex().isValid()) obj = ObjetoDoNo(currentIndex().row());
-    return obj;
+    if (!selecionados.isEmpty() && TemLinha(selecionados.first().row())) return selecionados.first().row();
+    if (currentIndex().isValid() && TemLinha(currentIndex().row())) return currentIndex().row();
+    return -1;
 }
 
-void TGradeQuenvar::AplicarTema() {
+void TGradeBase::AplicarTema() {
     Paleta = ObterPaleta();
     QPalette p = palette();
     p.setColor(QPalette::Base, Paleta.Superficie);
@@ -266,50 +254,62 @@ void TGradeQuenvar::AplicarTema() {
     viewport()->update();
 }
 
-TTipoColuna TGradeQuenvar::TipoDaColuna(int coluna) const {
+TTipoColuna TGradeBase::TipoDaColuna(int coluna) const {
     if (coluna < 0 || coluna >= static_cast<int>(Tipos.size())) return TTipoColuna::tcTexto;
     return Tipos[static_cast<size_t>(coluna)];
 }
 
-std::string TGradeQuenvar::TextoDaCelula(int no, int coluna) const {
-    void* obj = ObjetoDoNo(no);
-    if (!obj || !OnTextoDaCelula || coluna < 0) return {};
-    return OnTextoDaCelula(obj, coluna);
+std::string TGradeBase::TextoDaCelula(int no, int coluna) const {
+    if (!TemLinha(no) || coluna < 0) return {};
+    return TextoDaLinha(no, coluna);
 }
 
-QColor TGradeQuenvar::CorDaLinha(int no) const {
+QColor TGradeBase::CorDoChip(int no, int coluna) const {
+    return TemLinha(no) ? CorDoChipDaLinha(no, coluna) : QColor();
+}
+
+int TGradeBase::ImagemDoNo(int no, bool estado) const {
+    return TemLinha(no) ? ImagemDaLinha(no, estado) : -1;
+}
+
+QColor TGradeBase::CorDaLinha(int no) const {
     if (no >= 0 && selectionModel() && selectionModel()->isRowSelected(no, QModelIndex()))
         return Paleta.Selecao;
     if (no >= 0 && no == quente_) return MisturarCores(Paleta.Superficie, Paleta.Selecao, 0.45);
     return Paleta.Superficie;
 }
 
-int TGradeQuenvar::LarguraImagem() const {
+int TGradeBase::LarguraImagem() const {
     if (Imagens.empty() || Imagens.front().width() <= 0) return 16;
     return Imagens.front().width();
 }
 
-int TGradeQuenvar::LarguraDaColuna(const TColunaGrade& coluna) const {
+int TGradeBase::LarguraDaColuna(const TColunaGrade& coluna) const {
     if (coluna.Tipo == TTipoColuna::tcIcone) return 2 * LarguraImagem() + 24;
-    const int t = QFontMetrics(header()->font()).horizontalAdvance(ParaQt(coluna.Titulo));
-    int s = QFontMetrics(font()).horizontalAdvance(ParaQt(coluna.Exemplo));
+    // Exact widths, rounded up: the cells elide against the exact width, so a
+    // width rounded down would cut the very sample that sized the column.
+    const auto largura = [](const QFont& fonte, const std::string& texto) {
+        return static_cast<int>(std::ceil(QFontMetricsF(fonte).horizontalAdvance(ParaQt(texto))));
+    };
+    const int t = largura(header()->font(), coluna.Titulo);
+    int s = largura(font(), coluna.Exemplo);
     if (coluna.Tipo == TTipoColuna::tcChip) s += 16;
     return std::max(s, t) + 16;
 }
 
-void TGradeQuenvar::DefinirLinhaQuente(int no) {
+void TGradeBase::DefinirLinhaQuente(int no) {
     if (no == quente_) return;
     quente_ = no;
     viewport()->update();
 }
 
-void TGradeQuenvar::paintEvent(QPaintEvent* evento) {
+void TGradeBase::paintEvent(QPaintEvent* evento) {
     {
         QPainter pintor(viewport());
         pintor.fillRect(viewport()->rect(), Paleta.Superficie);
     }
     QTreeView::paintEvent(evento);
-    if (!Linhas.empty() || TextoVazio.empty()) return;
+    if (QuantidadeDeLinhas() > 0 || TextoVazio.empty()) return;
     const QRect r = viewport()->rect().adjusted(32, 32, -32, -32);
     if (r.width() <= 0 || r.height() <= 0) return;
     QPainter pintor(viewport());
@@ -318,13 +318,13 @@ void TGradeQuenvar::paintEvent(QPaintEvent* evento) {
     pintor.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ParaQt(TextoVazio));
 }
 
-void TGradeQuenvar::mouseMoveEvent(QMouseEvent* evento) {
+void TGradeBase::mouseMoveEvent(QMouseEvent* evento) {
     const QModelIndex i = indexAt(evento->position().toPoint());
     DefinirLinhaQuente(i.isValid() ? i.row() : -1);
     QTreeView::mouseMoveEvent(evento);
 }
 
-void TGradeQuenvar::leaveEvent(QEvent* evento) {
+void TGradeBase::leaveEvent(QEvent* evento) {
     DefinirLinhaQuente(-1);
     QTreeView::leaveEvent(evento);
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The flat, read-only list grid of the list windows: one row per object that
-// the owning window keeps alive; the grid holds only pointers to them and asks
-// the owner, through three callbacks, for a cell's text, a chip's colour and an
-// icon's index. It paints rows in the palette's colours (selection, a softer
-// tint under the mouse), draws chip cells with the drawing kit and shows an
-// explanatory text over an empty grid.
+// the owning window keeps alive; the grid holds only pointers to them, typed by
+// the row's class, and asks the owner, through three callbacks, for a cell's
+// text, a chip's colour and an icon's index. It paints rows in the palette's
+// colours (selection, a softer tint under the mouse), draws chip cells with
+// the drawing kit and shows an explanatory text over an empty grid.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -28,13 +28,13 @@ struct TColunaGrade {
     bool Expande = false;  // takes the remaining width (only the first such column)
 };
 
-class TGradeQuenvar;
+class TGradeBase;
 
 // The table behind the view: as many rows as the grid's node count.
 class TModeloGrade : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit TModeloGrade(TGradeQuenvar& grade);
+    explicit TModeloGrade(TGradeBase& grade);
     int rowCount(const QModelIndex& pai = QModelIndex()) const override;
     int columnCount(const QModelIndex& pai = QModelIndex()) const override;
     QVariant data(const QModelIndex& indice, int papel) const override;
@@ -42,49 +42,45 @@ class TModeloGrade : public QAbstractTableModel {
     void Redefinir();
 
   private:
-    TGradeQuenvar& grade_;
+    TGradeBase& grade_;
 };
 
-class TGradeQuenvar : public QTreeView {
+// Everything of the grid that does not depend on the row's class: columns,
+// nodes, selection, colours and painting. A node reaches its row only through
+// the typed grid below.
+class TGradeBase : public QTreeView {
     Q_OBJECT
   public:
-    explicit TGradeQuenvar(QWidget* dono = nullptr);
-    ~TGradeQuenvar() override;
+    explicit TGradeBase(QWidget* dono = nullptr);
+    ~TGradeBase() override;
 
     TPaleta Paleta;
-    std::vector<void*> Linhas;  // display order; not owned
     std::vector<TTipoColuna> Tipos;
     std::string TextoVazio;  // drawn over an empty grid; empty: nothing
-    // The owner's cell text.
-    std::function<std::string(void* obj, int coluna)> OnTextoDaCelula;
-    // The owner's chip colour; an invalid QColor means the cell has no pill.
-    std::function<QColor(void* obj, int coluna)> OnCorDoChip;
-    // The owner's image index for an icon cell (estado: the state image is asked).
-    std::function<int(void* obj, bool estado)> OnImagem;
     // The images of icon cells, by index.
     std::vector<QPixmap> Imagens;
 
     void DefinirColunas(const std::vector<TColunaGrade>& colunas);
-    // Empties Linhas and removes every node.
+    // Empties the rows and removes every node.
     void Limpar();
-    // Appends a row; the view changes only at Recarregar.
-    void Adicionar(void* obj);
     // The node count becomes the number of rows.
     void Recarregar();
     int NumeroDeNos() const { return nos_; }
     const std::vector<TColunaGrade>& Colunas() const { return colunas_; }
-    // The row of node `no`, or nullptr when there is none.
-    void* ObjetoDoNo(int no) const;
-    // The row of the selected node, else of the current one; nullptr when none.
-    void* ObjetoSelecionado() const;
-    template <class T>
-    T* Selecionado() const {
-        return static_cast<T*>(ObjetoSelecionado());
-    }
+    // Whether node `no` has a row (a node beyond the rows, before a reload, has none).
+    bool TemLinha(int no) const { return no >= 0 && no < QuantidadeDeLinhas(); }
+    // The node of the first selected row, else the current node's; -1 when
+    // neither has a row.
+    int NoSelecionado() const;
     void AplicarTema();
 
     TTipoColuna TipoDaColuna(int coluna) const;
+    // The owner's text of a cell; empty for a node without a row.
     std::string TextoDaCelula(int no, int coluna) const;
+    // The owner's chip colour of a cell; invalid (no pill) without a row or a callback.
+    QColor CorDoChip(int no, int coluna) const;
+    // The owner's image index of an icon cell; -1 without a row or a callback.
+    int ImagemDoNo(int no, bool estado) const;
     // Selecao for a selected node, a 45 % blend towards it for the node under
     // the mouse, Superficie otherwise.
     QColor CorDaLinha(int no) const;
@@ -96,6 +92,13 @@ class TGradeQuenvar : public QTreeView {
     int LarguraImagem() const;
 
   protected:
+    // What the typed grid answers for its rows; `no` always has a row.
+    virtual int QuantidadeDeLinhas() const = 0;
+    virtual void EsquecerLinhas() = 0;
+    virtual std::string TextoDaLinha(int no, int coluna) const = 0;
+    virtual QColor CorDoChipDaLinha(int no, int coluna) const = 0;
+    virtual int ImagemDaLinha(int no, bool estado) const = 0;
+
     void paintEvent(QPaintEvent* evento) override;
     void resizeEvent(QResizeEvent* evento) override;
     void mouseMoveEvent(QMouseEvent* evento) override;
@@ -115,6 +118,42 @@ class TGradeQuenvar : public QTreeView {
     std::vector<int> minimos_;  // each column's minimum width, by index
     int expande_ = -1;          // the expanding column; -1: automatic resizing off
     bool ajustando_ = false;    // a width set by the grid itself, not by the user
+};
+
+// The grid over rows of class T.
+template <class T>
+class TGradeQuenvar : public TGradeBase {
+  public:
+    using TGradeBase::TGradeBase;
+
+    std::vector<const T*> Linhas;  // display order; not owned
+    // The owner's cell text.
+    std::function<std::string(const T& linha, int coluna)> OnTextoDaCelula;
+    // The owner's chip colour; an invalid QColor means the cell has no pill.
+    std::function<QColor(const T& linha, int coluna)> OnCorDoChip;
+    // The owner's image index for an icon cell (estado: the state image is asked).
+    std::function<int(const T& linha, bool estado)> OnImagem;
+
+    // Appends a row, which the owner keeps alive while the grid shows it; the
+    // view changes only at Recarregar.
+    void Adicionar(const T& linha) { Linhas.push_back(&linha); }
+    // The row of node `no`, or nullptr when there is none.
+    const T* ObjetoDoNo(int no) const { return TemLinha(no) ? Linhas[static_cast<size_t>(no)] : nullptr; }
+    // The row of the selected node, else of the current one; nullptr when none.
+    const T* ObjetoSelecionado() const { return ObjetoDoNo(NoSelecionado()); }
+
+  protected:
+    int QuantidadeDeLinhas() const override { return static_cast<int>(Linhas.size()); }
+    void EsquecerLinhas() override { Linhas.clear(); }
+    std::string TextoDaLinha(int no, int coluna) const override {
+        return OnTextoDaCelula ? OnTextoDaCelula(*ObjetoDoNo(no), coluna) : std::string();
+    }
+    QColor CorDoChipDaLinha(int no, int coluna) const override {
+        return OnCorDoChip ? OnCorDoChip(*ObjetoDoNo(no), coluna) : QColor();
+    }
+    int ImagemDaLinha(int no, bool estado) const override {
+        return OnImagem ? OnImagem(*ObjetoDoNo(no), estado) : -1;
+    }
 };
 
 }  // namespace quenvar

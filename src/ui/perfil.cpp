@@ -179,12 +179,18 @@ void TQuadroCadastro::MostrarCadastro() {
     LblIdentidade->setText(
         ParaQt(Cadastro.Nome + "  \xC2\xB7  " + Cadastro.Documento + "  \xC2\xB7  " + Cadastro.Email));
     for (const TCampo& campo : Campos()) (this->*campo.Edit)->setText(ParaQt(Cadastro.*campo.Membro));
-    if (Cadastro.Completo)
+    if (Cadastro.Completo) {
         MostrarEstado("Cadastro completo.", false);
-    else
-        MostrarEstado("Falta preencher: " + Cadastro.CamposFaltando() +
-                          ". E o que a nota fiscal do pedido de credito exige.",
-                      true);
+        return;
+    }
+    // The platform may find the profile incomplete for a field this frame
+    // does not list; then there are no names to show.
+    const std::string faltando = Cadastro.CamposFaltando();
+    MostrarEstado(
+        faltando.empty()
+            ? "Cadastro incompleto: a nota fiscal do pedido de credito exige mais dados."
+            : "Falta preencher: " + faltando + ". E o que a nota fiscal do pedido de credito exige.",
+        true);
 }
 
 TCadastroEscritorio TQuadroCadastro::CadastroDigitado() const {
@@ -213,10 +219,13 @@ void TQuadroCadastro::AoSalvar() {
     }
     Cadastro = gravado;
     MostrarCadastro();
+    const std::string faltando = Cadastro.CamposFaltando();
     if (Cadastro.Completo)
         MostrarEstado("Cadastro gravado na plataforma.", false);
+    else if (faltando.empty())
+        MostrarEstado("Gravado. O cadastro ainda esta incompleto na plataforma.", true);
     else
-        MostrarEstado("Gravado. Falta preencher: " + Cadastro.CamposFaltando() + ".", true);
+        MostrarEstado("Gravado. Falta preencher: " + faltando + ".", true);
 }
 
 void TQuadroCadastro::FocarCampo(const std::string& codigo) {

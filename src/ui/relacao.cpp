@@ -26,10 +26,6 @@ namespace quenvar {
 
 namespace {
 
-const TLinhaContribuinte* ComoLinha(void* obj) {
-    return static_cast<const TLinhaContribuinte*>(obj);
-}
-
 // One declaration-type picture of the legend, the same as the grids' image.
 QPixmap IconeDaLegenda(int tipo) {
     QImage bitmap;
@@ -69,7 +65,7 @@ TFormRelacao::TFormRelacao(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta())
 
 TFormRelacao::~TFormRelacao() {
     // The grids only point at the rows; let them forget before the rows go.
-    for (TGradeQuenvar* g : Grades)
+    for (TGradeRelacao* g : Grades)
         if (g) g->Limpar();
 }
 
@@ -186,16 +182,15 @@ void TFormRelacao::ConstruirMenus() {
     connect(MenuLinha, &QMenu::aboutToShow, this, [this] { Protegido([this] { AoAbrirMenuDaLinha(); }); });
 }
 
-TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
-    auto* grade = new TGradeQuenvar(Abas);
+TGradeRelacao* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
+    auto* grade = new TGradeRelacao(Abas);
     Abas->addTab(grade, ParaQt(SituacaoDeclaracaoTexto(situacao)));
     grade->Imagens = IconesTipo;
-    grade->OnTextoDaCelula = [this](void* obj, int coluna) -> std::string {
-        return obj ? TextoDaCelula(*ComoLinha(obj), coluna, relacao_->Grupos()) : std::string();
+    grade->OnTextoDaCelula = [this](const TLinhaContribuinte& linha, int coluna) {
+        return TextoDaCelula(linha, coluna, relacao_->Grupos());
     };
-    grade->OnCorDoChip = [this](void* obj, int coluna) -> QColor {
-        if (!obj) return QColor();
-        switch (CorDoChip(*ComoLinha(obj), coluna)) {
+    grade->OnCorDoChip = [this](const TLinhaContribuinte& linha, int coluna) -> QColor {
+        switch (CorDoChip(linha, coluna)) {
             case TCorChip::ccSucesso:
                 return Paleta.Sucesso;
             case TCorChip::ccAtencao:
@@ -206,8 +201,8 @@ TGradeQuenvar* TFormRelacao::CriarAba(TSituacaoDeclaracao situacao) {
                 return QColor();
         }
     };
-    grade->OnImagem = [](void* obj, bool estado) {
-        return obj && !estado ? ImagemDoTipo(*ComoLinha(obj)) : -1;
+    grade->OnImagem = [](const TLinhaContribuinte& linha, bool estado) {
+        return estado ? -1 : ImagemDoTipo(linha);
     };
     grade->DefinirColunas(ColunasDaRelacao());
 
@@ -236,7 +231,7 @@ void TFormRelacao::AplicarAparencia() {
     PintarFundo(Rodape, Paleta.Superficie);
     PintarTexto(LblLegendaTipo, Paleta.Texto);
     for (QLabel* l : {LblCompleta, LblSimplificada, LblStatus}) PintarTexto(l, Paleta.TextoSecundario);
-    for (TGradeQuenvar* g : Grades)
+    for (TGradeRelacao* g : Grades)
         if (g) g->AplicarTema();
 }
 
@@ -249,7 +244,7 @@ void TFormRelacao::Preparar() {
 void TFormRelacao::CarregarLinhas() {
     // The rows are about to be replaced: no grid may keep pointing at them,
     // also when the load fails half-way.
-    for (TGradeQuenvar* g : Grades) {
+    for (TGradeRelacao* g : Grades) {
         g->Limpar();
         g->Recarregar();
     }
@@ -282,11 +277,10 @@ bool TFormRelacao::PassaNoFiltro(const TLinhaContribuinte& linha) {
 }
 
 void TFormRelacao::AplicarFiltro() {
-    for (TGradeQuenvar* g : Grades) g->Limpar();
+    for (TGradeRelacao* g : Grades) g->Limpar();
     for (const TLinhaContribuinte& linha : relacao_->Linhas())
         if (PassaNoFiltro(linha))
-            Grades[static_cast<size_t>(AbaDaSituacao(linha.Situacao))]->Adicionar(
-                const_cast<TLinhaContribuinte*>(&linha));
+            Grades[static_cast<size_t>(AbaDaSituacao(linha.Situacao))]->Adicionar(linha);
     for (int aba = 0; aba < 3; ++aba) {
         AtualizarTextoVazio(SituacaoDaAba(aba));
         Grades[static_cast<size_t>(aba)]->Recarregar();
@@ -328,12 +322,12 @@ TSituacaoDeclaracao TFormRelacao::SituacaoDaAbaAtual() const {
     return SituacaoDaAba(Abas->currentIndex());
 }
 
-TGradeQuenvar* TFormRelacao::GradeAtual() const {
+TGradeRelacao* TFormRelacao::GradeAtual() const {
     return Grades[static_cast<size_t>(AbaDaSituacao(SituacaoDaAbaAtual()))];
 }
 
 const TLinhaContribuinte* TFormRelacao::LinhaSelecionada() const {
-    return ComoLinha(GradeAtual()->ObjetoSelecionado());
+    return GradeAtual()->ObjetoSelecionado();
 }
 
 void TFormRelacao::AbrirSelecionado() {
@@ -455,13 +449,16 @@ void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
     if (!linha) return;
     TServicoRelatorios servico(FS);
     std::filesystem::path caminho;
+    // The box of a failure comes after the hourglass is gone.
+    TErroDominio erro;
+    bool gerado = false;
     {
         TCursorOcupado ocupado;
-        TErroDominio erro;
-        if (!servico.Gerar(tipo, linha->Nome, linha->Cpf, Exercicio, caminho, erro)) {
-            Dialogos().Informar(TextoFalhaRelatorio(erro));
-            return;
-        }
+        gerado = servico.Gerar(tipo, linha->Nome, linha->Cpf, Exercicio, caminho, erro);
+    }
+    if (!gerado) {
+        Dialogos().Informar(TextoFalhaRelatorio(erro));
+        return;
     }
     if (Dialogos().Perguntar(PerguntaAbrirRelatorio(caminho))) AbrirOuAvisar(caminho.string());
 }
@@ -476,15 +473,18 @@ void TFormRelacao::ImprimirOsTres() {
     TServicoRelatorios servico(FS);
     std::vector<std::filesystem::path> arquivos;
     int impressos = 0;
+    TErroDominio erro;
+    bool gerados = false;
     {
         TCursorOcupado ocupado;
-        TErroDominio erro;
-        if (!servico.GerarTodos(linha->Nome, Exercicio, linha->Cpf, arquivos, erro)) {
-            Dialogos().Informar(TextoFalhaRelatorio(erro));
-            return;
-        }
-        for (const std::filesystem::path& arquivo : arquivos)
-            if (ImprimirArquivo(arquivo)) ++impressos;
+        gerados = servico.GerarTodos(linha->Nome, Exercicio, linha->Cpf, arquivos, erro);
+        if (gerados)
+            for (const std::filesystem::path& arquivo : arquivos)
+                if (ImprimirArquivo(arquivo)) ++impressos;
+    }
+    if (!gerados) {
+        Dialogos().Informar(TextoFalhaRelatorio(erro));
+        return;
     }
     const TAvisoImpressao aviso = AvisoDaImpressao(impressos, static_cast<int>(arquivos.size()), linha->Nome);
     switch (aviso.Tipo) {

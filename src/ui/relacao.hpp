@@ -28,7 +28,10 @@ class QKeyEvent;
 
 namespace quenvar {
 
+template <class T>
 class TGradeQuenvar;
+// The grid of one situation tab, over the list's rows.
+using TGradeRelacao = TGradeQuenvar<TLinhaContribuinte>;
 
 class TFormRelacao : public QDialog {
     Q_OBJECT
@@ -79,7 +82,7 @@ class TFormRelacao : public QDialog {
     std::vector<QPixmap> IconesTipo;
     // The grid of each situation (index 0: in progress, 1: transmitted,
     // 2: with pending items).
-    std::array<TGradeQuenvar*, 3> Grades{};
+    std::array<TGradeRelacao*, 3> Grades{};
 
     TRelacaoDeclarantes& Relacao() { return *relacao_; }
 
@@ -90,7 +93,7 @@ class TFormRelacao : public QDialog {
     bool PassaNoFiltro(const TLinhaContribuinte& linha);
     std::string GrupoEscolhido() const;
     TSituacaoDeclaracao SituacaoDaAbaAtual() const;
-    TGradeQuenvar* GradeAtual() const;
+    TGradeRelacao* GradeAtual() const;
     const TLinhaContribuinte* LinhaSelecionada() const;
     void AbrirSelecionado();
     int ContarNaSituacao(TSituacaoDeclaracao situacao);
@@ -121,7 +124,7 @@ class TFormRelacao : public QDialog {
   private:
     void Preparar();
     void CarregarLinhas();
-    TGradeQuenvar* CriarAba(TSituacaoDeclaracao situacao);
+    TGradeRelacao* CriarAba(TSituacaoDeclaracao situacao);
     void AtualizarTextoVazio(TSituacaoDeclaracao situacao);
     void AplicarAparencia();
     void CarregarLogo();

@@ -98,11 +98,13 @@ TEST_F(TAuthenticode, RecusaCadaVarianteComSeuMotivo) {
          "arquivo alterado depois de assinado"},
         {"raiz-errada", autoridade_->PeAssinado(ECertTeste::RaizErrada), "raiz do certificado nao confiavel"},
         {"expirado", autoridade_->PeAssinado(ECertTeste::Expirado), "certificado expirado"},
-        {"uso-errado", autoridade_->PeAssinado(ECertTeste::UsoErrado), "WinVerifyTrust devolveu 0x800b0110"},
+        {"uso-errado", autoridade_->PeAssinado(ECertTeste::UsoErrado),
+         "verificacao da assinatura devolveu 0x800b0110"},
         {"nome-errado", autoridade_->PeAssinado(ECertTeste::NomeErrado),
          "assinado por \"Outra Empresa SA\", esperado \"Pelvora\""},
-        {"nao-e-pe", teste::TBytesTeste{'#', '!', '/', 'b', 'i', 'n'}, "WinVerifyTrust devolveu 0x800b0003"},
-        {"vazio", teste::TBytesTeste{}, "WinVerifyTrust devolveu 0x800b0003"},
+        {"nao-e-pe", teste::TBytesTeste{'#', '!', '/', 'b', 'i', 'n'},
+         "verificacao da assinatura devolveu 0x800b0003"},
+        {"vazio", teste::TBytesTeste{}, "verificacao da assinatura devolveu 0x800b0003"},
     };
     auto v = Verificador();
     for (const auto& c : casos) {
@@ -155,8 +157,8 @@ TEST(DescreverStatusConfianca, TextosDaTabela) {
         {0x800B0101, "certificado expirado"},
         {0x800B0109, "raiz do certificado nao confiavel"},
         {0x80092026, "politica local bloqueou a verificacao"},
-        {0x00000005, "WinVerifyTrust devolveu 0x00000005"},
-        {0x800B0110, "WinVerifyTrust devolveu 0x800b0110"},
+        {0x00000005, "verificacao da assinatura devolveu 0x00000005"},
+        {0x800B0110, "verificacao da assinatura devolveu 0x800b0110"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);

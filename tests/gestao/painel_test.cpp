@@ -252,6 +252,28 @@ TEST(PainelGestao, PerguntasEPrompts) {
     EXPECT_EQ(PerguntaFechar(l, Reais(45000)),
               "Fechar a declaracao de ANA por 450,00?\r\n\r\nO valor fica congelado no fechamento e passa a "
               "constar como a receber.");
+
+    // The amount a closing stores: agreed, else computed, else 0,00.
+    struct Caso {
+        const char* nome;
+        TValor total;
+        TValor combinado;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"calculado", Reais(45000), TValor::Vazio(), "450,00"},
+        {"combinado", Reais(45000), Reais(30000), "300,00"},
+        {"nao lida", TValor::Vazio(), TValor::Vazio(), "0,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TLinhaCarteira s = Linha("BIA");
+        s.Honorario.Total = c.total;
+        s.Honorario.ValorCombinado = c.combinado;
+        EXPECT_EQ(ValorDoFechamento(s).Formatar(), c.texto);
+        EXPECT_NE(PerguntaFechar(s, ValorDoFechamento(s)).find(std::string(" por ") + c.texto + "?"),
+                  std::string::npos);
+    }
     EXPECT_EQ(PerguntaReabrir(l),
               "Reabrir a declaracao de ANA?\r\n\r\nOs recebimentos ja registrados continuam "
               "valendo " +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,29 +71,37 @@ class RelacaoGerada : public ::testing::Test {
     std::unique_ptr<TRelacaoDeclarantes> relacao;
 };
 
-TEST_F(RelacaoGerada, UmaLinhaPorEntradaDoIndiceDoExercicioMaisNovo) {
+TEST_F(RelacaoGerada, UmaLinhaPorContribuinteDoExercicioMaisNovo) {
     relacao->Carregar();
     EXPECT_EQ(relacao->Exercicio(), 2025);
     EXPECT_EQ(relacao->TextoExercicio(), "Exercicio 2025  \xC2\xB7  ano-base 2024");
 
-    // Index order and index fields: a taxpayer listed twice has two rows.
+    // One row per CPF in the order of each CPF's first entry, with the fields
+    // of the entry the reader would open.
     std::vector<TItemIndice> indice;
     TErroDominio erro;
     ASSERT_TRUE(TLeitorRfb(sistema, Pasta().string()).LerIndice(2025, indice, erro)) << erro.Mensagem;
+    std::vector<size_t> esperadas;
+    std::set<std::string> vistos;
+    for (const TItemIndice& item : indice)
+        if (vistos.insert(item.Cpf.Digitos).second)
+            esperadas.push_back(CandidatosDoCpf(indice, item.Cpf).front());
     const auto& linhas = relacao->Linhas();
-    ASSERT_EQ(linhas.size(), indice.size());
+    ASSERT_LT(esperadas.size(), indice.size());  // the office has a taxpayer listed twice
+    ASSERT_EQ(linhas.size(), esperadas.size());
 
     int pendentes = 0;
     for (size_t i = 0; i < linhas.size(); ++i) {
         const TLinhaContribuinte& l = linhas[i];
+        const TItemIndice& entrada = indice[esperadas[i]];
         const TDeclaranteGerado& d = porCpf.at(l.Cpf.Digitos);
         SCOPED_TRACE(d.Cpf + " " + NomeCasoGerado(d.Caso));
-        EXPECT_EQ(l.Cpf, indice[i].Cpf);
-        EXPECT_EQ(l.Nome, indice[i].Nome);
-        EXPECT_EQ(l.Opcao, indice[i].TipoDeclaracao);
-        EXPECT_EQ(l.Tipo, indice[i].TipoDeclaracaoAES);
-        EXPECT_EQ(l.Resultado, indice[i].ResultadoDeclaracao);
-        EXPECT_EQ(l.Recibo, indice[i].NumReciboTransmitido);
+        EXPECT_EQ(l.Cpf, entrada.Cpf);
+        EXPECT_EQ(l.Nome, entrada.Nome);
+        EXPECT_EQ(l.Opcao, entrada.TipoDeclaracao);
+        EXPECT_EQ(l.Tipo, entrada.TipoDeclaracaoAES);
+        EXPECT_EQ(l.Resultado, entrada.ResultadoDeclaracao);
+        EXPECT_EQ(l.Recibo, entrada.NumReciboTransmitido);
 
         EXPECT_EQ(l.Transmitida, !d.NumRecibo.empty() && !d.Recibos.empty());
         EXPECT_EQ(l.Entrega.empty(), d.Recibos.empty());

@@ -205,8 +205,8 @@ TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
             EXPECT_EQ(mensagem.rfind(
                           "Nao foi possivel abrir o banco de dados do Quenvar (" + caminho + ").\r\n\r\n", 0),
                       0u);
-            EXPECT_NE(mensagem.find("\r\n\r\nConfira se o arquivo sqlite3.dll esta na pasta de instalacao do "
-                                    "programa e se a pasta de dados do usuario permite escrita."),
+            EXPECT_NE(mensagem.find("\r\n\r\nConfira se a biblioteca SQLite do sistema (libsqlite3) esta "
+                                    "instalada e se a pasta de dados do usuario permite escrita."),
                       std::string::npos);
         }
     }

@@ -67,15 +67,18 @@ TEST(OrdemDeTrabalho, PosicaoEDepoisNomeEmMaiusculas) {
         TLinhaCarteira linha;
         int posicao;
     };
-    const Caso casos[] = {{Linha("Com impeditiva", 1), 0}, {Linha("Sem impeditiva"), 1}, {pronta, 2},
-                          {fechada, 3},                    {Quitada("Quitada"), 4}};
+    const Caso casos[] = {{Linha("Com impeditiva", 1), 0},
+                          {Linha("Sem impeditiva"), 1},
+                          {pronta, 2},
+                          {fechada, 3},
+                          {Quitada("Quitada"), 4}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.linha.Nome);
         EXPECT_EQ(PosicaoDeTrabalho(c.linha), c.posicao);
     }
 
-    TCarteira linhas{Linha("beta"), Linha("Alfa", 1), Quitada("Aaron"), Linha("alfa", 2), Linha("Ábaco", 1),
-                     Linha("Alf", 1)};
+    TCarteira linhas{Linha("beta"),    Linha("Alfa", 1),  Quitada("Aaron"),
+                     Linha("alfa", 2), Linha("Ábaco", 1), Linha("Alf", 1)};
     linhas[1].Cpf = TCpf::DeTexto("11111111111");
     linhas[3].Cpf = TCpf::DeTexto("22222222222");
     TRelatorioCarteira r(teste::ContextoEscritorio(), linhas, TResumoCarteira{});
@@ -117,7 +120,8 @@ TEST(RelatorioCarteira, CarteiraVazia) {
     }
     const std::string texto = teste::TextoCorrido(arquivo);
     EXPECT_TRUE(teste::Contem(texto, "Nenhuma declaração foi fechada neste exercício."));
-    EXPECT_TRUE(teste::Contem(texto, "Somente leitura: nenhum arquivo do programa da Receita foi modificado"));
+    EXPECT_TRUE(
+        teste::Contem(texto, "Somente leitura: nenhum arquivo do programa da Receita foi modificado"));
     EXPECT_FALSE(teste::Contem(texto, "TOTAIS"));
 }
 
@@ -130,6 +134,11 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     vpd.SobraCaixa = Reais(-1234) - TValor::De(5600);
     vpd.Descoberto = Reais(1234) + TValor::De(5600);
     vpd.Honorario.Total = Reais(420);
+    // A large uncovered growth keeps its "(VPD)" on the amount's line.
+    TLinhaCarteira grande = Linha("Descoberto grande");
+    grande.Cpf = TCpf::DeTexto("39053344705");
+    grande.TemDeclaracao = true;
+    grande.Descoberto = Reais(987654321) + TValor::De(2100);
     TLinhaCarteira emParte = Linha("Em parte");
     emParte.Cpf = TCpf::DeTexto("11144477735");
     emParte.Transmitida = emParte.TemDeclaracao = true;
@@ -137,12 +146,13 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     emParte.Fechamento.FechadoEm = TDataHora::DeCampos(2025, 6, 30);
     emParte.Fechamento.Valor = Reais(500);
     emParte.Fechamento.Pago = Reais(200);
-    const TCarteira carteira{vpd, emParte, Quitada("Paga")};
+    const TCarteira carteira{vpd, grande, emParte, Quitada("Paga")};
     const TResumoCarteira resumo = ResumirCarteira(carteira, 2025);
     TRelatorioCarteira r(teste::ContextoEscritorio(), carteira, resumo, teste::SemLogo());
     const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho));
     const std::vector<std::string> esperadas = {
         "Com descoberto 529.982.247-25 Em elaboração -1.234,56 (VPD) 1 420,00",
+        "Descoberto grande 390.533.447-05 Em elaboração -987.654.321,21 (VPD) 0 -",
         "Em parte 111.444.777-35 Transmitida 800,00 0 500,00",
         "Paga Em elaboração - 3 400,00",
         "Em parte Recebida em parte 30/06/2025 500,00 200,00 300,00",
@@ -153,8 +163,8 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
         "Quitado 1 600,00",
         // Closed settlements minus paid-off ones.
         "SALDO A RECEBER 1 300,00",
-        "Com variação patrimonial a descoberto 1 1.234,56",
-        "Transmitidas 1 (33%)",
+        "Com variação patrimonial a descoberto 2 987.655.555,77",
+        "Transmitidas 1 (25%)",
     };
     for (const auto& e : esperadas) {
         SCOPED_TRACE(e);
@@ -220,10 +230,11 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     // Totals as the summary has them.
     const auto linhas = LinhasPdf(pdfCarteira);
     EXPECT_TRUE(TemLinha(linhas, "Contribuintes na base do exercício " + std::to_string(carteira.size())));
-    EXPECT_TRUE(TemLinha(linhas, "SALDO A RECEBER " + std::to_string(resumo.Fechadas - resumo.Quitadas) + " " +
-                                     ValorOuTraco(resumo.SaldoAReceber)));
+    EXPECT_TRUE(TemLinha(linhas, "SALDO A RECEBER " + std::to_string(resumo.Fechadas - resumo.Quitadas) +
+                                     " " + ValorOuTraco(resumo.SaldoAReceber)));
     EXPECT_TRUE(TemLinha(linhas, "TOTAIS " + ValorOuTraco(resumo.HonorarioFechado) + " " +
-                                     ValorOuTraco(resumo.Recebido) + " " + ValorOuTraco(resumo.SaldoAReceber)));
+                                     ValorOuTraco(resumo.Recebido) + " " +
+                                     ValorOuTraco(resumo.SaldoAReceber)));
 
     // Pages: every page carries its number and the office in the footer.
     const int paginas = std::stoi(teste::InfoPdf(pdfCarteira, "Pages"));
@@ -235,7 +246,8 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     }
 
     // The fees report keeps the caller's order.
-    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, servico.Gestao().CarregarPrecos(), teste::SemLogo());
+    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, servico.Gestao().CarregarPrecos(),
+                                       teste::SemLogo());
     const fs::path pdfHonorarios = teste::GravarRelatorio(relHonorarios, ambiente.Raiz());
     std::vector<std::string> naOrdem;
     for (const auto& l : carteira) naOrdem.push_back(l.Cpf.Formatado());
@@ -243,12 +255,14 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     const auto linhasHon = LinhasPdf(pdfHonorarios);
     EXPECT_TRUE(TemLinha(linhasHon, "Previsto - carteira ativa " + std::to_string(resumo.Total) + " " +
                                         ValorOuTraco(resumo.HonorarioPrevisto)));
-    EXPECT_TRUE(TemLinha(linhasHon, "TOTAL PREVISTO NA CARTEIRA ATIVA " + ValorOuTraco(resumo.HonorarioPrevisto)));
+    EXPECT_TRUE(
+        TemLinha(linhasHon, "TOTAL PREVISTO NA CARTEIRA ATIVA " + ValorOuTraco(resumo.HonorarioPrevisto)));
     EXPECT_TRUE(TemLinha(linhasHon, "Recebido - inclusive parcelas e adiantamentos " +
                                         std::to_string(resumo.Quitadas + resumo.RecebidasEmParte) + " " +
                                         ValorOuTraco(resumo.Recebido)));
     // The switched-off item is not in the price table.
-    EXPECT_FALSE(teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
+    EXPECT_FALSE(
+        teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
 }
 
 }  // namespace

@@ -264,6 +264,36 @@ TEST(CandidatosDoCpf, CpfVazioOuMalFormadoNaoCasaNada) {
     }
 }
 
+TEST(UmaEntradaPorContribuinte, AQueOLeitorTentaPrimeiroNoLugarDaPrimeira) {
+    TItemIndice malFormado;
+    malFormado.Cpf = TCpf{"123"};
+    const auto recibo = [](TItemIndice item) {
+        item.NumReciboTransmitido = "1234567890";
+        return item;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<TItemIndice> indice;
+        std::vector<size_t> escolhidas;
+    };
+    const Caso casos[] = {
+        {"sem repeticao, na ordem do indice", {Item(kCpfB, "", ""), Item(kCpfA, "", "")}, {0, 1}},
+        {"a transmitida, no lugar da primeira entrada",
+         {Item(kCpfA, "", "10/03/2025"), Item(kCpfB, "", ""), Item(kCpfA, "1234567890", "01/03/2025")},
+         {2, 1}},
+        {"a mais recente entre rascunhos",
+         {Item(kCpfA, "", "01/03/2025"), Item(kCpfA, "", "05/03/2025"), Item(kCpfA, "", "")},
+         {1}},
+        {"sem CPF, uma cada", {Item("", "", ""), Item("", "", ""), Item(kCpfA, "", "")}, {0, 1, 2}},
+        {"CPF que o leitor nao busca fica com a primeira", {malFormado, recibo(malFormado)}, {0}},
+        {"indice vazio", {}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(UmaEntradaPorContribuinte(c.indice), c.escolhidas);
+    }
+}
+
 TEST(EscolherArquivo, OQueTerminaNoNumeroDoReciboSenaoOPrimeiro) {
     const std::vector<fs::path> arquivos = {"/d/12345678909-1234567890.xml", "/d/12345678909-2025.xml",
                                             "/d/12345678909-9876543210.XML"};

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <deque>
@@ -201,6 +202,10 @@ TEST_F(FormCofre, GradeMostraOsCincoExerciciosComSituacaoReciboEArquivos) {
     EXPECT_EQ(DeQt(atual->text(3)), "1234567890");
     EXPECT_EQ(DeQt(atual->text(4)), "4 arquivo(s)");
     EXPECT_TRUE(atual->isSelected());
+    // At its designed size the columns fit the grid: no horizontal scroll bar.
+    form->show();
+    EXPECT_FALSE(form->Grade->horizontalScrollBar()->isVisible());
+    form->hide();
     int exercicio = 0;
     EXPECT_TRUE(form->ExercicioSelecionado(exercicio));
     EXPECT_EQ(exercicio, 2025);

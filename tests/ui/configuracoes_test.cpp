@@ -27,6 +27,7 @@
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
+#include "ui/icones.hpp"
 #include "ui/perfil.hpp"
 #include "ui/qt_texto.hpp"
 
@@ -423,12 +424,25 @@ TEST_F(FormConfiguracoes, EntrarQueFalhaNaoGuardaNada) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(FormConfiguracoes, EntrarSemServidorAvisaSemPedirNada) {
+// A production installation with no server stored signs in to the
+// environment its tab shows and keeps that server with the key.
+TEST_F(FormConfiguracoes, EntrarSemServidorGuardadoUsaOAmbienteMostrado) {
     const auto janela = Abrir(false);
+    ASSERT_FALSE(janela->CbAmbiente->isEnabled());
+    const std::string producao = AmbienteEscolhido(janela->CbAmbiente);
+    ASSERT_FALSE(producao.empty());
+    dialogos_->RespostasTexto = {std::string("ana@exemplo.invalid"), std::string("s3nha")};
+    http_->Respostas.push_back(
+        {200, {{"chave_api", "chave-nova"}, {"profissional", {{"nome", "Ana Souza"}, {"documento", "1"}}}}});
     janela->AoEntrarNaPlataforma();
-    EXPECT_EQ(dialogos_->DoTipo(TTipoDialogo::Avisar).size(), 1u);
-    EXPECT_TRUE(dialogos_->DoTipo(TTipoDialogo::PedirTexto).empty());
-    EXPECT_TRUE(http_->Pedidos.empty());
+    EXPECT_TRUE(dialogos_->DoTipo(TTipoDialogo::Avisar).empty());
+    ASSERT_FALSE(http_->Pedidos.empty());
+    EXPECT_EQ(http_->Pedidos[0].rfind(
+                  "POST " + NormalizarUrlAmbiente(producao) + "/api/quenvar/v1/credenciais/", 0),
+              0u);
+    EXPECT_EQ(NormalizarUrlAmbiente(Ler("Plataforma", "Servidor")), NormalizarUrlAmbiente(producao));
+    EXPECT_EQ(Ler("Plataforma", "ChaveApi"), "chave-nova");
+    EXPECT_EQ(janela->CbAmbiente->currentIndex(), IndiceProducao());
 }
 
 TEST_F(FormConfiguracoes, F1AbreAAjudaEmCadastro) {

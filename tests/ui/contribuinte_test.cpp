@@ -383,6 +383,9 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
               form->Paleta.TextoSecundario.rgb());
     const QPoint fora(celula.left() + 3, celula.center().y());
     EXPECT_EQ(imagem.pixelColor(fora * imagem.devicePixelRatio()).rgb(), form->Paleta.Superficie.rgb());
+    // The widest chip, a transmitted year's, fits its column with both margins.
+    EXPECT_GE(celula.width(),
+              16 + LarguraChip(QFontMetrics(form->GradeSerie->font()), "Transmitida em 09/04/2025"));
     form->hide();
 }
 
@@ -623,15 +626,22 @@ TEST_F(FormContribuinte, RelatorioDoAnoSelecionado) {
     EXPECT_EQ(dialogos->Chamadas[1].Texto, TextoFalhaAoAbrir(shell->Abertos.back()));
 }
 
-TEST_F(FormContribuinte, RelatorioDeAnoSemDadosMostraOErro) {
+TEST_F(FormContribuinte, RelatorioDeAnoSemDadosMostraOErroSemAmpulheta) {
     Gerar({2025}, false, 3);
     const auto form = Abrir(Declarante(2025, 0));
     form->SelecionarAno(3);
+    shell->Impressora = true;
     form->BtnRelCaixa->click();
-    ASSERT_EQ(dialogos->Chamadas.size(), 1u);
-    EXPECT_EQ(dialogos->Chamadas[0].Tipo, TTipoDialogo::Informar);
-    EXPECT_NE(dialogos->Chamadas[0].Texto.find("\r\n\r\n"), std::string::npos);
+    form->BtnImprimirTudo->click();
+    // Each failure's box comes after the hourglass is gone.
+    ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+    for (const auto& chamada : dialogos->Chamadas) {
+        EXPECT_EQ(chamada.Tipo, TTipoDialogo::Informar);
+        EXPECT_NE(chamada.Texto.find("\r\n\r\n"), std::string::npos);
+        EXPECT_FALSE(chamada.Ampulheta);
+    }
     EXPECT_TRUE(shell->Abertos.empty());
+    EXPECT_TRUE(shell->Impressos.empty());
     EXPECT_EQ(ArquivosDeRelatorio(), 0u);
 }
 

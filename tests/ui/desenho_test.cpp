@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <cstdlib>
 
 namespace quenvar {
@@ -286,6 +290,69 @@ TEST(TGrupoResumo, SemLinhasSoTituloERegra) {
         EXPECT_EQ(img.pixelColor(100, y), grupo.CorFundo);
         EXPECT_EQ(img.pixelColor(190, y), grupo.CorFundo);
     }
+}
+
+// Under a dark desktop theme the program's look still paints the designed
+// colours: the style paints with the application's palette, and every role a
+// control draws with comes from the palette.
+TEST(AparenciaDoPrograma, TemaEscuroNaoMudaAsCoresDoPrograma) {
+    const QPalette original = QApplication::palette();
+    const QString estiloOriginal = QApplication::style()->name();
+    QPalette escura;
+    for (int papel = 0; papel < QPalette::NColorRoles; ++papel)
+        escura.setColor(static_cast<QPalette::ColorRole>(papel), QColor(20, 20, 20));
+    escura.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    escura.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    QApplication::setPalette(escura);
+
+    AplicarAparenciaDoPrograma();
+    const TPaleta p = ObterPaleta();
+    const QPalette q = QApplication::palette();
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    struct Caso {
+        QPalette::ColorRole papel;
+        QColor cor;
+    };
+    const Caso casos[] = {
+        {QPalette::Window, p.Fundo},
+        {QPalette::WindowText, p.Texto},
+        {QPalette::Base, p.Superficie},
+        {QPalette::Text, p.Texto},
+        {QPalette::Button, p.Superficie},
+        {QPalette::ButtonText, p.Texto},
+        {QPalette::Highlight, p.Selecao},
+        {QPalette::HighlightedText, p.Texto},
+        {QPalette::ToolTipBase, p.Superficie},
+        {QPalette::ToolTipText, p.Texto},
+        {QPalette::PlaceholderText, p.TextoSecundario},
+        {QPalette::Mid, p.Borda},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.papel));
+        for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(q.color(g, c.papel), c.cor) << Rgb(q.color(g, c.papel));
+        }
+    }
+    // No role keeps the dark theme's colour, in any group.
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int papel = 0; papel < QPalette::NColorRoles; ++papel) {
+            const auto r = static_cast<QPalette::ColorRole>(papel);
+            if (r == QPalette::NoRole) continue;
+            EXPECT_NE(q.color(g, r), QColor(20, 20, 20)) << g << " " << papel;
+        }
+    // A disabled text stays readable on the surfaces, lighter than the ordinary text.
+    EXPECT_NE(q.color(QPalette::Disabled, QPalette::Text), p.Texto);
+    EXPECT_NE(q.color(QPalette::Disabled, QPalette::Text), p.Superficie);
+
+    // A control made afterwards paints the designed surface and text.
+    QLabel rotulo("Texto");
+    rotulo.resize(80, 24);
+    EXPECT_EQ(rotulo.palette().color(QPalette::Window), p.Fundo);
+    EXPECT_EQ(rotulo.palette().color(QPalette::WindowText), p.Texto);
+    EXPECT_EQ(rotulo.grab().toImage().pixelColor(1, 1), p.Fundo);
+
+    QApplication::setStyle(QStyleFactory::create(estiloOriginal));
+    QApplication::setPalette(original);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <QApplication>
 
 #include "ui/dialogos.hpp"
 
@@ -18,9 +21,10 @@ enum class TTipoDialogo { Informar, Avisar, Erro, Perguntar, PedirTexto, Arquivo
 
 struct TChamadaDialogo {
     TTipoDialogo Tipo = TTipoDialogo::Informar;
-    std::string Texto;    // the message, the prompt of an input query or the initial path
-    std::string Legenda;  // the caption
-    bool Senha = false;   // masked input
+    std::string Texto;       // the message, the prompt of an input query or the initial path
+    std::string Legenda;     // the caption
+    bool Senha = false;      // masked input
+    bool Ampulheta = false;  // the hourglass cursor was up when the box was shown
 };
 
 class TDialogosFalsos : public IDialogos {
@@ -32,16 +36,16 @@ class TDialogosFalsos : public IDialogos {
     std::vector<TChamadaDialogo> Chamadas;
 
     void Informar(const std::string& texto, const std::string& legenda = "Quenvar") override {
-        Chamadas.push_back({TTipoDialogo::Informar, texto, legenda});
+        Registrar({TTipoDialogo::Informar, texto, legenda});
     }
     void Avisar(const std::string& texto, const std::string& legenda = "Quenvar") override {
-        Chamadas.push_back({TTipoDialogo::Avisar, texto, legenda});
+        Registrar({TTipoDialogo::Avisar, texto, legenda});
     }
     void Erro(const std::string& texto, const std::string& legenda = "Quenvar") override {
-        Chamadas.push_back({TTipoDialogo::Erro, texto, legenda});
+        Registrar({TTipoDialogo::Erro, texto, legenda});
     }
     bool Perguntar(const std::string& texto, const std::string& legenda = "Quenvar") override {
-        Chamadas.push_back({TTipoDialogo::Perguntar, texto, legenda});
+        Registrar({TTipoDialogo::Perguntar, texto, legenda});
         if (RespostasPerguntar.empty()) return false;
         const bool sim = RespostasPerguntar.front();
         RespostasPerguntar.pop_front();
@@ -49,20 +53,20 @@ class TDialogosFalsos : public IDialogos {
     }
     bool PedirTexto(const std::string& legenda, const std::string& rotulo, std::string& valor,
                     bool senha = false) override {
-        Chamadas.push_back({TTipoDialogo::PedirTexto, rotulo, legenda, senha});
+        Registrar({TTipoDialogo::PedirTexto, rotulo, legenda, senha});
         return Responder(RespostasTexto, valor);
     }
     bool EscolherArquivoAbrir(const std::string& legenda, const std::string&, std::string& caminho) override {
-        Chamadas.push_back({TTipoDialogo::ArquivoAbrir, caminho, legenda});
+        Registrar({TTipoDialogo::ArquivoAbrir, caminho, legenda});
         return Responder(RespostasArquivo, caminho);
     }
     bool EscolherArquivoSalvar(const std::string& legenda, const std::string&,
                                std::string& caminho) override {
-        Chamadas.push_back({TTipoDialogo::ArquivoSalvar, caminho, legenda});
+        Registrar({TTipoDialogo::ArquivoSalvar, caminho, legenda});
         return Responder(RespostasArquivo, caminho);
     }
     bool EscolherPasta(const std::string& legenda, std::string& pasta) override {
-        Chamadas.push_back({TTipoDialogo::Pasta, pasta, legenda});
+        Registrar({TTipoDialogo::Pasta, pasta, legenda});
         return Responder(RespostasArquivo, pasta);
     }
 
@@ -75,6 +79,10 @@ class TDialogosFalsos : public IDialogos {
     }
 
   private:
+    void Registrar(TChamadaDialogo chamada) {
+        chamada.Ampulheta = QApplication::overrideCursor() != nullptr;
+        Chamadas.push_back(std::move(chamada));
+    }
     static bool Responder(std::deque<std::optional<std::string>>& fila, std::string& valor) {
         if (fila.empty()) return false;
         const auto resposta = fila.front();

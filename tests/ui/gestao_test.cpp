@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +23,7 @@
 #include "gestao/painel.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
+#include "relatorio/apoio_relatorios.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
@@ -242,6 +247,41 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     EXPECT_EQ(f.Linhas.size(), 25u);
 }
 
+// Maximised inside the children's frame at its first show only: tiling
+// afterwards puts both children side by side, each in its own frame.
+TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
+    Gerar(3, false);
+    QMdiArea area;
+    area.resize(1200, 700);
+    area.show();
+    QMdiSubWindow* outra = area.addSubWindow(new QWidget());
+    outra->show();
+    form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+    form->Relogio = Momento;
+    QMdiSubWindow* quadro = area.addSubWindow(form.data());
+    quadro->show();
+    ASSERT_TRUE(form->Carregado);
+    EXPECT_TRUE(quadro->isMaximized());
+
+    area.tileSubWindows();
+    for (QMdiSubWindow* sub : {outra, quadro}) {
+        EXPECT_FALSE(sub->isMaximized());
+        EXPECT_TRUE(sub->isVisible());
+        // A frame of its own: its content sits inside the title bar and borders.
+        EXPECT_GT(sub->widget()->geometry().top(), 0);
+    }
+    EXPECT_FALSE(quadro->geometry().intersects(outra->geometry()));
+    EXPECT_EQ(quadro->geometry().top(), outra->geometry().top());
+    EXPECT_NE(quadro->geometry().left(), outra->geometry().left());
+
+    // Cascading keeps it a framed child too, at its designed size as far as
+    // the area allows.
+    area.cascadeSubWindows();
+    EXPECT_FALSE(quadro->isMaximized());
+    EXPECT_GE(quadro->width(), std::min(1180, area.viewport()->width() / 2));
+    EXPECT_GE(quadro->height(), std::min(620, area.viewport()->height() / 2));
+}
+
 TEST_F(FormGestao, SemInstalacaoOCabecalhoEOStatusDizemPorQue) {
     TFormGestao& f = Abrir();
     EXPECT_EQ(DeQt(f.LblExercicio->text()), "Sem base do programa da Receita");
@@ -321,6 +361,24 @@ TEST_F(FormGestao, ExcecaoNaCargaNaoDeixaLinhasPelaMetade) {
     EXPECT_FALSE(f.Carregando());
     EXPECT_TRUE(f.Menu->isEnabled());
     EXPECT_TRUE(f.Conteudo->isEnabled());
+}
+
+// After a reload that failed half-way the lists still show the old rows, but
+// a portfolio report totals only the rows it prints: none.
+TEST_F(FormGestao, RelatorioAposReleituraQueFalhaNaoMisturaCargas) {
+    Gerar(8, false);
+    TFormGestao& f = Abrir();
+    ASSERT_EQ(f.Resumo.Total, 8);
+    f.Servico().OnProgresso = [](int atual, int, const std::string&) {
+        if (atual == 4) throw std::runtime_error("disco cheio");
+    };
+    Clicar(f.BtnReler);
+    ASSERT_TRUE(f.Linhas.empty());
+    ASSERT_EQ(f.Servico().Exercicio(), 2025);
+    Clicar(f.BtnGerarCarteira);
+    const auto linhas = teste::TextosDasLinhas(teste::LinhasPdf(PastaRelatorios() / "carteira-2025.pdf"));
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "Contribuintes na base do exercício 0"), linhas.end());
+    EXPECT_EQ(std::find(linhas.begin(), linhas.end(), "Contribuintes na base do exercício 8"), linhas.end());
 }
 
 TEST_F(FormGestao, DuranteACargaNaoReleNemFecha) {
@@ -450,6 +508,28 @@ TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
 
 // ---- Fees ----
 
+// Every priced item, the table total and the agreed value show in the item
+// list without scrolling.
+TEST_F(FormGestao, ItensDoHonorarioCabemSemRolagem) {
+    Gerar(3, false);
+    TFormGestao& f = Abrir();
+    f.resize(1180, 620);
+    Clicar(f.BotoesMenu[2]);
+    TLinhaCarteira& l = f.Linhas[1];
+    l.Honorario.Linhas.assign(QuantidadeItensHonorario,
+                              l.Honorario.Linhas.empty() ? TLinhaHonorario{} : l.Honorario.Linhas.front());
+    l.Honorario.ValorCombinado = TValor::DeCentavos(75000);
+    Selecionar(f.GradeHonorarios, 1);
+    f.MostrarItensHonorario();
+    QApplication::processEvents();
+    QTreeWidget* itens = f.GradeItensHonorario;
+    ASSERT_EQ(itens->topLevelItemCount(), QuantidadeItensHonorario + 2);
+    const QTreeWidgetItem* ultimo = itens->topLevelItem(itens->topLevelItemCount() - 1);
+    EXPECT_EQ(DeQt(ultimo->text(0)), "VALOR COMBINADO");
+    EXPECT_LE(itens->visualItemRect(ultimo).bottom(), itens->viewport()->height());
+    EXPECT_FALSE(itens->verticalScrollBar()->isVisible());
+}
+
 TEST_F(FormGestao, CombinarValorEVoltarATabela) {
     Gerar(5, false);
     TFormGestao& f = Abrir();
@@ -516,6 +596,26 @@ TEST_F(FormGestao, CombinarValorEVoltarATabela) {
 }
 
 // ---- Billing ----
+
+// A declaration that could not be read has no computed fee: closing it asks
+// and reports the amount it stores, 0,00.
+TEST_F(FormGestao, FecharDeclaracaoNaoLidaMostraOValorGuardado) {
+    Gerar(12);
+    TFormGestao& f = Abrir();
+    const int i = Linha([](const TLinhaCarteira& l) { return !l.TemDeclaracao; });
+    const TLinhaCarteira l = f.Linhas[static_cast<size_t>(i)];
+    ASSERT_FALSE(l.Honorario.Total.Informado);
+    Selecionar(f.GradeCobranca, i);
+    dialogos->RespostasPerguntar = {true};
+    Clicar(f.BtnFecharDeclaracao);
+    const auto perguntas = dialogos->DoTipo(TTipoDialogo::Perguntar);
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(perguntas[0].Texto.rfind("Fechar a declaracao de " + l.Nome + " por 0,00?", 0), 0u);
+    EXPECT_EQ(Status(), l.Nome + " fechada por 0,00.");
+    const TFechamento fech = f.Servico().Gestao().LerFechamento(l.Cpf.Digitos, 2025);
+    EXPECT_TRUE(FechamentoFechado(fech));
+    EXPECT_EQ(fech.Valor, TValor::Zero());
+}
 
 TEST_F(FormGestao, FecharReabrirERecebimentos) {
     Gerar(5, false);
@@ -660,6 +760,15 @@ TEST_F(FormGestao, RelatoriosDoEscritorio) {
     EXPECT_EQ(ctx.AnoBase, 2024);
     TConfigApp(ArmazemAtual()).DefinirPlataforma("", "", "Contabil Silva");
     EXPECT_EQ(f.ContextoDoEscritorio().Extra, "Contabil Silva");
+
+    // The note names the folder the files really go to.
+    int notas = 0;
+    for (const QLabel* l : f.Paineis[5]->findChildren<QLabel*>())
+        if (DeQt(l->text()).rfind("Os arquivos vao para ", 0) == 0) {
+            ++notas;
+            EXPECT_EQ(DeQt(l->text()), "Os arquivos vao para " + PastaRelatorios().string() + ".");
+        }
+    EXPECT_EQ(notas, 1);
 
     // Portfolio: written, offered, opened on Yes.
     dialogos->RespostasPerguntar = {true};

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,17 +49,16 @@ int Contar(const QImage& img, const QRect& regiao, const QColor& cor, int tolera
 class GradeTeste : public ::testing::Test {
   protected:
     void SetUp() override {
-        grade.OnTextoDaCelula = [this](void* obj, int coluna) {
+        grade.OnTextoDaCelula = [this](const TLinhaTeste& l, int coluna) {
             ++pedidosTexto;
-            const auto* l = static_cast<TLinhaTeste*>(obj);
-            return coluna == 0 ? l->Nome : coluna == 1 ? l->Situacao : std::string("icone");
+            return coluna == 0 ? l.Nome : coluna == 1 ? l.Situacao : std::string("icone");
         };
-        grade.OnCorDoChip = [this](void* obj, int) {
+        grade.OnCorDoChip = [this](const TLinhaTeste& l, int) {
             ++pedidosCor;
-            return static_cast<TLinhaTeste*>(obj)->Cor;
+            return l.Cor;
         };
-        grade.OnImagem = [this](void* obj, bool estado) {
-            objetosImagem.push_back(obj);
+        grade.OnImagem = [this](const TLinhaTeste& l, bool estado) {
+            objetosImagem.push_back(&l);
             return estado ? -1 : 0;
         };
         grade.DefinirColunas({
@@ -71,7 +71,7 @@ class GradeTeste : public ::testing::Test {
 
     void Carregar() {
         grade.Limpar();
-        for (auto& l : linhas) grade.Adicionar(&l);
+        for (const auto& l : linhas) grade.Adicionar(l);
         grade.Recarregar();
     }
 
@@ -86,14 +86,14 @@ class GradeTeste : public ::testing::Test {
         {"BRUNO", "Sem imposto", QColor()},
         {"CARLA", "", QColor(196, 30, 30)},
     };
-    TGradeQuenvar grade;
+    TGradeQuenvar<TLinhaTeste> grade;
     int pedidosTexto = 0;
     int pedidosCor = 0;
-    std::vector<void*> objetosImagem;
+    std::vector<const TLinhaTeste*> objetosImagem;
 };
 
 TEST_F(GradeTeste, CriadaComAparenciaDaLista) {
-    TGradeQuenvar g;
+    TGradeQuenvar<TLinhaTeste> g;
     EXPECT_EQ(g.frameShape(), QFrame::NoFrame);
     EXPECT_EQ(g.font().family(), NomeFonte());
     EXPECT_EQ(g.font().pointSize(), 10);
@@ -110,20 +110,24 @@ TEST_F(GradeTeste, CriadaComAparenciaDaLista) {
 }
 
 TEST_F(GradeTeste, LarguraDasColunasPeloExemploPeloTituloEPelasImagens) {
-    const QFontMetrics corpo(grade.font());
-    const QFontMetrics cabecalho(grade.header()->font());
+    const QFontMetricsF corpoF(grade.font());
+    const QFontMetricsF cabecalhoF(grade.header()->font());
+    const auto corpo = [&](const char* t) {
+        return static_cast<int>(std::ceil(corpoF.horizontalAdvance(t)));
+    };
+    const auto cabecalho = [&](const char* t) {
+        return static_cast<int>(std::ceil(cabecalhoF.horizontalAdvance(t)));
+    };
     struct Caso {
         TColunaGrade coluna;
         int largura;
     };
     const Caso casos[] = {
         {{"Nome", "MARIA APARECIDA", TTipoColuna::tcTexto},
-         std::max(corpo.horizontalAdvance("MARIA APARECIDA"), cabecalho.horizontalAdvance("Nome")) + 16},
+         std::max(corpo("MARIA APARECIDA"), cabecalho("Nome")) + 16},
         {{"Um titulo bem mais comprido", "S", TTipoColuna::tcTexto},
-         std::max(corpo.horizontalAdvance("S"), cabecalho.horizontalAdvance("Um titulo bem mais comprido")) +
-             16},
-        {{"R", "A restituir", TTipoColuna::tcChip},
-         std::max(corpo.horizontalAdvance("A restituir") + 16, cabecalho.horizontalAdvance("R")) + 16},
+         std::max(corpo("S"), cabecalho("Um titulo bem mais comprido")) + 16},
+        {{"R", "A restituir", TTipoColuna::tcChip}, std::max(corpo("A restituir") + 16, cabecalho("R")) + 16},
         {{"", "", TTipoColuna::tcTexto}, 16},
         {{"Tipo", "um exemplo que nao conta", TTipoColuna::tcIcone}, 56},
     };
@@ -135,6 +139,18 @@ TEST_F(GradeTeste, LarguraDasColunasPeloExemploPeloTituloEPelasImagens) {
     EXPECT_EQ(grade.LarguraDaColuna({"Tipo", "", TTipoColuna::tcIcone}), 64);
     grade.Imagens = {QPixmap()};
     EXPECT_EQ(grade.LarguraDaColuna({"Tipo", "", TTipoColuna::tcIcone}), 56);
+}
+
+// A column sized by its sample shows that sample whole: the cell's text area
+// (the column less its two 8-px margins) holds it without an ellipsis.
+TEST_F(GradeTeste, OExemploCabeNaColunaSemReticencias) {
+    const QFontMetrics metricas(grade.font());
+    for (const char* exemplo : {"Prioritarios", "31/12/2025 23:59:59", "MARIA APARECIDA DE OLIVEIRA",
+                                "111.444.777-35", "0123456789", "S", "Em elaboracao"}) {
+        SCOPED_TRACE(exemplo);
+        const int largura = grade.LarguraDaColuna({"", exemplo, TTipoColuna::tcTexto});
+        EXPECT_EQ(metricas.elidedText(exemplo, Qt::ElideRight, largura - 16), QString(exemplo));
+    }
 }
 
 TEST_F(GradeTeste, DefinirColunasMontaCabecalhoETipos) {
@@ -207,8 +223,8 @@ TEST_F(GradeTeste, SemColunaExpansivelAsLargurasNaoMudam) {
 }
 
 TEST_F(GradeTeste, LinhasSoAparecemNoRecarregar) {
-    grade.Adicionar(&linhas[0]);
-    grade.Adicionar(&linhas[1]);
+    grade.Adicionar(linhas[0]);
+    grade.Adicionar(linhas[1]);
     EXPECT_EQ(grade.Linhas.size(), 2u);
     EXPECT_EQ(grade.model()->rowCount(), 0);
     grade.Recarregar();
@@ -216,7 +232,7 @@ TEST_F(GradeTeste, LinhasSoAparecemNoRecarregar) {
     EXPECT_EQ(grade.ObjetoDoNo(1), &linhas[1]);
 
     // Rows added later stay hidden until the next reload.
-    grade.Adicionar(&linhas[2]);
+    grade.Adicionar(linhas[2]);
     EXPECT_EQ(grade.model()->rowCount(), 2);
     grade.Recarregar();
     EXPECT_EQ(grade.model()->rowCount(), 3);
@@ -232,7 +248,7 @@ TEST_F(GradeTeste, ObjetoDoNoETextoDasCelulas) {
     Carregar();
     struct Caso {
         int no;
-        void* obj;
+        const TLinhaTeste* obj;
     };
     const Caso casos[] = {{-1, nullptr}, {0, &linhas[0]}, {2, &linhas[2]}, {3, nullptr}, {99, nullptr}};
     for (const auto& c : casos) {
@@ -340,7 +356,8 @@ TEST_F(GradeTeste, PintaChipsTextoSemPilulaEIcones) {
     const QRect icone = Celula(0, 2);
     EXPECT_GT(Contar(img, icone, QColor(255, 0, 0), 0), 100);
     ASSERT_FALSE(objetosImagem.empty());
-    for (void* obj : objetosImagem) EXPECT_TRUE(obj == &linhas[0] || obj == &linhas[1] || obj == &linhas[2]);
+    for (const TLinhaTeste* obj : objetosImagem)
+        EXPECT_TRUE(obj == &linhas[0] || obj == &linhas[1] || obj == &linhas[2]);
 
     // The text column in the palette's text colour.
     EXPECT_GT(Contar(img, Celula(0, 0), grade.Paleta.Texto, 40), 0);
@@ -353,7 +370,7 @@ TEST_F(GradeTeste, NoSemLinhaNaoPedeChipNemImagem) {
     objetosImagem.clear();
     const QImage img = grade.grab().toImage();
     EXPECT_EQ(pedidosCor, 1);
-    for (void* obj : objetosImagem) EXPECT_EQ(obj, &linhas[0]);
+    for (const TLinhaTeste* obj : objetosImagem) EXPECT_EQ(obj, &linhas[0]);
     const QRect vazio = Celula(1, 0).united(Celula(1, 2)).adjusted(0, 0, 0, -2);
     EXPECT_EQ(Contar(img, vazio, grade.Paleta.Superficie, 0), vazio.width() * vazio.height());
 }
@@ -386,7 +403,7 @@ TEST_F(GradeTeste, TextoVazioSoSemLinhasEComEspaco) {
     }
 
     // With rows present it is never drawn, even before they are shown.
-    grade.Adicionar(&linhas[1]);
+    grade.Adicionar(linhas[1]);
     EXPECT_FALSE(textoVisivel());
     grade.Recarregar();
     EXPECT_FALSE(Contar(grade.grab().toImage(), Celula(0, 0).adjusted(0, Celula(0, 0).height(), 0, 200),

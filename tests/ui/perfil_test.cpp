@@ -209,6 +209,25 @@ TEST_F(QuadroCadastro, SalvarQueFalhaForaDaPlataformaMostraOErroEGuardaOsCampos)
     EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Cadastro gravado na plataforma.");
 }
 
+// The platform may call a profile incomplete with every listed field filled:
+// the status then names no empty list.
+TEST_F(QuadroCadastro, IncompletoSemCampoListadoNaoMostraListaVazia) {
+    Configurar("https://p.invalid", "chave-1");
+    nlohmann::json resposta = CadastroJson(true);
+    resposta["completo"] = false;
+    http_->Responder(200, resposta);
+    TQuadroCadastro quadro(nullptr, http_, armazem_);
+    quadro.Carregar();
+    EXPECT_EQ(DeQt(quadro.LblEstado->text()),
+              "Cadastro incompleto: a nota fiscal do pedido de credito exige mais dados.");
+    EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
+
+    http_->Responder(200, resposta);
+    quadro.AoSalvar();
+    EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Gravado. O cadastro ainda esta incompleto na plataforma.");
+    EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
+}
+
 TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
     Configurar("https://p.invalid", "chave-1");
     http_->Responder(200, CadastroJson(false));

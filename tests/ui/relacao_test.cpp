@@ -38,10 +38,9 @@ double Momento() {
     return TDataHora::DeCampos(2025, 6, 1, 12).Valor;
 }
 
-std::vector<const TLinhaContribuinte*> LinhasDaGrade(const TGradeQuenvar& grade) {
+std::vector<const TLinhaContribuinte*> LinhasDaGrade(const TGradeRelacao& grade) {
     std::vector<const TLinhaContribuinte*> r;
-    for (int no = 0; no < grade.NumeroDeNos(); ++no)
-        r.push_back(static_cast<const TLinhaContribuinte*>(grade.ObjetoDoNo(no)));
+    for (int no = 0; no < grade.NumeroDeNos(); ++no) r.push_back(grade.ObjetoDoNo(no));
     return r;
 }
 
@@ -93,7 +92,7 @@ class FormRelacao : public ::testing::Test {
     // Selects the row of that CPF in its tab, making the tab current.
     static void Selecionar(TFormRelacao& form, const std::string& cpf) {
         for (int aba = 0; aba < 3; ++aba) {
-            TGradeQuenvar* g = form.Grades[static_cast<size_t>(aba)];
+            TGradeRelacao* g = form.Grades[static_cast<size_t>(aba)];
             for (int no = 0; no < g->NumeroDeNos(); ++no)
                 if (static_cast<const TLinhaContribuinte*>(g->ObjetoDoNo(no))->Cpf.Digitos == cpf) {
                     form.Abas->setCurrentIndex(aba);
@@ -142,7 +141,7 @@ TEST_F(FormRelacao, MostraOExercicioMaisNovoComoONucleoOLe) {
     const char* const nomes[] = {"Em andamento", "Transmitidas", "Com pendencias"};
     for (int aba = 0; aba < 3; ++aba) {
         SCOPED_TRACE(aba);
-        const TGradeQuenvar& g = *form->Grades[static_cast<size_t>(aba)];
+        const TGradeRelacao& g = *form->Grades[static_cast<size_t>(aba)];
         const auto linhas = LinhasDaGrade(g);
         const auto& cpfs = esperadas[aba + 1];
         EXPECT_FALSE(cpfs.empty());
@@ -170,8 +169,7 @@ TEST_F(FormRelacao, MostraOExercicioMaisNovoComoONucleoOLe) {
     const auto depois = Abrir();
     const TLinhaContribuinte* t = LinhasDaGrade(*depois->Grades[1]).front();
     EXPECT_TRUE(t->Regras.TemImpeditivas());
-    EXPECT_EQ(depois->Grades[1]->OnCorDoChip(const_cast<TLinhaContribuinte*>(t), 6),
-              depois->Grades[1]->Paleta.Erro);
+    EXPECT_EQ(depois->Grades[1]->OnCorDoChip(*t, 6), depois->Grades[1]->Paleta.Erro);
 }
 
 TEST_F(FormRelacao, BuscaEGrupoFiltramAsTresAbas) {
@@ -371,7 +369,7 @@ TEST_F(FormRelacao, CelulasImagensEChipsDasGrades) {
     Gerar(24);
     const auto form = Abrir();
     const TPaleta paleta = ObterPaleta();
-    TGradeQuenvar& g = *form->Grades[0];
+    TGradeRelacao& g = *form->Grades[0];
     ASSERT_EQ(g.Imagens.size(), 3u);
     EXPECT_EQ(g.Imagens[0].size(), QSize(16, 16));
     EXPECT_EQ(g.Imagens[0].toImage(), form->IconesTipo[0].toImage());
@@ -380,17 +378,17 @@ TEST_F(FormRelacao, CelulasImagensEChipsDasGrades) {
     EXPECT_NE(form->IconesTipo[0].toImage(), form->IconesTipo[1].toImage());
 
     // No row: no text, no chip, no image.
-    EXPECT_EQ(g.OnTextoDaCelula(nullptr, 3), "");
-    EXPECT_FALSE(g.OnCorDoChip(nullptr, 5).isValid());
-    EXPECT_EQ(g.OnImagem(nullptr, false), -1);
+    const int semLinha = g.NumeroDeNos();
+    EXPECT_EQ(g.TextoDaCelula(semLinha, 3), "");
+    EXPECT_FALSE(g.CorDoChip(semLinha, 5).isValid());
+    EXPECT_EQ(g.ImagemDoNo(semLinha, false), -1);
     int chips = 0;
     for (const TLinhaContribuinte& l : form->Relacao().Linhas()) {
-        auto* obj = const_cast<TLinhaContribuinte*>(&l);
-        TGradeQuenvar& grade = *form->Grades[static_cast<size_t>(AbaDaSituacao(l.Situacao))];
-        EXPECT_EQ(grade.OnImagem(obj, false), ImagemDoTipo(l));
-        EXPECT_EQ(grade.OnImagem(obj, true), -1);
+        TGradeRelacao& grade = *form->Grades[static_cast<size_t>(AbaDaSituacao(l.Situacao))];
+        EXPECT_EQ(grade.OnImagem(l, false), ImagemDoTipo(l));
+        EXPECT_EQ(grade.OnImagem(l, true), -1);
         for (int coluna : {0, 4, 5, 6, 9}) {
-            const QColor cor = grade.OnCorDoChip(obj, coluna);
+            const QColor cor = grade.OnCorDoChip(l, coluna);
             switch (CorDoChip(l, coluna)) {
                 case TCorChip::ccSucesso:
                     EXPECT_EQ(cor, paleta.Sucesso);
@@ -612,6 +610,7 @@ TEST_F(FormRelacao, RelatorioGeradoEPerguntaSeAbre) {
     form->MenuRelatorios->actions()[2]->trigger();
     ASSERT_EQ(dialogos->Chamadas.size(), 3u);
     EXPECT_EQ(dialogos->Chamadas[2].Tipo, TTipoDialogo::Informar);
+    EXPECT_FALSE(dialogos->Chamadas[2].Ampulheta);
     fs::path caminho;
     TErroDominio erro;
     ASSERT_FALSE(TServicoRelatorios(std::make_shared<TFileSystemWindows>())
