@@ -301,9 +301,41 @@ bool TBancoQuenvar::TransacaoAtiva() const {
 }
 
 void TBancoQuenvar::Confirmar() {
-    if (!TransacaoAtiva()) return;
+    if (transacoes_ > 0 || !TransacaoAtiva()) return;
     const int rc = sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) LancarErro(conexao_, rc);
+}
+
+void TBancoQuenvar::EmTransacao(const std::function<void()>& acao) {
+    if (transacoes_ > 0) {
+        acao();
+        return;
+    }
+    auto ocupado = [](int rc) {
+        throw EBancoErro("banco_ocupado",
+                         "O banco de dados do Quenvar esta em uso por outra copia do programa e a alteracao "
+                         "nao foi gravada. Tente de novo em alguns instantes.",
+                         rc);
+    };
+    int rc = sqlite3_exec(conexao_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY) ocupado(rc);
+    if (rc != SQLITE_OK) LancarErro(conexao_, rc);
+    ++transacoes_;
+    try {
+        acao();
+    } catch (...) {
+        --transacoes_;
+        sqlite3_exec(conexao_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    --transacoes_;
+    rc = sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A commit that could not finish leaves the transaction open: undo it.
+        if (TransacaoAtiva()) sqlite3_exec(conexao_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_BUSY) ocupado(rc);
+        LancarErro(conexao_, rc);
+    }
 }
 
 int64_t TBancoQuenvar::ValorInteiro(std::string_view sql, int64_t padrao) {

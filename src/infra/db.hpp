@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,8 +110,15 @@ class TBancoQuenvar {
     void Executar(std::string_view sql);
     std::unique_ptr<TConsulta> NovaConsulta(std::string_view sql);
     // Commits an open transaction, if any (writes already commit on their
-    // own in autocommit).
+    // own in autocommit); inside EmTransacao it leaves the commit to it.
     void Confirmar();
+    // Runs acao between BEGIN IMMEDIATE and COMMIT: the write lock is taken
+    // before acao reads, waiting up to the busy time-out, so that no other
+    // copy writes between its reads and its writes. Rolled back when acao
+    // raises; a call inside another joins it. A lock still held by another
+    // copy after the time-out raises EBancoErro "banco_ocupado" and nothing
+    // of acao is kept.
+    void EmTransacao(const std::function<void()>& acao);
     // True while a transaction is open on the connection.
     bool TransacaoAtiva() const;
 
@@ -139,6 +147,7 @@ class TBancoQuenvar {
     std::filesystem::path caminho_;
     sqlite3* conexao_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> preparadas_;
+    int transacoes_ = 0;
 };
 
 // Checks once that the linked SQLite library is recent enough (upsert needs

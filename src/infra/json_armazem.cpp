@@ -76,4 +76,13 @@ void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std
     }
 }
 
+void AlterarDocumento(IArmazemTexto& armazem, bool& carregado, const std::function<void()>& acao) {
+    try {
+        armazem.Alterar(acao);
+    } catch (...) {
+        carregado = false;
+        throw;
+    }
+}
+
 }  // namespace quenvar
