@@ -123,7 +123,12 @@ std::string TPreferenciasAtualizacao::Pulada() {
 
 fs::path PastaAtualizacao() {
     fs::path base = VariavelAmbiente("LOCALAPPDATA");
-    if (base.empty()) base = VariavelAmbiente("XDG_CACHE_HOME");
+    if (base.empty()) {
+        // A relative XDG path is ignored, as for the data folder: the update
+        // mode refuses any installer outside an absolute update folder.
+        const fs::path xdg = VariavelAmbiente("XDG_CACHE_HOME");
+        if (xdg.is_absolute()) base = xdg;
+    }
     if (base.empty()) {
         const std::string home = VariavelAmbiente("HOME");
         if (home.empty()) throw EAtualizacao("Pasta do usuario indisponivel para atualizacoes.");
