@@ -94,7 +94,9 @@ class TBancoQuenvar {
     // How long a statement waits for another copy's lock before failing.
     static constexpr int EsperaOcupadoMs = 5000;
 
-    // Opens (creating when missing) and migrates the database at caminho;
+    // Opens (creating when missing, with mode 0600) and migrates the database
+    // at caminho; an existing file of the user's, and its journal, lose group
+    // and other permissions;
     // ":memory:" gives a private in-memory database. Raises
     // EBancoIndisponivel when the file cannot be opened; a file that is not
     // a database fails at the first statement with EBancoErro and is left
@@ -156,7 +158,12 @@ void PrepararBibliotecaSqlite();
 
 // quenvar.db in the user data folder.
 std::filesystem::path CaminhoBanco();
-// The process-wide database, opened at CaminhoBanco on the first call.
+// Makes the data folder the user's alone: created with mode 0700 (missing
+// parents with the usual mode), or, when it exists and belongs to the user,
+// stripped of group and other permissions. Never fails.
+void ProtegerPastaDados(const std::filesystem::path& pasta);
+// The process-wide database, opened at CaminhoBanco on the first call, after
+// ProtegerPastaDados.
 TBancoQuenvar& Banco();
 // Replaces the process-wide database with one opened at caminho (tests and
 // tools that work on another file).
