@@ -666,6 +666,7 @@ void TFormContribuinte::Silenciar() {
     }
     carregador_->Silenciamentos().Silenciar(Cpf.Digitos, a.Exercicio, oc.Assinatura, nota, "", Agora());
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Silenciamentos().Aviso());
     Dialogos().Informar(TextoSilenciada());
 }
 
@@ -681,6 +682,7 @@ void TFormContribuinte::Reabrir() {
     }
     carregador_->Silenciamentos().Remover(Cpf.Digitos, a.Exercicio, oc.Assinatura);
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Silenciamentos().Aviso());
 }
 
 void TFormContribuinte::Concluir() {
@@ -693,6 +695,7 @@ void TFormContribuinte::Concluir() {
     }
     carregador_->Marcacoes().Concluir(id);
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Marcacoes().Aviso());
 }
 
 void TFormContribuinte::NovaMarcacao() {
@@ -710,6 +713,7 @@ void TFormContribuinte::NovaMarcacao() {
     carregador_->Marcacoes().Adicionar(Cpf.Digitos, a.Exercicio, dialogo->Titulo(), dialogo->Detalhe(),
                                        dialogo->Responsavel(), dialogo->Severidade(), prazo, Agora());
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Marcacoes().Aviso());
     Abas->setCurrentWidget(AbaPendencias);
 }
 
