@@ -1,5 +1,6 @@
 #include "ui/cofre.hpp"
 
+#include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -252,10 +253,9 @@ void TFormCofre::AtualizarEstado() {
     }
     const bool nuvem = Config->BackupNaNuvem();
     if (danificado) {
-        LblEstado->setText(
-            ParaQt("O chaveiro do cofre esta danificado " + std::string(Travessao) +
-                   " restaure uma copia dele. O codigo de recuperacao ainda abre os backups em "
-                   "\"Restaurar de arquivo...\"."));
+        LblEstado->setText(ParaQt("Chaveiro danificado " + std::string(Travessao) +
+                                  " restaure uma copia dele. Os backups ainda abrem com o codigo de "
+                                  "recuperacao."));
         BtnConfigurar->setText(ParaQt("Configurar o cofre..."));
     } else if (configurado) {
         std::string estado =
@@ -531,9 +531,12 @@ void TFormCofre::Restaurar() {
         // Asked once, before anything is written: a newer file of the same
         // name would otherwise be lost.
         const auto permitir = [&](int existentes) {
-            return Dialogos().Perguntar(
-                Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) + "\r\n" + pasta +
-                "\r\n\r\nSubstitui-los pelos arquivos do backup?");
+            QApplication::restoreOverrideCursor();
+            const bool sim =
+                Dialogos().Perguntar(Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) +
+                                     "\r\n" + pasta + "\r\n\r\nSubstitui-los pelos arquivos do backup?");
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return sim;
         };
         gravados = RestaurarBackup(Cripto, chave, bytes, pasta, permitir);
     } catch (const ECripto& e) {

@@ -335,9 +335,9 @@ TEST_F(FormCofre, EnvelopeDaSenhaDanificadoAindaRestauraComOCodigo) {
     ArmazemAtual()->Gravar("chaveiro.json", documento.dump(2));
 
     const auto form = Abrir();
-    EXPECT_EQ(Texto(form->LblEstado)
-                  .rfind("O chaveiro do cofre esta danificado " + Travessao + " restaure uma copia dele.", 0),
-              0u);
+    EXPECT_EQ(Texto(form->LblEstado), "Chaveiro danificado " + Travessao +
+                                          " restaure uma copia dele. Os backups ainda abrem com o codigo de "
+                                          "recuperacao.");
     EXPECT_TRUE(form->BtnRestaurar->isEnabled());
     EXPECT_FALSE(form->BtnConfigurar->isEnabled());
     EXPECT_FALSE(form->BtnBackup->isEnabled());
