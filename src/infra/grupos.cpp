@@ -145,7 +145,7 @@ std::string TRepositorioGrupos::Criar(const std::string& nome, int cor) {
     if (n.empty()) throw EGrupoDuplicado("grupo_vazio", "O nome do grupo nao pode ser vazio.");
     aviso_.clear();
     std::string criado;
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         const std::string normalizado = NormalizarNomeGrupo(n);
         for (const auto& g : grupos_)
@@ -172,7 +172,7 @@ std::string TRepositorioGrupos::Criar(const std::string& nome, int cor) {
 
 void TRepositorioGrupos::Associar(const std::string& cpf, const std::string& grupoId) {
     aviso_.clear();
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         if (GrupoPorId(grupoId) == nullptr) return;
         AdicionarAssociacao(Entrada(cpf, grupoId));
@@ -182,7 +182,7 @@ void TRepositorioGrupos::Associar(const std::string& cpf, const std::string& gru
 
 void TRepositorioGrupos::Desassociar(const std::string& cpf, const std::string& grupoId) {
     aviso_.clear();
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         const int i = IndiceAssociacao(Entrada(cpf, grupoId));
         if (i < 0) return;

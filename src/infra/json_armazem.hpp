@@ -41,9 +41,10 @@ void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std
 
 // Runs a repository's re-read, change and write (acao) as one unit of the
 // store (IArmazemTexto::Alterar), so that another running copy's change made
-// meanwhile is neither lost nor repeated. When it fails, carregado becomes
-// false, so the next use reads what is stored instead of a change that was
-// never kept.
-void AlterarDocumento(IArmazemTexto& armazem, bool& carregado, const std::function<void()>& acao);
+// meanwhile is neither lost nor repeated. When it fails, nothing of it is
+// kept: carregado becomes false, so the next use reads what is stored
+// instead of a change that was never kept, and aviso is cleared.
+void AlterarDocumento(IArmazemTexto& armazem, bool& carregado, std::string& aviso,
+                      const std::function<void()>& acao);
 
 }  // namespace quenvar

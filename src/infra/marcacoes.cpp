@@ -127,7 +127,7 @@ std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercic
     if (Aparar(titulo).empty()) throw EQuenvar("marcacao_sem_titulo", "A marcacao precisa de um titulo.");
     aviso_.clear();
     std::string id;
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         // A counter edited by hand, or left behind by another copy of the program,
         // may lag behind the numbers in use; a new identifier never repeats one.
@@ -156,7 +156,7 @@ std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercic
 
 void TRepositorioMarcacoes::Concluir(const std::string& id) {
     aviso_.clear();
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         const int i = IndiceDoId(id);
         if (i < 0) return;

@@ -99,7 +99,7 @@ void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio
                                            const std::string& assinatura, const std::string& justificativa,
                                            const std::string& autor, double quando) {
     aviso_.clear();
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         const std::string digitos = SomenteDigitos(cpf);
         const int i = Indice(digitos, exercicio, assinatura);
@@ -119,7 +119,7 @@ void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio
 void TRepositorioSilenciamentos::Remover(const std::string& cpf, int exercicio,
                                          const std::string& assinatura) {
     aviso_.clear();
-    AlterarDocumento(*armazem_, carregado_, [&] {
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
         Recarregar();
         const int i = Indice(SomenteDigitos(cpf), exercicio, assinatura);
         if (i < 0) return;
