@@ -886,6 +886,11 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     teste::Escrever(arquivoDanificado, std::string(danificado.begin(), danificado.end()));
     const fs::path naoBackup = ambiente.Raiz() / "texto.qnvb";
     teste::Escrever(naoBackup, "isto nao e um backup");
+    // A huge file that is not a backup (sparse: no bytes on disk) is refused
+    // by its first bytes, never read whole.
+    const fs::path enorme = ambiente.Raiz() / "filme.qnvb";
+    teste::Escrever(enorme, "isto nao e um backup");
+    fs::resize_file(enorme, uintmax_t{3} << 30);
     const fs::path pasta = ambiente.Raiz() / "restaurado";
     fs::create_directories(pasta);
 
@@ -908,6 +913,7 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     };
     const Caso casos[] = {
         {"nao e backup", naoBackup, {}, std::nullopt, false, 2, mensagemCabecalho},
+        {"enorme e nao e backup", enorme, {}, std::nullopt, false, 2, mensagemCabecalho},
         {"cabecalho recusado", arquivo, {false}, std::nullopt, false, 2, ""},
         {"segredo cancelado", arquivo, {true, true}, std::nullopt, false, 4, ""},
         {"senha errada",
