@@ -22,8 +22,10 @@ std::string Motivo(int erro) {
 // rename never crosses file systems.
 fs::path NomeTemporario(const fs::path& destino) {
     static std::atomic<unsigned> contador{0};
-    const std::string nome = "." + destino.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                             std::to_string(++contador) + ".tmp";
+    // Cut, so that a target name near the file system's limit still leaves
+    // room for the suffix.
+    const std::string nome = "." + destino.filename().string().substr(0, 100) + "." +
+                             std::to_string(::getpid()) + "-" + std::to_string(++contador) + ".tmp";
     return destino.parent_path() / nome;
 }
 

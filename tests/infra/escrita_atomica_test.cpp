@@ -41,7 +41,11 @@ TEST(GravarArquivoAtomico, CriaESubstituiGuardandoAsPermissoes) {
     ::umask(mascara);
     EXPECT_EQ(Ler(pasta / "a.txt"), std::string(100000, 'z'));
     EXPECT_EQ(Modo(pasta / "a.txt"), 0640u);
-    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.txt"});
+    // A name at the file system's limit still gets a temporary file beside it.
+    const std::string longo = std::string(251, 'n') + ".xml";
+    GravarArquivoAtomico(pasta / longo, "longo");
+    EXPECT_EQ(Ler(pasta / longo), "longo");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.txt", longo}));
 }
 
 // What lies under the target's name decides: a file the user made read-only
