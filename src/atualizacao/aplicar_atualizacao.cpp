@@ -15,6 +15,7 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "domain/comum.hpp"
+#include "infra/escrita_atomica.hpp"
 
 extern char** environ;
 
@@ -202,19 +203,10 @@ void GravarUltimaTentativa(std::string_view versao, int32_t codigo) {
     if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST)
         throw EAtualizacao("Nao foi possivel criar " + pasta.string());
     const fs::path nota = pasta / NomeNota;
-    const fs::path temporario = pasta / (std::string(NomeNota) + ".tmp");
-    bool gravou = false;
-    {
-        std::ofstream f(temporario, std::ios::binary | std::ios::trunc);
-        f << versao << "\r\n" << codigo << "\r\n";
-        f.flush();
-        gravou = static_cast<bool>(f);
-    }
-    std::error_code ec;
-    if (gravou) fs::rename(temporario, nota, ec);
-    if (!gravou || ec) {
-        fs::remove(temporario, ec);
-        throw EAtualizacao("Nao foi possivel gravar " + nota.string());
+    try {
+        GravarArquivoAtomico(nota, std::string(versao) + "\r\n" + std::to_string(codigo) + "\r\n", 0600);
+    } catch (const EEscritaArquivo& e) {
+        throw EAtualizacao("Nao foi possivel gravar " + nota.string() + ": " + e.Causa);
     }
 }
 

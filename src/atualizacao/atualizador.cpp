@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "infra/escrita_atomica.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/jws.hpp"
 
@@ -40,27 +41,14 @@ std::string VariavelAmbiente(const char* nome) {
     throw std::system_error(erro, std::generic_category(), acao + " " + caminho.string());
 }
 
-// Writes the bytes into a new file (never through an existing one or a
-// link), readable and runnable by the user alone, flushed to disk.
+// Writes the bytes whole, readable and runnable by the user alone, flushed
+// to disk; a failure leaves no part of them under the name.
 void GravarArquivoNovo(const fs::path& caminho, const TBytes& conteudo) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-    if (fd < 0) FalhaArquivo("nao foi possivel criar", caminho, errno);
-    size_t feito = 0;
-    while (feito < conteudo.size()) {
-        const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int erro = errno;
-            ::close(fd);
-            ::unlink(caminho.c_str());
-            FalhaArquivo("nao foi possivel gravar", caminho, erro);
-        }
-        feito += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int erro = errno;
-        ::unlink(caminho.c_str());
-        FalhaArquivo("nao foi possivel gravar", caminho, erro);
+    try {
+        GravarArquivoAtomico(
+            caminho, std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()), 0700);
+    } catch (const EEscritaArquivo& e) {
+        throw std::system_error(EIO, std::generic_category(), e.what());
     }
 }
 
@@ -135,7 +123,12 @@ std::string TPreferenciasAtualizacao::Pulada() {
 
 fs::path PastaAtualizacao() {
     fs::path base = VariavelAmbiente("LOCALAPPDATA");
-    if (base.empty()) base = VariavelAmbiente("XDG_CACHE_HOME");
+    if (base.empty()) {
+        // A relative XDG path is ignored, as for the data folder: the update
+        // mode refuses any installer outside an absolute update folder.
+        const fs::path xdg = VariavelAmbiente("XDG_CACHE_HOME");
+        if (xdg.is_absolute()) base = xdg;
+    }
     if (base.empty()) {
         const std::string home = VariavelAmbiente("HOME");
         if (home.empty()) throw EAtualizacao("Pasta do usuario indisponivel para atualizacoes.");

@@ -258,8 +258,12 @@ std::string BaixarEInstalarAtualizacao(IInterfaceAtualizacao& janela, const std:
 }
 
 void AvisarPaginaDeDownload(IInterfaceAtualizacao& janela, const TManifestoAtualizacao& manifesto) {
-    if (TemTexto(manifesto.NotasUrl)) {
-        janela.AbrirEndereco(Aparar(manifesto.NotasUrl));
+    // Only a web page is opened: the desktop would run a file or another
+    // scheme's handler just as readily.
+    const std::string url = Aparar(manifesto.NotasUrl);
+    const std::string inicio = Minusculas(url.substr(0, 8));
+    if (inicio.rfind("https://", 0) == 0 || inicio.rfind("http://", 0) == 0) {
+        janela.AbrirEndereco(url);
         return;
     }
     janela.Informar("A versao " + manifesto.Versao + " ja esta disponivel. Baixe em " + PaginaDeDownloads +

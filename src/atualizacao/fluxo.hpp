@@ -119,8 +119,8 @@ std::string BaixarEInstalarAtualizacao(IInterfaceAtualizacao& janela, const std:
                                        const TManifestoAtualizacao& manifesto, const std::string& canal,
                                        const TAmbienteAtualizacao& ambiente = {});
 
-// Opens the version's page, or tells where to download it when the manifest
-// names no page.
+// Opens the version's page when the manifest names one by an http or https
+// address; otherwise tells where to download the version.
 void AvisarPaginaDeDownload(IInterfaceAtualizacao& janela, const TManifestoAtualizacao& manifesto);
 
 }  // namespace quenvar

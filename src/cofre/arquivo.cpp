@@ -1,10 +1,18 @@
 #include "cofre/arquivo.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+
+#include "infra/fs.hpp"
 
 namespace quenvar {
 
@@ -147,11 +155,10 @@ class TLeitor {
     uint64_t posicao_ = 0;
 };
 
-// Magic, format, header length and header; leaves the reader just after the
-// header. mensagemCurta chooses the decryption's message for an unknown
-// format, instead of the header reader's longer one.
-TCabecalhoQnvb LerAteCabecalho(TLeitor& leitor, uint64_t tamanhoArquivo, bool mensagemCurta,
-                               TBytes& bytesCabecalho) {
+// Magic, format and header length, checked against the file's size; leaves
+// the reader at the header. mensagemCurta chooses the decryption's message
+// for an unknown format, instead of the header reader's longer one.
+uint64_t LerInicio(TLeitor& leitor, uint64_t tamanhoArquivo, bool mensagemCurta) {
     const TBytes magica = leitor.Ler(4);
     if (!std::equal(magica.begin(), magica.end(), Magica)) {
         Erro("E-COFRE-001", "Este arquivo nao e um backup do Quenvar.");
@@ -172,8 +179,30 @@ TCabecalhoQnvb LerAteCabecalho(TLeitor& leitor, uint64_t tamanhoArquivo, bool me
     if (n < 1 || n > tamanhoArquivo || n > TCofreArquivo::TamanhoMaximoCabecalho) {
         Erro("E-COFRE-001", "O cabecalho do backup tem tamanho invalido.");
     }
-    bytesCabecalho = leitor.Ler(n);
+    return n;
+}
+
+// Magic, format, header length and header; leaves the reader just after the
+// header.
+TCabecalhoQnvb LerAteCabecalho(TLeitor& leitor, uint64_t tamanhoArquivo, bool mensagemCurta,
+                               TBytes& bytesCabecalho) {
+    bytesCabecalho = leitor.Ler(LerInicio(leitor, tamanhoArquivo, mensagemCurta));
     return JsonParaCabecalho(BytesParaTexto(bytesCabecalho));
+}
+
+// Reads up to n bytes at the descriptor's position; fewer only at the end.
+size_t LerDescritor(int fd, uint8_t* destino, size_t n, const std::filesystem::path& caminho) {
+    size_t lidos = 0;
+    while (lidos < n) {
+        const ssize_t r = ::read(fd, destino + lidos, n - lidos);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0)
+            throw EArquivo("Nao foi possivel ler o arquivo " + caminho.string() + ": " +
+                           std::strerror(errno));
+        if (r == 0) break;
+        lidos += static_cast<size_t>(r);
+    }
+    return lidos;
 }
 
 }  // namespace
@@ -278,6 +307,39 @@ TCabecalhoQnvb TCofreArquivo::LerCabecalho(const TBytes& dados) {
     TLeitor leitor(dados);
     TBytes bytesCabecalho;
     return LerAteCabecalho(leitor, dados.size(), false, bytesCabecalho);
+}
+
+TBytes TCofreArquivo::LerArquivo(const std::filesystem::path& caminho) {
+    // Not blocking, so that a FIFO chosen by mistake never hangs the window.
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": " + std::strerror(errno));
+    struct Fechar {
+        int fd;
+        ~Fechar() { ::close(fd); }
+    } fechar{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": nao e um arquivo comum");
+    const auto tamanho = static_cast<uint64_t>(info.st_size);
+
+    // The fixed start decides before anything large is read or allocated.
+    TBytes inicio(static_cast<size_t>(std::min<uint64_t>(tamanho, 9)));
+    inicio.resize(LerDescritor(fd, inicio.data(), inicio.size(), caminho));
+    TLeitor leitor(inicio);
+    const uint64_t n = LerInicio(leitor, tamanho, false);
+    const uint64_t maximo =
+        9 + n + 2 * ICripto::TamanhoNonce + TamanhoChaveEmbrulhada + 2 * ICripto::TamanhoTag + LimiteConteudo;
+    if (tamanho > maximo)
+        Erro("E-COFRE-001", "O backup tem tamanho fora do razoavel. O arquivo esta corrompido.");
+
+    TBytes dados(static_cast<size_t>(tamanho));
+    std::copy(inicio.begin(), inicio.end(), dados.begin());
+    const size_t resto = dados.size() - inicio.size();
+    if (LerDescritor(fd, dados.data() + inicio.size(), resto, caminho) != resto)
+        Erro("E-COFRE-003",
+             "O arquivo de backup termina antes do esperado. Ele pode ter sido copiado pela metade.");
+    return dados;
 }
 
 TBytes TCofreArquivo::Decifrar(const TBytes& chaveMestra, const TBytes& dados, TCabecalhoQnvb& cabecalho) {

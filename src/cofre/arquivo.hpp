@@ -9,6 +9,7 @@
 //   content nonce (12) | encrypted content (C) | content tag (16)
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,13 @@ class TCofreArquivo {
     // The whole file image. Sets V to 1, App to "quenvar-desktop" when empty
     // and Sha256Conteudo to the content's digest.
     TBytes Cifrar(const TBytes& chaveMestra, const TCabecalhoQnvb& cabecalho, const TBytes& conteudo);
+    // The whole backup file at caminho, after its magic, format and header
+    // length were read and the file's size checked against the largest
+    // backup (the header plus the content limit): a file that is not a
+    // backup, or is too long to be one, is refused (ECripto, as LerCabecalho)
+    // before the rest of it is read. EArquivo when it cannot be opened or
+    // read, or is not a regular file.
+    TBytes LerArquivo(const std::filesystem::path& caminho);
     // The header alone; needs no key.
     TCabecalhoQnvb LerCabecalho(const TBytes& dados);
     // The plaintext content; cabecalho receives the header once it is read.

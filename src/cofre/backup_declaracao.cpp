@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include "cofre/pacote.hpp"
 #include "infra/armazem.hpp"
 #include "infra/config.hpp"
+#include "infra/escrita_atomica.hpp"
 #include "rfb/indice_xml.hpp"
 #include "rfb/localizador.hpp"
 #include "rfb/recibo.hpp"
@@ -127,42 +129,12 @@ TBytes MontarBackupCifrado(const std::shared_ptr<ICripto>& cripto, const IFileSy
 }
 
 void GravarArquivoSubstituindo(const std::filesystem::path& destino, const TBytes& bytes) {
-    // A new name that no other writer uses; O_EXCL and O_NOFOLLOW refuse
-    // anything already lying there, links included.
-    static std::atomic<unsigned> contador{0};
-    const std::filesystem::path temporario = destino.string() + "." +
-                                             std::to_string(static_cast<long>(getpid())) + "-" +
-                                             std::to_string(++contador) + ".tmp";
-    auto falha = [&](const std::string& motivo) {
-        std::error_code ec;
-        std::filesystem::remove(temporario, ec);
-        throw EArquivo("Nao foi possivel gravar o arquivo " + destino.string() + ": " + motivo);
-    };
-    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const std::string motivo = std::strerror(errno);
-        throw EArquivo("Nao foi possivel gravar o arquivo " + destino.string() + ": " + motivo);
+    try {
+        GravarArquivoAtomico(destino,
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const EEscritaArquivo& e) {
+        throw EArquivo(e.what());
     }
-    size_t escrito = 0;
-    while (escrito < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + escrito, bytes.size() - escrito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string motivo = std::strerror(errno);
-            ::close(fd);
-            falha(motivo);
-        }
-        escrito += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const std::string motivo = std::strerror(errno);
-        ::close(fd);
-        falha(motivo);
-    }
-    if (::close(fd) != 0) falha(std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::rename(temporario, destino, ec);
-    if (ec) falha(ec.message());
 }
 
 std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCpf& cpf, int exercicio,
@@ -174,20 +146,41 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
-                                                   const std::filesystem::path& pasta) {
+                                                   const std::filesystem::path& pasta,
+                                                   const std::function<bool(int)>& permitirSubstituir) {
     TCabecalhoQnvb cabecalho;
     TBytes conteudo = TCofreArquivo(cripto).Decifrar(chaveMestra, dados, cabecalho);
     TApagarAoSair apagarConteudo(conteudo);
     std::vector<TItemPacote> itens;
     TPacoteDeclaracao(cripto).Desempacotar(conteudo, itens);
-    std::vector<std::filesystem::path> gravados;
-    gravados.reserve(itens.size());
+
+    std::vector<std::filesystem::path> destinos;
+    destinos.reserve(itens.size());
+    int existentes = 0;
     for (const auto& item : itens) {
-        const std::filesystem::path destino = pasta / SanitizarNomeEntrada(item.Nome);
-        GravarArquivoSubstituindo(destino, item.Conteudo);
-        gravados.push_back(destino);
+        destinos.push_back(pasta / SanitizarNomeEntrada(item.Nome));
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(destinos.back(), ec))) ++existentes;
     }
-    return gravados;
+    if (existentes > 0 && permitirSubstituir && !permitirSubstituir(existentes)) return {};
+
+    try {
+        // Every file is complete beside its target before any target changes.
+        std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+        escritas.reserve(itens.size());
+        for (size_t i = 0; i < itens.size(); ++i) {
+            escritas.push_back(std::make_unique<TEscritaAtomica>(destinos[i]));
+            const TBytes& b = itens[i].Conteudo;
+            escritas.back()->Escrever(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+            escritas.back()->Preparar();
+        }
+        TTrocaEmGrupo troca;
+        for (auto& escrita : escritas) troca.Trocar(*escrita);
+        troca.Confirmar();
+    } catch (const EEscritaArquivo& e) {
+        throw EArquivo(e.what());
+    }
+    return destinos;
 }
 
 }  // namespace quenvar

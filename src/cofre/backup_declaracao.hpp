@@ -6,6 +6,7 @@
 // program's folders are only read.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,9 +56,9 @@ TBytes MontarBackupCifrado(const std::shared_ptr<ICripto>& cripto, const IFileSy
                            const std::string& recibo, const std::vector<std::filesystem::path>& arquivos,
                            double agora);
 
-// Writes a file through a temporary file in the same folder that then
-// replaces it, so that a failure never leaves a half-written file and an
-// existing link of that name is replaced, not followed. Raises EArquivo.
+// Writes a file through GravarArquivoAtomico, so that a failure never leaves
+// a half-written file and an existing link of that name is replaced, not
+// followed. Raises EArquivo.
 void GravarArquivoSubstituindo(const std::filesystem::path& destino, const TBytes& bytes);
 
 // Writes the backup file into the folder under NomeArquivoBackup; returns its
@@ -69,10 +70,15 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 // order, into pasta under its sanitised name (SanitizarNomeEntrada), so
 // nothing is written outside pasta. Everything is decrypted and verified
 // before the first file is written: a wrong key, a damaged file or an invalid
-// package raises ECripto and writes nothing. Returns the paths written.
-// Raises EArquivo when a file cannot be written.
+// package raises ECripto and writes nothing. When entries of those names
+// already exist in pasta, permitirSubstituir (when given) is asked once with
+// how many; a refusal writes nothing and returns an empty list. All or
+// nothing: every file is first written whole under a temporary name in pasta
+// and takes its name only when all are written; on any failure pasta is left
+// as it was and EArquivo is raised. Returns the paths written.
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
-                                                   const std::filesystem::path& pasta);
+                                                   const std::filesystem::path& pasta,
+                                                   const std::function<bool(int)>& permitirSubstituir = {});
 
 }  // namespace quenvar

@@ -201,6 +201,16 @@ bool TChaveiro::Configurado() {
     return EnvelopeValido(Senha);
 }
 
+bool TChaveiro::RecuperacaoIntacta() {
+    try {
+        Carregar();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return EnvelopeValido(Recuperacao) && Recuperacao.Iteracoes >= IteracoesMinimas &&
+           Recuperacao.Iteracoes <= IteracoesMaximas;
+}
+
 std::string TChaveiro::Configurar(const std::string& senha, double quando) {
     try {
         Carregar();

@@ -57,6 +57,10 @@ class TChaveiro {
     // cannot be read or is damaged: a keychain is "not configured" only when
     // nothing is stored.
     bool Configurado();
+    // True when the stored document loads and its recovery envelope is whole
+    // and usable, so that the recovery code can still open the vault even
+    // when the password envelope is damaged. Never raises.
+    bool RecuperacaoIntacta();
     // Creates the keychain and returns the recovery code to show the user.
     // quando is the creation moment (days since 30 December 1899).
     std::string Configurar(const std::string& senha, double quando);

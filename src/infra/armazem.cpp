@@ -1,14 +1,11 @@
 #include "infra/armazem.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
+
+#include "infra/escrita_atomica.hpp"
 
 namespace quenvar {
 
@@ -97,34 +94,13 @@ std::string DecodificarTexto(const std::string& bytes) {
     return bytes;
 }
 
-// Writes the bytes to a temporary file beside destino and renames it over
-// destino, so that a failure never leaves a half-written document.
+// Replaces destino with the whole bytes or leaves it as it was.
 void GravarSubstituindo(const std::filesystem::path& destino, std::string_view bytes) {
-    const std::filesystem::path temporario =
-        destino.string() + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-    auto falha = [&](const std::string& motivo) {
-        std::error_code ec;
-        std::filesystem::remove(temporario, ec);
-        throw EArmazem("armazem_gravacao",
-                       "Nao foi possivel gravar o arquivo " + destino.string() + ": " + motivo);
-    };
-    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) falha(std::strerror(errno));
-    size_t escrito = 0;
-    while (escrito < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + escrito, bytes.size() - escrito);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string motivo = std::strerror(errno);
-            ::close(fd);
-            falha(motivo);
-        }
-        escrito += static_cast<size_t>(n);
+    try {
+        GravarArquivoAtomico(destino, bytes);
+    } catch (const EEscritaArquivo& e) {
+        throw EArmazem("armazem_gravacao", e.what());
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) falha(std::strerror(errno));
-    std::error_code ec;
-    std::filesystem::rename(temporario, destino, ec);
-    if (ec) falha(ec.message());
 }
 
 bool EhArquivo(const std::filesystem::path& caminho) {
@@ -229,6 +205,10 @@ void TArmazemSqlite::Excluir(const std::string& chave) {
     consulta->DefinirTexto("c", chave);
     consulta->Executar();
     banco_.Confirmar();
+}
+
+void TArmazemSqlite::Alterar(const std::function<void()>& acao) {
+    banco_.EmTransacao(acao);
 }
 
 // ---------------------------------------------------------------------------

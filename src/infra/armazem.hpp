@@ -34,6 +34,11 @@ class IArmazemTexto {
     virtual void Gravar(const std::string& chave, const std::string& conteudo) = 0;
     // Removes the key; nothing happens when it is absent.
     virtual void Excluir(const std::string& chave) = 0;
+    // Runs acao, which re-reads keys and writes them back, as one unit
+    // against other running copies of the program: none of them writes
+    // between its reads and its writes. Stores that only one process uses
+    // just run it.
+    virtual void Alterar(const std::function<void()>& acao) { acao(); }
 };
 
 // One file per key below a folder. Texts are written as UTF-8 with CR LF
@@ -70,6 +75,9 @@ class TArmazemSqlite : public IArmazemTexto {
     std::string Ler(const std::string& chave) override;
     void Gravar(const std::string& chave, const std::string& conteudo) override;
     void Excluir(const std::string& chave) override;
+    // Inside one immediate transaction of the database (see
+    // TBancoQuenvar::EmTransacao).
+    void Alterar(const std::function<void()>& acao) override;
 
   private:
     TBancoQuenvar& banco_;

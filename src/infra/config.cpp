@@ -129,6 +129,17 @@ void TConfigApp::Salvar() {
     armazem_->Gravar(kChave, t);
 }
 
+void TConfigApp::AlterarChaves(const std::function<void()>& definir) {
+    // Read afresh inside the store's unit of change, so that a key another
+    // running copy stored meanwhile is written back as it now is.
+    armazem_->Alterar([&] {
+        carregado_ = false;
+        Carregar();
+        definir();
+        Salvar();
+    });
+}
+
 std::string TConfigApp::RaizPGD() {
     Carregar();
     return raizPGD_;
@@ -175,42 +186,32 @@ bool TConfigApp::PlataformaConfigurada() {
 }
 
 void TConfigApp::DefinirRaizPGD(std::string_view pasta) {
-    Carregar();
-    raizPGD_ = SemDelimitadorFinal(ValorDefinido(pasta));
-    Salvar();
+    AlterarChaves([&] { raizPGD_ = SemDelimitadorFinal(ValorDefinido(pasta)); });
 }
 
 void TConfigApp::DefinirVersao(std::string_view versao) {
-    Carregar();
-    versao_ = ValorDefinido(versao);
-    Salvar();
+    AlterarChaves([&] { versao_ = ValorDefinido(versao); });
 }
 
 void TConfigApp::DefinirServidor(std::string_view url) {
-    Carregar();
-    servidor_ = SemBarrasFinais(ValorDefinido(url));
-    Salvar();
+    AlterarChaves([&] { servidor_ = SemBarrasFinais(ValorDefinido(url)); });
 }
 
 void TConfigApp::DefinirPlataforma(std::string_view servidor, std::string_view chaveApi,
                                    std::string_view nome) {
-    Carregar();
-    servidor_ = SemBarrasFinais(ValorDefinido(servidor));
-    chaveApi_ = ValorDefinido(chaveApi);
-    nome_ = ValorDefinido(nome);
-    Salvar();
+    AlterarChaves([&] {
+        servidor_ = SemBarrasFinais(ValorDefinido(servidor));
+        chaveApi_ = ValorDefinido(chaveApi);
+        nome_ = ValorDefinido(nome);
+    });
 }
 
 void TConfigApp::DefinirBackupNaNuvem(bool ligado) {
-    Carregar();
-    nuvem_ = ligado;
-    Salvar();
+    AlterarChaves([&] { nuvem_ = ligado; });
 }
 
 void TConfigApp::DefinirCanal(std::string_view canal) {
-    Carregar();
-    canal_ = Minusculas(ValorDefinido(canal)) == "previa" ? "previa" : "estavel";
-    Salvar();
+    AlterarChaves([&] { canal_ = Minusculas(ValorDefinido(canal)) == "previa" ? "previa" : "estavel"; });
 }
 
 }  // namespace quenvar

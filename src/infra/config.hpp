@@ -2,6 +2,7 @@
 // The program's settings: one INI text kept in the text store under
 // "config.ini", read once per object and written whole on every change.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class TConfigApp {
     // True when both the server and the API key are set.
     bool PlataformaConfigurada();
 
+    // Each setter changes its own settings only: it re-reads "config.ini"
+    // and writes it back in one unit of the store (IArmazemTexto::Alterar),
+    // so a setting another running copy stored meanwhile is kept.
     void DefinirRaizPGD(std::string_view pasta);
     void DefinirVersao(std::string_view versao);
     void DefinirServidor(std::string_view url);
@@ -53,6 +57,8 @@ class TConfigApp {
     bool Carregado() const { return carregado_; }
 
   private:
+    void AlterarChaves(const std::function<void()>& definir);
+
     std::shared_ptr<IArmazemTexto> armazem_;
     std::string raizPGD_;
     std::string tema_ = "claro";

@@ -1,5 +1,9 @@
 #include "infra/db.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -72,6 +76,27 @@ constexpr int kVersaoMinimaSqlite = 3024000;
 
 [[noreturn]] void LancarErro(sqlite3* conexao, int rc) {
     LancarErro(rc, conexao ? sqlite3_errmsg(conexao) : sqlite3_errstr(rc));
+}
+
+// Takes group and other permissions away from an entry of the user's own;
+// an entry of another owner, or a link, is left as it is.
+void TornarPrivado(const std::filesystem::path& caminho, mode_t modo) {
+    struct stat info {};
+    if (::lstat(caminho.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return;
+    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), modo);
+}
+
+// The database holds the platform's API key and the vault's keychain: a new
+// file is the user's alone, and an existing one (with its side files) is
+// made so. SQLite gives the journal the database file's permissions.
+void PrepararArquivoPrivado(const std::filesystem::path& caminho) {
+    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    for (const char* sufixo : {"", "-journal", "-wal", "-shm"})
+        TornarPrivado(caminho.string() + sufixo, 0600);
 }
 
 bool MesmoNome(std::string_view a, std::string_view b) {
@@ -227,6 +252,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
             std::error_code ec;
             std::filesystem::create_directories(caminho.parent_path(), ec);
         }
+        if (texto != ":memory:") PrepararArquivoPrivado(caminho);
         const int rc =
             sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
@@ -301,9 +327,41 @@ bool TBancoQuenvar::TransacaoAtiva() const {
 }
 
 void TBancoQuenvar::Confirmar() {
-    if (!TransacaoAtiva()) return;
+    if (transacoes_ > 0 || !TransacaoAtiva()) return;
     const int rc = sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) LancarErro(conexao_, rc);
+}
+
+void TBancoQuenvar::EmTransacao(const std::function<void()>& acao) {
+    if (transacoes_ > 0) {
+        acao();
+        return;
+    }
+    auto ocupado = [](int rc) {
+        throw EBancoErro("banco_ocupado",
+                         "O banco de dados do Quenvar esta em uso por outra copia do programa e a alteracao "
+                         "nao foi gravada. Tente de novo em alguns instantes.",
+                         rc);
+    };
+    int rc = sqlite3_exec(conexao_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY) ocupado(rc);
+    if (rc != SQLITE_OK) LancarErro(conexao_, rc);
+    ++transacoes_;
+    try {
+        acao();
+    } catch (...) {
+        --transacoes_;
+        sqlite3_exec(conexao_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    --transacoes_;
+    rc = sqlite3_exec(conexao_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // A commit that could not finish leaves the transaction open: undo it.
+        if (TransacaoAtiva()) sqlite3_exec(conexao_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if ((rc & 0xff) == SQLITE_BUSY) ocupado(rc);
+        LancarErro(conexao_, rc);
+    }
 }
 
 int64_t TBancoQuenvar::ValorInteiro(std::string_view sql, int64_t padrao) {
@@ -351,8 +409,19 @@ std::filesystem::path CaminhoBanco() {
     return PastaDados() / "quenvar.db";
 }
 
+void ProtegerPastaDados(const std::filesystem::path& pasta) {
+    std::error_code ec;
+    const std::filesystem::path semBarra = pasta.has_filename() ? pasta : pasta.parent_path();
+    if (semBarra.has_parent_path()) std::filesystem::create_directories(semBarra.parent_path(), ec);
+    if (::mkdir(semBarra.c_str(), 0700) == 0) return;
+    TornarPrivado(semBarra, 0700);
+}
+
 TBancoQuenvar& Banco() {
-    if (!bancoProcesso) bancoProcesso = std::make_unique<TBancoQuenvar>(CaminhoBanco());
+    if (!bancoProcesso) {
+        ProtegerPastaDados(PastaDados());
+        bancoProcesso = std::make_unique<TBancoQuenvar>(CaminhoBanco());
+    }
     return *bancoProcesso;
 }
 

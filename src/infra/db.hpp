@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,7 +94,9 @@ class TBancoQuenvar {
     // How long a statement waits for another copy's lock before failing.
     static constexpr int EsperaOcupadoMs = 5000;
 
-    // Opens (creating when missing) and migrates the database at caminho;
+    // Opens (creating when missing, with mode 0600) and migrates the database
+    // at caminho; an existing file of the user's, and its journal, lose group
+    // and other permissions;
     // ":memory:" gives a private in-memory database. Raises
     // EBancoIndisponivel when the file cannot be opened; a file that is not
     // a database fails at the first statement with EBancoErro and is left
@@ -109,8 +112,15 @@ class TBancoQuenvar {
     void Executar(std::string_view sql);
     std::unique_ptr<TConsulta> NovaConsulta(std::string_view sql);
     // Commits an open transaction, if any (writes already commit on their
-    // own in autocommit).
+    // own in autocommit); inside EmTransacao it leaves the commit to it.
     void Confirmar();
+    // Runs acao between BEGIN IMMEDIATE and COMMIT: the write lock is taken
+    // before acao reads, waiting up to the busy time-out, so that no other
+    // copy writes between its reads and its writes. Rolled back when acao
+    // raises; a call inside another joins it. A lock still held by another
+    // copy after the time-out raises EBancoErro "banco_ocupado" and nothing
+    // of acao is kept.
+    void EmTransacao(const std::function<void()>& acao);
     // True while a transaction is open on the connection.
     bool TransacaoAtiva() const;
 
@@ -139,6 +149,7 @@ class TBancoQuenvar {
     std::filesystem::path caminho_;
     sqlite3* conexao_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> preparadas_;
+    int transacoes_ = 0;
 };
 
 // Checks once that the linked SQLite library is recent enough (upsert needs
@@ -147,7 +158,12 @@ void PrepararBibliotecaSqlite();
 
 // quenvar.db in the user data folder.
 std::filesystem::path CaminhoBanco();
-// The process-wide database, opened at CaminhoBanco on the first call.
+// Makes the data folder the user's alone: created with mode 0700 (missing
+// parents with the usual mode), or, when it exists and belongs to the user,
+// stripped of group and other permissions. Never fails.
+void ProtegerPastaDados(const std::filesystem::path& pasta);
+// The process-wide database, opened at CaminhoBanco on the first call, after
+// ProtegerPastaDados.
 TBancoQuenvar& Banco();
 // Replaces the process-wide database with one opened at caminho (tests and
 // tools that work on another file).

@@ -144,44 +144,51 @@ std::string TRepositorioGrupos::Criar(const std::string& nome, int cor) {
     const std::string n = Aparar(nome);
     if (n.empty()) throw EGrupoDuplicado("grupo_vazio", "O nome do grupo nao pode ser vazio.");
     aviso_.clear();
-    Recarregar();
-    const std::string normalizado = NormalizarNomeGrupo(n);
-    for (const auto& g : grupos_)
-        if (NormalizarNomeGrupo(g.Nome) == normalizado)
-            throw EGrupoDuplicado("grupo_duplicado", "Ja existe um grupo chamado \"" + g.Nome + "\".");
-    // A counter edited by hand, or left behind by another copy of the
-    // program, may lag behind the identifiers in use; a new one never repeats.
-    TGrupo grupo;
-    do {
-        if (sequencia_ >= std::numeric_limits<int>::max() - 1)
-            throw EQuenvar("grupo_sequencia", "A numeracao dos grupos se esgotou.");
-        ++sequencia_;
-        grupo.Id = GerarIdGrupo(n, sequencia_);
-    } while (IndiceDoGrupo(grupo.Id) >= 0);
-    grupo.Nome = n;
-    grupo.Cor = cor;
-    const std::string id = grupo.Id;
-    grupos_.push_back(std::move(grupo));
-    OrdenarGrupos();
-    Salvar();
-    return id;
+    std::string criado;
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        const std::string normalizado = NormalizarNomeGrupo(n);
+        for (const auto& g : grupos_)
+            if (NormalizarNomeGrupo(g.Nome) == normalizado)
+                throw EGrupoDuplicado("grupo_duplicado", "Ja existe um grupo chamado \"" + g.Nome + "\".");
+        // A counter edited by hand, or left behind by another copy of the
+        // program, may lag behind the identifiers in use; a new one never repeats.
+        TGrupo grupo;
+        do {
+            if (sequencia_ >= std::numeric_limits<int>::max() - 1)
+                throw EQuenvar("grupo_sequencia", "A numeracao dos grupos se esgotou.");
+            ++sequencia_;
+            grupo.Id = GerarIdGrupo(n, sequencia_);
+        } while (IndiceDoGrupo(grupo.Id) >= 0);
+        grupo.Nome = n;
+        grupo.Cor = cor;
+        criado = grupo.Id;
+        grupos_.push_back(std::move(grupo));
+        OrdenarGrupos();
+        Salvar();
+    });
+    return criado;
 }
 
 void TRepositorioGrupos::Associar(const std::string& cpf, const std::string& grupoId) {
     aviso_.clear();
-    Recarregar();
-    if (GrupoPorId(grupoId) == nullptr) return;
-    AdicionarAssociacao(Entrada(cpf, grupoId));
-    Salvar();
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        if (GrupoPorId(grupoId) == nullptr) return;
+        AdicionarAssociacao(Entrada(cpf, grupoId));
+        Salvar();
+    });
 }
 
 void TRepositorioGrupos::Desassociar(const std::string& cpf, const std::string& grupoId) {
     aviso_.clear();
-    Recarregar();
-    const int i = IndiceAssociacao(Entrada(cpf, grupoId));
-    if (i < 0) return;
-    associacoes_.erase(associacoes_.begin() + i);
-    Salvar();
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        const int i = IndiceAssociacao(Entrada(cpf, grupoId));
+        if (i < 0) return;
+        associacoes_.erase(associacoes_.begin() + i);
+        Salvar();
+    });
 }
 
 bool TRepositorioGrupos::EstaAssociado(const std::string& cpf, const std::string& grupoId) {

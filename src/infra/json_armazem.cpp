@@ -76,4 +76,15 @@ void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std
     }
 }
 
+void AlterarDocumento(IArmazemTexto& armazem, bool& carregado, std::string& aviso,
+                      const std::function<void()>& acao) {
+    try {
+        armazem.Alterar(acao);
+    } catch (...) {
+        carregado = false;
+        aviso.clear();
+        throw;
+    }
+}
+
 }  // namespace quenvar

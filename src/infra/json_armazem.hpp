@@ -4,6 +4,7 @@
 // safekeeping of a stored text that could not be read before it is replaced.
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -37,5 +38,13 @@ std::string GuardarTextoIlegivel(IArmazemTexto& armazem, const std::string& chav
 // stored instead of showing a change that was never kept.
 void GravarDocumento(IArmazemTexto& armazem, const std::string& chave, const std::string& texto,
                      std::string& textoIlegivel, std::string& aviso, bool& carregado);
+
+// Runs a repository's re-read, change and write (acao) as one unit of the
+// store (IArmazemTexto::Alterar), so that another running copy's change made
+// meanwhile is neither lost nor repeated. When it fails, nothing of it is
+// kept: carregado becomes false, so the next use reads what is stored
+// instead of a change that was never kept, and aviso is cleared.
+void AlterarDocumento(IArmazemTexto& armazem, bool& carregado, std::string& aviso,
+                      const std::function<void()>& acao);
 
 }  // namespace quenvar

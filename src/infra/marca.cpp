@@ -1,11 +1,10 @@
 #include "infra/marca.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 
+#include "infra/escrita_atomica.hpp"
 #include "infra/pastas.hpp"
 
 namespace quenvar {
@@ -36,50 +35,15 @@ std::string MegabytesComVirgula(int64_t bytes) {
     return resultado;
 }
 
-// Writes the bytes of entrada (from its start) or the given bytes into a new
-// file beside destino, then renames it over destino; on any failure the
-// temporary file goes and destino is untouched.
-class TGravacaoSegura {
-  public:
-    explicit TGravacaoSegura(const fs::path& destino) : destino_(destino) {
-        temporario_ = destino;
-        temporario_ += ".tmp-" + std::to_string(::getpid());
-        saida_.open(temporario_, std::ios::binary | std::ios::trunc);
-        if (!saida_) Falhar("nao foi possivel criar " + temporario_.string());
+// Replaces destino with the whole bytes; a failure leaves the old logo in
+// place and raises "marca_gravacao".
+void GravarLogo(const fs::path& destino, std::string_view bytes) {
+    try {
+        GravarArquivoAtomico(destino, bytes);
+    } catch (const EEscritaArquivo& e) {
+        throw EQuenvar("marca_gravacao", std::string("Nao foi possivel gravar o logo: ") + e.what());
     }
-    ~TGravacaoSegura() {
-        if (!concluida_) {
-            saida_.close();
-            std::error_code ec;
-            fs::remove(temporario_, ec);
-        }
-    }
-    TGravacaoSegura(const TGravacaoSegura&) = delete;
-    TGravacaoSegura& operator=(const TGravacaoSegura&) = delete;
-
-    void Escrever(const char* dados, std::streamsize tamanho) {
-        saida_.write(dados, tamanho);
-        if (!saida_) Falhar("nao foi possivel gravar " + temporario_.string());
-    }
-    void Concluir() {
-        saida_.close();
-        if (!saida_) Falhar("nao foi possivel gravar " + temporario_.string());
-        std::error_code ec;
-        fs::rename(temporario_, destino_, ec);
-        if (ec) Falhar("nao foi possivel substituir " + destino_.string() + ": " + ec.message());
-        concluida_ = true;
-    }
-
-  private:
-    [[noreturn]] static void Falhar(const std::string& detalhe) {
-        throw EQuenvar("marca_gravacao", "Nao foi possivel gravar o logo: " + detalhe);
-    }
-
-    fs::path destino_;
-    fs::path temporario_;
-    std::ofstream saida_;
-    bool concluida_ = false;
-};
+}
 
 }  // namespace
 
@@ -121,10 +85,7 @@ fs::path TMarcaEscritorio::LogoRelatorio() const {
         const fs::path padrao = pasta_ / kLogoPadrao;
         if (!ArquivoExiste(padrao)) {
             fs::create_directories(pasta_);
-            const std::string_view recurso = RecursoLogoFaixa();
-            TGravacaoSegura gravacao(padrao);
-            gravacao.Escrever(recurso.data(), static_cast<std::streamsize>(recurso.size()));
-            gravacao.Concluir();
+            GravarLogo(padrao, RecursoLogoFaixa());
         }
         return padrao;
     } catch (const std::exception&) {
@@ -167,17 +128,12 @@ void TMarcaEscritorio::DefinirLogo(const fs::path& arquivo) const {
         throw EQuenvar("marca_gravacao",
                        "Nao foi possivel criar a pasta " + pasta_.string() + ": " + ec.message());
     const fs::path destino = pasta_ / ("logo-escritorio" + extensao);
-    {
-        TGravacaoSegura gravacao(destino);
-        char bloco[65536];
-        while (entrada) {
-            entrada.read(bloco, sizeof bloco);
-            if (entrada.gcount() > 0) gravacao.Escrever(bloco, entrada.gcount());
-        }
-        if (entrada.bad())
-            throw EQuenvar("marca_leitura", "Nao foi possivel ler o arquivo escolhido: " + arquivo.string());
-        gravacao.Concluir();
-    }
+    // At most TamanhoMaximoLogo bytes, so the whole picture is read first.
+    std::string bytes(static_cast<size_t>(tamanho), '\0');
+    entrada.read(bytes.data(), tamanho);
+    if (entrada.gcount() != tamanho)
+        throw EQuenvar("marca_leitura", "Nao foi possivel ler o arquivo escolhido: " + arquivo.string());
+    GravarLogo(destino, bytes);
     // Only one office logo stays: the one of the other format goes.
     fs::remove(pasta_ / (extensao == ".png" ? kLogoJpg : kLogoPng), ec);
 }

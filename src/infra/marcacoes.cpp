@@ -126,36 +126,43 @@ std::string TRepositorioMarcacoes::Adicionar(const std::string& cpf, int exercic
                                              double criadaEm) {
     if (Aparar(titulo).empty()) throw EQuenvar("marcacao_sem_titulo", "A marcacao precisa de um titulo.");
     aviso_.clear();
-    Recarregar();
-    // A counter edited by hand, or left behind by another copy of the program,
-    // may lag behind the numbers in use; a new identifier never repeats one.
-    int64_t maior = sequencia_;
-    for (const auto& m : itens_) maior = std::max(maior, NumeroDoId(m.Id));
-    if (maior >= kMaiorNumero) throw EQuenvar("marcacao_sequencia", "A numeracao das marcacoes se esgotou.");
-    sequencia_ = maior + 1;
-    TMarcacaoGravada m;
-    m.Id = "m" + std::to_string(sequencia_);
-    m.Cpf = SomenteDigitos(cpf);
-    m.Exercicio = exercicio;
-    m.Titulo = Aparar(titulo);
-    m.Detalhe = Aparar(detalhe);
-    m.Responsavel = Aparar(responsavel);
-    m.Severidade = severidade;
-    m.Prazo = prazo;
-    m.CriadaEm = criadaEm;
-    itens_.push_back(m);
-    porDeclaracao_.Invalidar();
-    Salvar();
-    return m.Id;
+    std::string id;
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        // A counter edited by hand, or left behind by another copy of the program,
+        // may lag behind the numbers in use; a new identifier never repeats one.
+        int64_t maior = sequencia_;
+        for (const auto& m : itens_) maior = std::max(maior, NumeroDoId(m.Id));
+        if (maior >= kMaiorNumero)
+            throw EQuenvar("marcacao_sequencia", "A numeracao das marcacoes se esgotou.");
+        sequencia_ = maior + 1;
+        TMarcacaoGravada m;
+        m.Id = "m" + std::to_string(sequencia_);
+        m.Cpf = SomenteDigitos(cpf);
+        m.Exercicio = exercicio;
+        m.Titulo = Aparar(titulo);
+        m.Detalhe = Aparar(detalhe);
+        m.Responsavel = Aparar(responsavel);
+        m.Severidade = severidade;
+        m.Prazo = prazo;
+        m.CriadaEm = criadaEm;
+        itens_.push_back(m);
+        porDeclaracao_.Invalidar();
+        Salvar();
+        id = m.Id;
+    });
+    return id;
 }
 
 void TRepositorioMarcacoes::Concluir(const std::string& id) {
     aviso_.clear();
-    Recarregar();
-    const int i = IndiceDoId(id);
-    if (i < 0) return;
-    itens_[static_cast<size_t>(i)].Concluida = true;
-    Salvar();
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        const int i = IndiceDoId(id);
+        if (i < 0) return;
+        itens_[static_cast<size_t>(i)].Concluida = true;
+        Salvar();
+    });
 }
 
 int TRepositorioMarcacoes::IndiceDoId(const std::string& id) {

@@ -99,30 +99,34 @@ void TRepositorioSilenciamentos::Silenciar(const std::string& cpf, int exercicio
                                            const std::string& assinatura, const std::string& justificativa,
                                            const std::string& autor, double quando) {
     aviso_.clear();
-    Recarregar();
-    const std::string digitos = SomenteDigitos(cpf);
-    const int i = Indice(digitos, exercicio, assinatura);
-    if (i >= 0) {
-        auto& s = itens_[static_cast<size_t>(i)];
-        s.Justificativa = justificativa;
-        s.Autor = autor;
-        s.SilenciadoEm = quando;
-    } else {
-        itens_.push_back({digitos, exercicio, assinatura, justificativa, autor, quando});
-        porDeclaracao_.Invalidar();
-    }
-    Salvar();
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        const std::string digitos = SomenteDigitos(cpf);
+        const int i = Indice(digitos, exercicio, assinatura);
+        if (i >= 0) {
+            auto& s = itens_[static_cast<size_t>(i)];
+            s.Justificativa = justificativa;
+            s.Autor = autor;
+            s.SilenciadoEm = quando;
+        } else {
+            itens_.push_back({digitos, exercicio, assinatura, justificativa, autor, quando});
+            porDeclaracao_.Invalidar();
+        }
+        Salvar();
+    });
 }
 
 void TRepositorioSilenciamentos::Remover(const std::string& cpf, int exercicio,
                                          const std::string& assinatura) {
     aviso_.clear();
-    Recarregar();
-    const int i = Indice(SomenteDigitos(cpf), exercicio, assinatura);
-    if (i < 0) return;
-    itens_.erase(itens_.begin() + i);
-    porDeclaracao_.Invalidar();
-    Salvar();
+    AlterarDocumento(*armazem_, carregado_, aviso_, [&] {
+        Recarregar();
+        const int i = Indice(SomenteDigitos(cpf), exercicio, assinatura);
+        if (i < 0) return;
+        itens_.erase(itens_.begin() + i);
+        porDeclaracao_.Invalidar();
+        Salvar();
+    });
 }
 
 }  // namespace quenvar

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "infra/escrita_atomica.hpp"
 #include "infra/marca.hpp"
 
 namespace quenvar {
@@ -1066,26 +1067,12 @@ void TRelatorioPdf::SalvarEmStream(std::ostream& destino) {
 void TRelatorioPdf::SalvarEmArquivo(const std::filesystem::path& caminho) {
     Concluir();
     // The old file is replaced only by a complete new one.
-    std::filesystem::path temporario = caminho;
-    temporario += ".tmp-" + std::to_string(::getpid());
-    const auto falhar = [&](const std::string& detalhe) {
-        std::error_code ec;
-        std::filesystem::remove(temporario, ec);
+    try {
+        GravarArquivoAtomico(caminho, std::string_view(FSaida.data(), FSaida.size()));
+    } catch (const EEscritaArquivo& e) {
         throw EQuenvar("pdf_gravacao",
-                       "Não foi possível gravar o arquivo " + caminho.string() + ": " + detalhe);
-    };
-    {
-        std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
-        if (!saida) falhar("não foi possível criar o arquivo.");
-        saida.write(FSaida.data(), static_cast<std::streamsize>(FSaida.size()));
-        saida.flush();
-        if (!saida) falhar("falha de escrita.");
-        saida.close();
-        if (saida.fail()) falhar("falha ao fechar o arquivo.");
+                       "Não foi possível gravar o arquivo " + caminho.string() + ": " + e.Causa);
     }
-    std::error_code ec;
-    std::filesystem::rename(temporario, caminho, ec);
-    if (ec) falhar(ec.message());
 }
 
 }  // namespace quenvar

@@ -145,6 +145,15 @@ TResultadoConsulta TServicoAtualizacao::Consultar(std::string_view canal, std::s
         r.Erro = erro;
         return r;
     }
+    // A validly signed manifest of another channel is not an answer to this
+    // check: a preview must never reach an office that asked for stable
+    // versions. A manifest that names no channel is taken as the one asked for.
+    const std::string canalManifesto = Minusculas(Aparar(r.Manifesto.Canal));
+    if (!canalManifesto.empty() && canalManifesto != Minusculas(c)) {
+        r.Erro = "manifesto de outro canal: " + canalManifesto;
+        r.Manifesto = {};
+        return r;
+    }
     r.Estado = VersaoMaisNova(r.Manifesto.Versao, versaoAtual_) ? TResultadoConsulta::VersaoNova
                                                                 : TResultadoConsulta::NadaNovo;
     return r;

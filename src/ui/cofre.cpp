@@ -1,5 +1,6 @@
 #include "ui/cofre.hpp"
 
+#include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -241,9 +242,24 @@ void TFormCofre::PreencherGrade() {
 }
 
 void TFormCofre::AtualizarEstado() {
-    const bool configurado = chaveiro_->Configurado();
+    bool configurado = false;
+    bool danificado = false;
+    try {
+        configurado = chaveiro_->Configurado();
+    } catch (const ECripto&) {
+        // A keychain whose password envelope is damaged still opens with the
+        // recovery code: the window stays usable for restoring with it. One
+        // that nothing opens any more keeps the window closed.
+        if (!chaveiro_->RecuperacaoIntacta()) throw;
+        danificado = true;
+    }
     const bool nuvem = Config->BackupNaNuvem();
-    if (configurado) {
+    if (danificado) {
+        LblEstado->setText(ParaQt("Chaveiro danificado " + std::string(Travessao) +
+                                  " restaure uma copia dele. Os backups ainda abrem com o codigo de "
+                                  "recuperacao."));
+        BtnConfigurar->setText(ParaQt("Configurar o cofre..."));
+    } else if (configurado) {
         std::string estado =
             "Cofre configurado em " + chaveiro_->CriadoEm().substr(0, 10) + ". Pronto para receber backups.";
         if (nuvem) estado += "  Envio para a nuvem ligado em Configuracoes.";
@@ -255,8 +271,10 @@ void TFormCofre::AtualizarEstado() {
         BtnConfigurar->setText(ParaQt("Configurar o cofre..."));
     }
     BtnBackup->setEnabled(configurado);
-    BtnRestaurar->setEnabled(configurado);
+    BtnRestaurar->setEnabled(configurado || danificado);
     BtnTrocarSenha->setEnabled(configurado);
+    // Never a new keychain over a damaged one: every backup would be lost.
+    BtnConfigurar->setEnabled(!danificado);
     BtnNuvem->setHidden(!nuvem);
     BtnNuvem->setEnabled(configurado);
 }
@@ -472,10 +490,12 @@ void TFormCofre::Restaurar() {
     if (!Dialogos().EscolherArquivoAbrir("Escolha o backup a restaurar",
                                          "Backup do Quenvar (*.qnvb);;Todos (*.*)", caminho))
         return;
-    const TBytes bytes = FS->ReadAllBytes(caminho);
+    TBytes bytes;
     TCabecalhoQnvb cab;
     try {
-        cab = TCofreArquivo(Cripto).LerCabecalho(bytes);
+        TCofreArquivo arquivo(Cripto);
+        bytes = arquivo.LerArquivo(caminho);
+        cab = arquivo.LerCabecalho(bytes);
     } catch (const ECripto& e) {
         Dialogos().Avisar(e.what());
         return;
@@ -510,12 +530,27 @@ void TFormCofre::Restaurar() {
     std::vector<std::filesystem::path> gravados;
     try {
         TCursorOcupado cursor;
-        gravados = RestaurarBackup(Cripto, chave, bytes, pasta);
+        // Asked once, before anything is written: a newer file of the same
+        // name would otherwise be lost.
+        const auto permitir = [&](int existentes) {
+            QApplication::restoreOverrideCursor();
+            const bool sim =
+                Dialogos().Perguntar(Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) +
+                                     "\r\n" + pasta + "\r\n\r\nSubstitui-los pelos arquivos do backup?");
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return sim;
+        };
+        gravados = RestaurarBackup(Cripto, chave, bytes, pasta, permitir);
     } catch (const ECripto& e) {
         Dialogos().Avisar("O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()));
         return;
+    } catch (const EArquivo& e) {
+        Dialogos().Avisar("O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()) +
+                          "\r\n\r\nNenhum arquivo da pasta foi alterado.");
+        return;
     }
     ApagarBytes(chave);
+    if (gravados.empty()) return;
     if (Dialogos().Perguntar(
             Formatar("%d arquivo(s) restaurado(s) em:", static_cast<int>(gravados.size())) + "\r\n" + pasta +
             "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "

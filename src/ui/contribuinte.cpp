@@ -684,6 +684,7 @@ void TFormContribuinte::Silenciar() {
     }
     carregador_->Silenciamentos().Silenciar(Cpf.Digitos, a.Exercicio, oc.Assinatura, nota, "", Agora());
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Silenciamentos().Aviso());
     Dialogos().Informar(TextoSilenciada());
 }
 
@@ -699,6 +700,7 @@ void TFormContribuinte::Reabrir() {
     }
     carregador_->Silenciamentos().Remover(Cpf.Digitos, a.Exercicio, oc.Assinatura);
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Silenciamentos().Aviso());
 }
 
 void TFormContribuinte::Concluir() {
@@ -711,6 +713,7 @@ void TFormContribuinte::Concluir() {
     }
     carregador_->Marcacoes().Concluir(id);
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Marcacoes().Aviso());
 }
 
 void TFormContribuinte::NovaMarcacao() {
@@ -728,6 +731,7 @@ void TFormContribuinte::NovaMarcacao() {
     carregador_->Marcacoes().Adicionar(Cpf.Digitos, a.Exercicio, dialogo->Titulo(), dialogo->Detalhe(),
                                        dialogo->Responsavel(), dialogo->Severidade(), prazo, Agora());
     Recarregar();
+    AvisarDocumentoGuardado(carregador_->Marcacoes().Aviso());
     Abas->setCurrentWidget(AbaPendencias);
 }
 

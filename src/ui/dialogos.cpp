@@ -93,6 +93,10 @@ void DefinirDialogos(std::shared_ptr<IDialogos> dialogos) {
     Instalado() = std::move(dialogos);
 }
 
+void AvisarDocumentoGuardado(const std::string& aviso) {
+    if (!aviso.empty()) Dialogos().Avisar(aviso);
+}
+
 TCursorOcupado::TCursorOcupado() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -57,6 +57,11 @@ IDialogos& Dialogos();
 // Installs the process-wide layer; an empty pointer goes back to the Qt one.
 void DefinirDialogos(std::shared_ptr<IDialogos> dialogos);
 
+// Tells the user, in a warning box, where a repository kept a stored document
+// it could not read before replacing it (the repository's Aviso(), filled
+// only by the change that set the text aside); nothing when aviso is empty.
+void AvisarDocumentoGuardado(const std::string& aviso);
+
 // Runs a window's handler so that no exception reaches Qt's event loop: a
 // failure of the store or of a service is shown as an error box instead, the
 // rest of the handler does not run and the window stays usable.

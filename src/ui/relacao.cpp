@@ -413,6 +413,7 @@ void TFormRelacao::AlternarGrupo(const std::string& grupoId) {
         grupos.Associar(cpf, grupoId);
     PreencherGrupos();
     AplicarFiltro();
+    AvisarDocumentoGuardado(grupos.Aviso());
 }
 
 void TFormRelacao::CriarGrupo() {
@@ -431,6 +432,7 @@ void TFormRelacao::CriarGrupo() {
         relacao_->Grupos().Associar(linha->Cpf.Digitos, id);
     PreencherGrupos();
     AplicarFiltro();
+    AvisarDocumentoGuardado(relacao_->Grupos().Aviso());
 }
 
 // ---- Reports ----

@@ -10,6 +10,7 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "atualizacao/chaves_teste.hpp"
+#include "infra/falha_escrita.hpp"
 
 namespace quenvar {
 namespace {
@@ -274,6 +275,16 @@ TEST_F(TModoAtualizacao, NotaCriaAPastaSoParaOUsuario) {
     ASSERT_EQ(stat(pasta_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(LerTexto(pasta_ / "ultima-tentativa.txt"), "0.3.1\r\n0\r\n");
+}
+
+// A disk that fills up while the note is written leaves the earlier note
+// whole and nothing beside it.
+TEST_F(TModoAtualizacao, NotaQueFalhaNoMeioMantemAAnterior) {
+    GravarUltimaTentativa("0.3.1", 0);
+    EXPECT_EQ(t::CodigoSobLimiteDeArquivo([] { GravarUltimaTentativa(std::string(200, '9'), 1); }, 20),
+              "atualizacao");
+    EXPECT_EQ(LerTexto(pasta_ / "ultima-tentativa.txt"), "0.3.1\r\n0\r\n");
+    EXPECT_EQ(t::EntradasDaPasta(pasta_), std::vector<std::string>{"ultima-tentativa.txt"});
 }
 
 TEST_F(TModoAtualizacao, NotaDaUltimaTentativa) {

@@ -142,6 +142,8 @@ TEST(PastaAtualizacao, PastaDoProprioUsuarioNuncaTemporaria) {
     EXPECT_EQ(PastaAtualizacao(), fs::path("/dados/local/Quenvar/update"));
     amb.Definir("LOCALAPPDATA", "");
     EXPECT_EQ(PastaAtualizacao(), fs::path("/cache/xdg/Quenvar/update"));
+    amb.Definir("XDG_CACHE_HOME", "cache/relativo");
+    EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
     amb.Definir("XDG_CACHE_HOME", nullptr);
     EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
     amb.Definir("HOME", nullptr);

@@ -12,9 +12,9 @@
 #include "atualizacao/atualizador.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
-#include "infra/config.hpp"
 #include "infra/ambiente_dados.hpp"
 #include "infra/armazem_memoria.hpp"
+#include "infra/config.hpp"
 #include "infra/db.hpp"
 
 using namespace quenvar;
@@ -282,11 +282,21 @@ TEST_F(FluxoAtualizacao, VersaoSomenteAnunciadaAbreAPaginaSemBaixar) {
     EXPECT_EQ(Verificar(true), "Versao 0.3.0 disponivel para download.");
     EXPECT_EQ(janela_.Enderecos, std::vector<std::string>{"https://exemplo.invalid/notas"});
 
-    consulta_.Manifesto.NotasUrl = "";
+    // No page, or an address that is not a web page (a file, a program's
+    // scheme): nothing is opened, the download page is named instead.
+    for (const char* url : {"", "file:///etc/passwd", "javascript:alert(1)", "smb://servidor/x.exe"}) {
+        SCOPED_TRACE(url);
+        janela_.Informacoes.clear();
+        consulta_.Manifesto.NotasUrl = url;
+        EXPECT_EQ(Verificar(true), "Versao 0.3.0 disponivel para download.");
+        ASSERT_EQ(janela_.Informacoes.size(), 1u);
+        EXPECT_EQ(janela_.Informacoes[0],
+                  std::string("A versao 0.3.0 ja esta disponivel. Baixe em ") + PaginaDeDownloads + ".");
+    }
+    consulta_.Manifesto.NotasUrl = "HTTP://exemplo.invalid/notas";
     EXPECT_EQ(Verificar(true), "Versao 0.3.0 disponivel para download.");
-    ASSERT_EQ(janela_.Informacoes.size(), 1u);
-    EXPECT_EQ(janela_.Informacoes[0],
-              std::string("A versao 0.3.0 ja esta disponivel. Baixe em ") + PaginaDeDownloads + ".");
+    EXPECT_EQ(janela_.Enderecos,
+              (std::vector<std::string>{"https://exemplo.invalid/notas", "HTTP://exemplo.invalid/notas"}));
     EXPECT_TRUE(baixados_.empty());
     EXPECT_FALSE(janela_.Encerrou);
 }

@@ -9,6 +9,7 @@
 
 #include "cofre/falha.hpp"
 #include "cripto/openssl.hpp"
+#include "rfb/ambiente_pgd.hpp"
 
 using namespace quenvar;
 
@@ -365,4 +366,56 @@ TEST(CofreArquivoLimite, EscritorELeitorConcordamNoTamanhoMaximo) {
     EXPECT_EQ(leitura.mensagem, "O backup tem tamanho fora do razoavel. O arquivo esta corrompido.");
     EXPECT_EQ(texto, TBytes{1});
     EXPECT_EQ(TCofreArquivo::TamanhoMaximoConteudo, 0x20000000u);  // 512 MiB by default
+}
+
+// A backup chosen for restoring is judged by its first bytes and its size
+// before the rest is read: a huge file that is not a backup, or one longer
+// than the largest backup, is refused without being loaded.
+TEST(CofreArquivoLimite, LerArquivoOlhaOCabecalhoEOTamanhoAntes) {
+    teste::TAmbientePgd ambiente;
+    auto cripto = std::make_shared<TCriptoOpenSsl>();
+    const TBytes chave = Sequencia(0, 32);
+    TCofreArquivo limitado(cripto, 100);
+    const TBytes noLimite = limitado.Cifrar(chave, CabecalhoExemplo(), Sequencia(1, 100));
+    const TBytes acima = TCofreArquivo(cripto).Cifrar(chave, CabecalhoExemplo(), Sequencia(1, 101));
+    const std::filesystem::path raiz = ambiente.Raiz();
+    auto gravar = [&](const char* nome, const TBytes& bytes, uintmax_t tamanho = 0) {
+        teste::Escrever(raiz / nome, std::string(bytes.begin(), bytes.end()));
+        // Sparse: the size of a large file without its bytes on disk.
+        if (tamanho > 0) std::filesystem::resize_file(raiz / nome, tamanho);
+        return raiz / nome;
+    };
+    const uintmax_t tresGiB = uintmax_t{3} << 30;
+
+    struct Caso {
+        const char* nome;
+        std::filesystem::path arquivo;
+        const char* codigo;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"no limite", gravar("limite.qnvb", noLimite), "(nenhuma)", nullptr},
+        {"um byte acima", gravar("acima.qnvb", acima), "E-COFRE-001",
+         "O backup tem tamanho fora do razoavel. O arquivo esta corrompido."},
+        {"enorme e nao e backup", gravar("video.qnvb", TextoParaBytes("PK\x03\x04qualquer"), tresGiB),
+         "E-COFRE-001", "Este arquivo nao e um backup do Quenvar."},
+        {"enorme com cabecalho", gravar("enorme.qnvb", noLimite, tresGiB), "E-COFRE-001",
+         "O backup tem tamanho fora do razoavel. O arquivo esta corrompido."},
+        {"curto", gravar("curto.qnvb", TextoParaBytes("QNV")), "E-COFRE-003", Truncado},
+        {"pasta", raiz / "home", "E-FS-002", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TBytes lido;
+        const TFalha f = Falha([&] { lido = limitado.LerArquivo(c.arquivo); });
+        EXPECT_EQ(f.codigo, c.codigo);
+        if (c.mensagem != nullptr) {
+            EXPECT_EQ(f.mensagem, c.mensagem);
+        }
+        if (f.codigo == "(nenhuma)") {
+            EXPECT_EQ(lido, noLimite);
+        }
+    }
+    // The default bound lets a backup of that content through.
+    EXPECT_EQ(TCofreArquivo(cripto).LerArquivo(raiz / "acima.qnvb"), acima);
 }

@@ -12,6 +12,7 @@
 #include "cofre/pacote.hpp"
 #include "cripto/openssl.hpp"
 #include "infra/config.hpp"
+#include "infra/falha_escrita.hpp"
 #include "rfb/ambiente_pgd.hpp"
 
 using namespace quenvar;
@@ -268,6 +269,88 @@ TEST_F(BackupDeclaracao, RestauracaoSubstituiLinkSemSeguiLo) {
     EXPECT_FALSE(fs::is_symlink(pasta / "dados.txt"));
     EXPECT_EQ(Ler(pasta / "dados.txt"), "restaurado");
     EXPECT_EQ(Ler(alvo), "original");
+}
+
+// A backup of three entries a.xml, b.xml and c.xml under a fresh key.
+TBytes BackupABC(const std::shared_ptr<ICripto>& cripto, const TBytes& chave, size_t tamanho = 5) {
+    std::vector<TItemPacote> itens;
+    for (const char* nome : {"a.xml", "b.xml", "c.xml"})
+        itens.push_back({nome, nome, TextoParaBytes(std::string(tamanho, nome[0])), ""});
+    const TBytes pacote = TPacoteDeclaracao(cripto).Empacotar(itens, CpfA, 2025, "2025-01-01T00:00:00");
+    return TCofreArquivo(cripto).Cifrar(chave, CabecalhoDoBackup(TCpf::DeTexto(CpfA), 2025, "", 0), pacote);
+}
+
+// All or nothing: a folder that holds an older a.xml and a folder named
+// b.xml is left exactly as it was, c.xml included, and nothing temporary
+// stays; a disk that fills up midway does the same.
+TEST_F(BackupDeclaracao, RestauracaoQueFalhaDeixaAPastaComoEstava) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    fs::create_directories(pasta / "b.xml");
+    Escrever(pasta / "a.xml", "a antigo");
+
+    const TFalha f = Falha([&] { RestaurarBackup(cripto_, chave, BackupABC(cripto_, chave), pasta); });
+    EXPECT_EQ(f.codigo, "E-FS-002");
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a antigo");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.xml", "b.xml"}));
+
+    fs::remove(pasta / "b.xml");
+    EXPECT_EQ(CodigoSobLimiteDeArquivo(
+                  [&] { RestaurarBackup(cripto_, chave, BackupABC(cripto_, chave, 3000), pasta); }, 2000),
+              "E-FS-002");
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a antigo");
+    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.xml"});
+}
+
+// Files of the same names are replaced only after one question that says
+// how many; refused, nothing is written at all.
+TEST_F(BackupDeclaracao, RestauracaoPerguntaUmaVezAntesDeSubstituir) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const TBytes dados = BackupABC(cripto_, chave);
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    fs::create_directories(pasta);
+    Escrever(pasta / "a.xml", "a meu");
+    Escrever(pasta / "c.xml", "c meu");
+
+    std::vector<int> perguntas;
+    auto responder = [&](bool sim) {
+        return [&perguntas, sim](int existentes) {
+            perguntas.push_back(existentes);
+            return sim;
+        };
+    };
+    EXPECT_TRUE(RestaurarBackup(cripto_, chave, dados, pasta, responder(false)).empty());
+    EXPECT_EQ(perguntas, std::vector<int>{2});
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.xml", "c.xml"}));
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a meu");
+
+    EXPECT_EQ(RestaurarBackup(cripto_, chave, dados, pasta, responder(true)).size(), 3u);
+    EXPECT_EQ(perguntas, (std::vector<int>{2, 2}));
+    EXPECT_EQ(Ler(pasta / "a.xml"), "aaaaa");
+    EXPECT_EQ(Ler(pasta / "b.xml"), "bbbbb");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.xml", "b.xml", "c.xml"}));
+
+    // Into an empty folder nothing is asked.
+    const fs::path vazia = amb_.Raiz() / "vazia";
+    fs::create_directories(vazia);
+    EXPECT_EQ(RestaurarBackup(cripto_, chave, dados, vazia, responder(false)).size(), 3u);
+    EXPECT_EQ(perguntas.size(), 2u);
+}
+
+// The backup file itself: a disk that fills up midway leaves the earlier
+// backup of that name whole.
+TEST_F(BackupDeclaracao, BackupQueFalhaNoMeioMantemOAnterior) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const fs::path pasta = amb_.Raiz() / "pendrive";
+    fs::create_directories(pasta);
+    const std::string nome = NomeArquivoBackup(TCpf::DeTexto(CpfA), 2025);
+    Escrever(pasta / nome, "backup antigo");
+    EXPECT_EQ(
+        CodigoSobLimiteDeArquivo(
+            [&] { GravarBackup(pasta, TCpf::DeTexto(CpfA), 2025, BackupABC(cripto_, chave, 3000)); }, 200),
+        "E-FS-002");
+    EXPECT_EQ(Ler(pasta / nome), "backup antigo");
+    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{nome});
 }
 
 }  // namespace

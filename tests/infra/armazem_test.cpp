@@ -9,6 +9,7 @@
 #include "ambiente_dados.hpp"
 #include "domain/tipos.hpp"
 #include "infra/pastas.hpp"
+#include "infra/falha_escrita.hpp"
 
 namespace quenvar {
 namespace {
@@ -195,15 +196,14 @@ TEST(TArmazemAppData, SubpastaPastaComNomeDeChaveEGravacaoSubstituta) {
 
 TEST(TArmazemAppData, GravacaoQueFalhaNaoEstragaODocumento) {
     TAmbienteDados ambiente;
-    TArmazemAppData armazem(ambiente.Raiz());
+    TArmazemAppData armazem(ambiente.Raiz() / "dados");
     armazem.Gravar("c.json", "bom");
-    // The temporary file's place is taken by a folder, so the write cannot
-    // start; the stored document must stay whole.
-    const fs::path temporario =
-        (ambiente.Raiz() / "c.json").string() + "." + std::to_string(getpid()) + ".tmp";
-    fs::create_directories(temporario);
-    EXPECT_THROW(armazem.Gravar("c.json", "novo"), EArmazem);
+    // The disk fills up midway through the new text: the stored document
+    // stays whole and no temporary file is left.
+    EXPECT_EQ(teste::CodigoSobLimiteDeArquivo([&] { armazem.Gravar("c.json", std::string(4096, 'n')); }),
+              "armazem_gravacao");
     EXPECT_EQ(armazem.Ler("c.json"), "bom\r\n");
+    EXPECT_EQ(teste::EntradasDaPasta(ambiente.Raiz() / "dados"), std::vector<std::string>{"c.json"});
 }
 
 TEST(TArmazemSqlite, TextoExatoChavesComCaixaEUmaLinhaPorChave) {

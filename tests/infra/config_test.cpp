@@ -111,7 +111,8 @@ TEST(TConfigApp, SemConfigUsaPadroesEOPrimeiroSetterEscreveTudo) {
 
     config.DefinirVersao(" 0.2.1 ");
     EXPECT_EQ(armazem->textos["config.ini"], TextoCompleto("", "0.2.1", "claro", "", "", "", "0", "", ""));
-    EXPECT_EQ(armazem->leituras, 1);
+    // A setter reads the stored text afresh before changing its key.
+    EXPECT_EQ(armazem->leituras, 2);
 }
 
 TEST(TConfigApp, NormalizaAoCarregar) {
@@ -270,18 +271,28 @@ TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
     EXPECT_EQ(armazem->textos.count("config.ini"), 0u);
 }
 
-TEST(TConfigApp, DoisObjetosAUltimaGravacaoVence) {
+// A setter changes its own keys only: what another object (another running
+// copy) stored meanwhile survives. A whole save still writes every key from
+// the saving object, so the later save wins.
+TEST(TConfigApp, SetterGuardaOQueOutroObjetoGravouESalvarInteiroVence) {
     auto armazem = ArmazemCom("[PGD]\nRaiz=/antiga\n");
     TConfigApp a(armazem);
     TConfigApp b(armazem);
     EXPECT_EQ(a.RaizPGD(), "/antiga");
     EXPECT_EQ(b.RaizPGD(), "/antiga");
-    a.DefinirRaizPGD("/nova");
-    b.DefinirVersao("1.0.0");  // writes its own copy, with the old folder
-    EXPECT_EQ(a.Versao(), "");
+    a.DefinirPlataforma("https://srv", "chave-nova", "Escritorio");
+    b.DefinirRaizPGD("/nova");
+    b.DefinirCanal("previa");
     TConfigApp c(armazem);
-    EXPECT_EQ(c.RaizPGD(), "/antiga");
-    EXPECT_EQ(c.Versao(), "1.0.0");
+    EXPECT_EQ(c.ChaveApi(), "chave-nova");
+    EXPECT_EQ(c.RaizPGD(), "/nova");
+    EXPECT_EQ(c.Canal(), "previa");
+
+    a.Salvar();  // a's values, read before b's changes: the later save wins
+    TConfigApp d(armazem);
+    EXPECT_EQ(d.RaizPGD(), "/antiga");
+    EXPECT_EQ(d.Canal(), "estavel");
+    EXPECT_EQ(d.ChaveApi(), "chave-nova");
 }
 
 TEST(TConfigApp, SobreOArmazemDoBanco) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -64,6 +65,43 @@ TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
         SCOPED_TRACE(nome);
         EXPECT_TRUE(TemObjeto(banco, nome));
     }
+}
+
+unsigned Modo(const fs::path& caminho) {
+    struct stat info {};
+    if (::stat(caminho.c_str(), &info) != 0) return 01000;  // absent
+    return info.st_mode & 0777;
+}
+
+// The database holds the API key and the vault's keychain: whatever the
+// umask, a new data folder is the user's alone and so are the database and
+// its journal; an existing open folder and database are tightened at start.
+TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
+    TAmbienteDados ambiente;
+    const mode_t mascara = ::umask(022);
+    const fs::path pasta = ambiente.Raiz() / "appdata" / "Quenvar";
+    {
+        TBancoQuenvar& banco = Banco();
+        EXPECT_EQ(Modo(pasta), 0700u);
+        EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
+        unsigned diario = 0;
+        banco.EmTransacao([&] {
+            banco.Executar("INSERT INTO armazem (chave, conteudo, atualizado_em) VALUES ('k', 'v', '')");
+            diario = Modo(pasta / "quenvar.db-journal");
+        });
+        EXPECT_EQ(diario, 0600u);
+    }
+    LiberarBanco();
+
+    ::chmod(pasta.c_str(), 0755);
+    ::chmod((pasta / "quenvar.db").c_str(), 0644);
+    EscreverBytes(pasta / "quenvar.db-journal", "");
+    ::chmod((pasta / "quenvar.db-journal").c_str(), 0666);
+    Banco();
+    ::umask(mascara);
+    EXPECT_EQ(Modo(pasta), 0700u);
+    EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
+    EXPECT_EQ(Modo(pasta / "quenvar.db-journal"), 0600u);
 }
 
 TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ambiente_dados.hpp"
+#include "infra/falha_escrita.hpp"
 #include "infra/pastas.hpp"
 
 namespace quenvar {
@@ -148,18 +149,20 @@ TEST_F(MarcaEscritorio, ExtensaoVemDaAssinaturaESoUmLogoFica) {
 
 TEST_F(MarcaEscritorio, CopiaQueFalhaDeixaOLogoAnterior) {
     EscreverBytes(pasta / "logo-escritorio.png", Imagem(kPng, 30, 'v'));
-    EscreverBytes(escolhas / "novo.png", Imagem(kPng, 40, 'n'));
-    // The temporary file cannot be created where the copy goes.
-    fs::path temporario = pasta / "logo-escritorio.png";
-    temporario += ".tmp-" + std::to_string(::getpid());
-    fs::create_directories(temporario / "ocupado");
-    try {
-        marca.DefinirLogo(escolhas / "novo.png");
-        ADD_FAILURE() << "gravou";
-    } catch (const EQuenvar& e) {
-        EXPECT_EQ(e.Codigo, "marca_gravacao");
-    }
+    EscreverBytes(escolhas / "novo.png", Imagem(kPng, 4000, 'n'));
+    // The disk fills up midway through the copy.
+    EXPECT_EQ(teste::CodigoSobLimiteDeArquivo([&] { marca.DefinirLogo(escolhas / "novo.png"); }),
+              "marca_gravacao");
     EXPECT_EQ(LerBytes(pasta / "logo-escritorio.png"), Imagem(kPng, 30, 'v'));
+    EXPECT_EQ(teste::EntradasDaPasta(pasta), std::vector<std::string>{"logo-escritorio.png"});
+    // The default logo written on first use fails the same way: nothing is
+    // left behind and no logo is offered.
+    fs::remove(pasta / "logo-escritorio.png");
+    EXPECT_EQ(teste::CodigoSobLimiteDeArquivo([&] {
+                  if (!marca.LogoRelatorio().empty()) throw EQuenvar("teste", "deu um logo");
+              }),
+              "(nenhuma)");
+    EXPECT_TRUE(teste::EntradasDaPasta(pasta).empty());
 }
 
 TEST_F(MarcaEscritorio, PngTemPreferenciaQuandoHaOsDois) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "infra/falha_escrita.hpp"
 #include "relatorio/apoio_pdf.hpp"
 #include "relatorio/apoio_relatorios.hpp"
 
@@ -555,6 +556,27 @@ TEST_F(PdfTeste, FalhaDeGravacaoLevantaErro) {
     EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho / "pasta.pdf"), EQuenvar);
     EXPECT_TRUE(std::filesystem::is_directory(Pasta.Caminho / "pasta.pdf" / "dentro"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho), {}), 1);
+}
+
+// A PDF the user made read-only is not replaced behind their back, and a
+// disk that fills up midway leaves the old PDF whole and nothing beside it.
+TEST_F(PdfTeste, SomenteLeituraOuDiscoCheioMantemOPdfAnterior) {
+    TRelatorioPdf pdf("Novo", "", Opcoes());
+    const auto fixo = Pasta.Caminho / "fixo.pdf";
+    const auto cheio = Pasta.Caminho / "cheio.pdf";
+    teste::GravarTudo(fixo, "anterior");
+    teste::GravarTudo(cheio, "anterior");
+    std::filesystem::permissions(fixo, std::filesystem::perms::owner_read);
+    try {
+        pdf.SalvarEmArquivo(fixo);
+        ADD_FAILURE() << "substituiu o PDF somente leitura";
+    } catch (const EQuenvar& e) {
+        EXPECT_EQ(e.Codigo, "pdf_gravacao");
+    }
+    EXPECT_EQ(teste::CodigoSobLimiteDeArquivo([&] { pdf.SalvarEmArquivo(cheio); }, 1000), "pdf_gravacao");
+    EXPECT_EQ(LerTudo(fixo), "anterior");
+    EXPECT_EQ(LerTudo(cheio), "anterior");
+    EXPECT_EQ(teste::EntradasDaPasta(Pasta.Caminho), (std::vector<std::string>{"cheio.pdf", "fixo.pdf"}));
 }
 
 TEST_F(PdfTeste, ErroDeDesenhoFalhaOSalvamento) {

@@ -152,6 +152,8 @@ TEST_F(TConsulta, TabelaDeAtaquesEFalhas) {
         t::Base64Url(std::string(R"({"alg":"none","kid":"upd-2026"})")) + "." + corpo + ".";
     const std::string noneAssinado =
         t::Base64Url(std::string(R"({"alg":"none","kid":"upd-2026"})")) + "." + corpo + "." + ass;
+    std::string previa = Manifesto();
+    previa.replace(previa.find("estavel"), 7, " Previa");
     struct Caso {
         const char* nome;
         int status;
@@ -171,6 +173,7 @@ TEST_F(TConsulta, TabelaDeAtaquesEFalhas) {
         {"expirado", 200, Assinado(Manifesto("0.3.0", R"(,"exp":1000)")), 2,
          "manifesto nao verifica: token expirado"},
         {"json-sem-assinatura", 200, Manifesto(), 2, "manifesto nao verifica: token ilegivel"},
+        {"outro-canal", 200, Assinado(previa), 2, "manifesto de outro canal: previa"},
         {"versao-igual", 200, Assinado(Manifesto("0.2.1")), 0, ""},
         {"versao-mais-velha", 200, Assinado(Manifesto("0.2.0")), 0, ""},
         {"versao-numero", 200, Assinado(R"({"versao":1.5,"arquivos":{}})"), 2,

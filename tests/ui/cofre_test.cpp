@@ -12,6 +12,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -321,6 +322,41 @@ TEST_F(FormCofre, ChaveiroDanificadoNaoAbreAJanela) {
     const QWidgetList janelas = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(janelas.begin(), janelas.end(),
                              [](QWidget* w) { return qobject_cast<TFormCofre*>(w) != nullptr; }));
+}
+
+// A keychain whose password envelope is damaged still opens with the
+// recovery code: the window opens, says so, offers only the restore, and the
+// restore with the code works.
+TEST_F(FormCofre, EnvelopeDaSenhaDanificadoAindaRestauraComOCodigo) {
+    std::string codigo;
+    fs::path arquivo;
+    {
+        const auto form = Abrir();
+        codigo = Configurar(*form);
+        arquivo = FazerBackup(*form);
+    }
+    auto documento = nlohmann::json::parse(ArmazemAtual()->Ler("chaveiro.json"));
+    documento["senha"]["cifrado"] = "00";
+    ArmazemAtual()->Gravar("chaveiro.json", documento.dump(2));
+
+    const auto form = Abrir();
+    EXPECT_EQ(Texto(form->LblEstado), "Chaveiro danificado " + Travessao +
+                                          " restaure uma copia dele. Os backups ainda abrem com o codigo de "
+                                          "recuperacao.");
+    EXPECT_TRUE(form->BtnRestaurar->isEnabled());
+    EXPECT_FALSE(form->BtnConfigurar->isEnabled());
+    EXPECT_FALSE(form->BtnBackup->isEnabled());
+    EXPECT_FALSE(form->BtnTrocarSenha->isEnabled());
+
+    const fs::path pasta = ambiente.Raiz() / "restaurado";
+    fs::create_directories(pasta);
+    dialogos->RespostasArquivo = {arquivo.string(), pasta.string()};
+    dialogos->RespostasPerguntar = {true, false, false};
+    dialogos->RespostasTexto = {codigo};
+    form->AoRestaurar();
+    EXPECT_EQ(NomesNaPasta(pasta).size(), 4u);
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::Erro).empty());
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::Avisar).empty());
 }
 
 // ---- Keychain commands ----
@@ -794,6 +830,57 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
     }
 }
 
+// Files of the same names in the chosen folder: one question says how many
+// before anything is written; refused, the folder stays as it was. A folder
+// in the way of one file fails the whole restore and says nothing changed.
+TEST_F(FormCofre, RestaurarSobreArquivosExistentesPerguntaAntes) {
+    const auto form = Abrir();
+    const std::string codigo = Configurar(*form);
+    const fs::path arquivo = FazerBackup(*form);
+    const fs::path pasta = ambiente.Raiz() / "restaurado";
+    const std::string dec = std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.DEC";
+    const std::string xml = std::string(CpfA) + "-IRPF-A-2025-2024-ORIGI.xml";
+    teste::Escrever(pasta / dec, "meu mais novo");
+    teste::Escrever(pasta / xml, "meu xml");
+
+    auto restaurar = [&](bool substituir) {
+        dialogos->Chamadas.clear();
+        dialogos->RespostasArquivo = {arquivo.string(), pasta.string()};
+        dialogos->RespostasPerguntar = {true, true, substituir, false};
+        dialogos->RespostasTexto = {std::string(Senha)};
+        form->AoRestaurar();
+    };
+    restaurar(false);
+    const auto& ch = dialogos->Chamadas;
+    ASSERT_EQ(ch.size(), 6u);
+    EXPECT_EQ(ch[5].Tipo, TTipoDialogo::Perguntar);
+    EXPECT_EQ(ch[5].Texto, "2 arquivo(s) com o mesmo nome ja existe(m) em:\r\n" + pasta.string() +
+                               "\r\n\r\nSubstitui-los pelos arquivos do backup?");
+    EXPECT_EQ(NomesNaPasta(pasta), (std::vector<std::string>{dec, xml}));
+    EXPECT_EQ(LerBytes(pasta / dec), TextoParaBytes("meu mais novo"));
+
+    restaurar(true);
+    EXPECT_EQ(dialogos->Chamadas.size(), 7u);
+    EXPECT_EQ(NomesNaPasta(pasta).size(), 4u);
+    EXPECT_EQ(LerBytes(pasta / dec), TextoParaBytes("declaracao A"));
+
+    const fs::path outra = ambiente.Raiz() / "outra";
+    teste::Escrever(outra / dec, "meu mais novo");
+    fs::create_directories(outra / xml);
+    dialogos->Chamadas.clear();
+    dialogos->RespostasArquivo = {arquivo.string(), outra.string()};
+    dialogos->RespostasPerguntar = {true, false, true};
+    dialogos->RespostasTexto = {codigo};
+    form->AoRestaurar();
+    ASSERT_FALSE(dialogos->Chamadas.empty());
+    EXPECT_EQ(dialogos->Chamadas.back().Tipo, TTipoDialogo::Avisar);
+    const std::string aviso = dialogos->Chamadas.back().Texto;
+    EXPECT_EQ(aviso.rfind("O backup nao pode ser restaurado.", 0), 0u);
+    EXPECT_NE(aviso.find("Nenhum arquivo da pasta foi alterado."), std::string::npos);
+    EXPECT_EQ(NomesNaPasta(outra), (std::vector<std::string>{dec, xml}));
+    EXPECT_EQ(LerBytes(outra / dec), TextoParaBytes("meu mais novo"));
+}
+
 TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     const auto form = Abrir();
     Configurar(*form);
@@ -804,6 +891,11 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     teste::Escrever(arquivoDanificado, std::string(danificado.begin(), danificado.end()));
     const fs::path naoBackup = ambiente.Raiz() / "texto.qnvb";
     teste::Escrever(naoBackup, "isto nao e um backup");
+    // A huge file that is not a backup (sparse: no bytes on disk) is refused
+    // by its first bytes, never read whole.
+    const fs::path enorme = ambiente.Raiz() / "filme.qnvb";
+    teste::Escrever(enorme, "isto nao e um backup");
+    fs::resize_file(enorme, uintmax_t{3} << 30);
     const fs::path pasta = ambiente.Raiz() / "restaurado";
     fs::create_directories(pasta);
 
@@ -826,6 +918,7 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     };
     const Caso casos[] = {
         {"nao e backup", naoBackup, {}, std::nullopt, false, 2, mensagemCabecalho},
+        {"enorme e nao e backup", enorme, {}, std::nullopt, false, 2, mensagemCabecalho},
         {"cabecalho recusado", arquivo, {false}, std::nullopt, false, 2, ""},
         {"segredo cancelado", arquivo, {true, true}, std::nullopt, false, 4, ""},
         {"senha errada",

@@ -406,12 +406,43 @@ TEST_F(FormContribuinte, CofreAbreAJanelaDoContribuinte) {
 
 // ---- Pending items ----
 
+// A manual marking of exercise 2025 for the CPF; returns its identifier.
+std::string MarcarFaltaDoInforme(const std::string& cpf) {
+    return TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
+        .Adicionar(cpf, 2025, "Falta o informe do banco", "", "", TSeveridade::svAtencao, {}, Momento());
+}
+
+// A silencings document that cannot be read is set aside by the first
+// change; the user is told where it went, once.
+TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {
+    const TDeclaranteGerado& d = ComCincoAnos();
+    const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
+    const std::string id = MarcarFaltaDoInforme(cpf);
+    ArmazemAtual()->Gravar("silenciamentos.json", "{ isto nao e json");
+    const auto form = Abrir(d);
+    const int linha = LinhaDaChave(*form, "manual#" + id);
+    ASSERT_GE(linha, 0);
+
+    dialogos->RespostasTexto = {std::string("conferido")};
+    SelecionarPendencia(*form, linha);
+    form->BtnSilenciar->click();
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Texto,
+              "O documento silenciamentos.json estava ilegivel e foi substituido. O texto anterior foi "
+              "guardado em silenciamentos.json.ilegivel.");
+    EXPECT_EQ(ArmazemAtual()->Ler("silenciamentos.json.ilegivel").rfind("{ isto nao e json", 0), 0u);
+
+    SelecionarPendencia(*form, LinhaDaChave(*form, "manual#" + id));
+    form->BtnReabrir->click();
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::Erro).empty());
+}
+
 TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     const TDeclaranteGerado& d = ComCincoAnos();
     const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
-    const std::string id =
-        TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
-            .Adicionar(cpf, 2025, "Falta o informe do banco", "", "", TSeveridade::svAtencao, {}, Momento());
+    const std::string id = MarcarFaltaDoInforme(cpf);
     const auto form = Abrir(d);
     const int n = form->ListaPendencias->rowCount();
     ASSERT_GT(n, 0);

@@ -469,6 +469,24 @@ TEST_F(FormRelacao, LogoDoEscritorioOuOPadrao) {
 
 // ---- Groups ----
 
+// A groups document that cannot be read is set aside by the first change;
+// the user is told where it went, once.
+TEST_F(FormRelacao, GruposIlegiveisGuardadosEAvisadosUmaVez) {
+    Gerar(3);
+    ArmazemAtual()->Gravar("grupos.json", "[ quebrado");
+    const auto form = Abrir();
+    dialogos->RespostasTexto = {std::string("Alfa"), std::string("Beta")};
+    form->AoClicarCriarGrupo();
+    form->AoClicarCriarGrupo();
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Texto,
+              "O documento grupos.json estava ilegivel e foi substituido. O texto anterior foi guardado em "
+              "grupos.json.ilegivel.");
+    EXPECT_EQ(form->CbGrupo->count(), 3);
+    EXPECT_TRUE(dialogos->DoTipo(TTipoDialogo::Erro).empty());
+}
+
 TEST_F(FormRelacao, CriarGrupoEAlternarMembros) {
     Gerar(12);
     const auto form = Abrir();
