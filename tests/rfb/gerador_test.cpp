@@ -135,10 +135,22 @@ TEST_F(SaidaDoGerador, IndicesTemUmaEntradaPorDeclaranteSalvoAsSituacoes) {
             EXPECT_EQ(entradas, esperadas);
             for (const TItemIndice& i : itens) {
                 if (i.Cpf.Digitos != d.Cpf) continue;
-                if (i.TemRecibo()) {
-                    EXPECT_EQ(i.NumReciboTransmitido, d.NumRecibo);
+                // The rectifying draft listed beside a transmitted original differs from it.
+                if (d.Caso == TCasoGerado::cgDuplicada && !i.TemRecibo()) {
+                    EXPECT_TRUE(i.DeclaracaoRetificadora);
+                    EXPECT_EQ(i.NumReciboDecRetif, d.NumRecibo);
+                    EXPECT_NE(i.TipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+                    continue;
                 }
+                // Otherwise the entry mirrors the declaration it lists.
+                EXPECT_EQ(i.NumReciboTransmitido, d.NumRecibo.empty() ? "0000000000" : d.NumRecibo);
                 EXPECT_EQ(i.DeclaracaoRetificadora, d.Caso == TCasoGerado::cgRetificadora);
+                EXPECT_EQ(i.TipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+                EXPECT_EQ(i.TipoDeclaracaoAES, TTipoDeclaracao::tdAjusteAnual);
+                EXPECT_EQ(i.ResultadoDeclaracao, ResultadoDeclaracaoDeTexto(d.Resultado));
+                EXPECT_EQ(i.Transmitida, !d.NumRecibo.empty());
+                EXPECT_EQ(i.ResultadoDeclaracao == TResultadoDeclaracao::rdNaoInformado,
+                          d.Caso == TCasoGerado::cgVazia);
             }
         }
     }
@@ -184,6 +196,8 @@ TEST_F(SaidaDoGerador, DeclaracoesSeLeemConformeASituacao) {
         EXPECT_EQ(declaracao.Identificacao.nome, d.Nome);
         EXPECT_EQ(declaracao.Identificacao.exercicio, d.Exercicio);
         EXPECT_EQ(declaracao.Identificacao.numReciboTransmitido, d.NumRecibo);
+        EXPECT_EQ(declaracao.Identificacao.tipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+        EXPECT_EQ(declaracao.Identificacao.resultadoDeclaracao, ResultadoDeclaracaoDeTexto(d.Resultado));
         if (d.Caso == TCasoGerado::cgVazia) continue;
         codificacoesLidas.insert(d.Codificacao);
         EXPECT_EQ(declaracao.Bens.Quantidade(), d.Bens);
@@ -210,6 +224,42 @@ TEST_F(SaidaDoGerador, DeclaracoesSeLeemConformeASituacao) {
     EXPECT_EQ(casos.size(), 9u);  // every situation in the output
     EXPECT_EQ(grupos, (std::set<std::string>{"01", "02", "03", "04", "05", "06", "07", "08", "99"}));
     EXPECT_EQ(codificacoesLidas, (std::set<std::string>{"ISO-8859-1", "UTF-8", "UTF-8 BOM", "windows-1252"}));
+}
+
+TEST_F(SaidaDoGerador, BemApontaParaOMesmoBemDoAnoAnterior) {
+    // Assets are added and dropped over the years, so an asset's place moves:
+    // the previous place must name the same asset in last year's declaration.
+    const auto legivel = [](const TDeclaranteGerado& d) {
+        return d.Bens > 0 && d.Caso != TCasoGerado::cgSemArquivo && d.Caso != TCasoGerado::cgXmlInvalido &&
+               d.Caso != TCasoGerado::cgIlegivel && d.Caso != TCasoGerado::cgVazia;
+    };
+    std::map<std::string, fs::path> de2024;
+    for (const TDeclaranteGerado& d : resultado_->Declarantes)
+        if (d.Exercicio == 2024 && legivel(d)) de2024[d.Cpf] = d.ArquivoXml;
+    int apontados = 0, deslocados = 0;
+    for (const TDeclaranteGerado& d : resultado_->Declarantes) {
+        if (d.Exercicio != 2025 || !legivel(d) || !de2024.contains(d.Cpf)) continue;
+        SCOPED_TRACE(d.Cpf);
+        TDeclaracao atual, anterior;
+        TErroDominio erro;
+        ASSERT_TRUE(TDeclaracaoXmlParser().Interpretar(sistema_.ReadAllText(d.ArquivoXml), atual, erro));
+        ASSERT_TRUE(TDeclaracaoXmlParser().Interpretar(sistema_.ReadAllText(de2024[d.Cpf]), anterior, erro));
+        for (const TBemItem& b : atual.Bens.Itens()) {
+            if (b.indiceAnterior.empty()) continue;
+            const auto& itens = anterior.Bens.Itens();
+            const auto doAno = std::find_if(itens.begin(), itens.end(),
+                                            [&](const TBemItem& a) { return a.indice == b.indiceAnterior; });
+            ASSERT_NE(doAno, itens.end()) << b.indiceAnterior;
+            // The files' encodings differ from year to year, so the asset is
+            // recognised by its kind and its carried value, not its text.
+            EXPECT_EQ(doAno->grupo + doAno->codigo, b.grupo + b.codigo);
+            EXPECT_EQ(doAno->valorExercicioAtual, b.valorExercicioAnterior);
+            ++apontados;
+            deslocados += b.indice != b.indiceAnterior;
+        }
+    }
+    EXPECT_GT(apontados, 0);
+    EXPECT_GT(deslocados, 0);  // the case the pairing must survive
 }
 
 TEST_F(SaidaDoGerador, RecibosOriginaisERetificadores) {

@@ -420,17 +420,30 @@ int64_t ImpostoTabela(int64_t base) {
     return 0;
 }
 
+// The fields the index repeats from the declaration's identification.
+struct TCamposIndice {
+    std::string tipoDeclaracao;  // "0" legal deductions, "1" simplified; empty for a declaration without data
+    std::string resultado;       // "IAR", "IAP", "SSI"; empty likewise
+    std::string prepreenchida;
+    std::string criacao;
+    std::string ultimoAcesso;
+};
+
 struct TConteudo {
     std::string xml;  // body in UTF-8, without the XML declaration
     TDeclaranteGerado resumo;
+    TCamposIndice indice;
 };
 
 struct TDadosDeclaracao {
     int exercicio = 0;
     std::string numRecibo;
     std::string numReciboRetificado;  // for a rectifying declaration
+    std::string numReciboAnterior;    // of the previous exercise's declaration
     bool vazia = false;
     int diaCriacao = 1;
+    // The taxation option: -1 the better one, 0 legal deductions, 1 simplified.
+    int opcao = -1;
 };
 
 // The declaration of one taxpayer in one exercise.
@@ -473,18 +486,23 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                       .T("ocupacaoPrincipal", "212")
                       .T("deficiente", "N"));
 
+    TCamposIndice& campos = c.indice;
+    campos.prepreenchida = s.Chance(50) ? "1" : "0";
+    campos.criacao = criacao;
+    campos.ultimoAcesso = Data(28, 4, dd.exercicio) + " 17:45:00";
     TAtributos identificador;
     identificador.T("cpf", MascaraCpf(p.cpf))
         .T("nome", p.nome)
         .T("exercicio", std::to_string(dd.exercicio))
         .T("numReciboTransmitido", dd.numRecibo)
+        .T("numeroReciboDecAnterior", dd.numReciboAnterior)
         .T("numReciboDecRetif", dd.numReciboRetificado)
         .T("tipoDeclaracaoAES", "A")
         .T("declaracaoRetificadora", dd.numReciboRetificado.empty() ? "0" : "1")
         .T("inNovaDeclaracao", "0")
-        .T("prepreenchida", s.Chance(50) ? "1" : "0")
+        .T("prepreenchida", campos.prepreenchida)
         .T("dataCriacao", criacao)
-        .T("dataUltimoAcesso", Data(28, 4, dd.exercicio));
+        .T("dataUltimoAcesso", campos.ultimoAcesso);
 
     if (dd.vazia) {
         x += Elemento("bens", TAtributos().T("tipoItens", "serpro.ppgd.irpf.bens.Bem"));
@@ -508,18 +526,23 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                   itens);
     r.Dependentes = static_cast<int>(p.dependentes.size());
 
-    // Assets: what the taxpayer had at the end of either year.
+    // Assets: what the taxpayer had at the end of either year. An asset
+    // carried from the previous declaration names its place there, which
+    // moves when an asset before it was added or dropped in between.
     itens.clear();
     int indice = 0;
+    int indiceAnterior = 0;
     int64_t rendAplicacoes = 0;
     for (const TBemModelo& b : p.bens) {
         const int64_t anterior = b.ValorEm(anoBase - 1);
         const int64_t atual = b.ValorEm(anoBase);
+        const bool naAnterior = b.ValorEm(anoBase - 2) != 0 || anterior != 0;
+        if (naAnterior) ++indiceAnterior;
         if (anterior == 0 && atual == 0) continue;
         ++indice;
         TAtributos a;
         a.T("grupo", b.grupo).T("codigo", b.codigo).T("indice", std::to_string(indice));
-        if (anterior != 0) a.T("indiceAnterior", std::to_string(indice));
+        if (anterior != 0) a.T("indiceAnterior", std::to_string(indiceAnterior));
         a.T("discriminacao", b.discriminacao)
             .D("valorExercicioAnterior", anterior)
             .D("valorExercicioAtual", atual);
@@ -726,12 +749,14 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
     const int64_t pago = irrf + carneLeao;
     const int64_t impostoCompleta = ImpostoTabela(baseCompleta);
     const int64_t impostoSimplificada = ImpostoTabela(baseSimplificada);
-    const bool completa = impostoCompleta <= impostoSimplificada;
+    const bool completa = dd.opcao < 0 ? impostoCompleta <= impostoSimplificada : dd.opcao == 0;
     const int64_t devido = completa ? impostoCompleta : impostoSimplificada;
     const int64_t restituir = std::max<int64_t>(0, pago - devido);
     const int64_t pagar = std::max<int64_t>(0, devido - pago);
     const char* resultado = restituir > 0 ? "IAR" : (pagar > 0 ? "IAP" : "SSI");
-    identificador.T("tipoDeclaracao", completa ? "0" : "1").T("resultadoDeclaracao", resultado);
+    campos.tipoDeclaracao = completa ? "0" : "1";
+    campos.resultado = resultado;
+    identificador.T("tipoDeclaracao", campos.tipoDeclaracao).T("resultadoDeclaracao", resultado);
     r.TotalRendimentos = rendTributaveis + totalIsentos + totalExclusiva;
 
     TAtributos calculo;
@@ -770,7 +795,7 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                                        .D("dependentes", deducaoDependentes)
                                                        .D("despesasMedicas", medicas)
                                                        .D("despesasInstrucao", instrucaoDedutivel)
-                                                       .D("previdenciaOficial", inss)) +
+                                                       .D("previdenciaOficial", completa ? inss : 0)) +
         Elemento("identificadorDeclaracao", identificador);
     x += Elemento("resumo", TAtributos(), resumo);
 
@@ -820,24 +845,25 @@ std::string TextoRecibo(const std::string& cpf, const std::string& numero, int d
            "\r\n";
 }
 
-std::string EntradaIndice(const TPessoa& p, int exercicio, const std::string& recibo,
-                          const std::string& retificado, const std::string& criacao, bool cpfComMascara) {
+// The index entry of one declaration, with the same identification the file holds.
+std::string EntradaIndice(const TPessoa& p, const TDadosDeclaracao& dd, const TCamposIndice& campos,
+                          bool cpfComMascara) {
     return Elemento("item", TAtributos()
                                 .T("cpf", cpfComMascara ? MascaraCpf(p.cpf) : p.cpf)
                                 .T("nome", p.nome)
-                                .T("exercicio", std::to_string(exercicio))
-                                .T("numReciboTransmitido", recibo.empty() ? "0000000000" : recibo)
-                                .T("numeroReciboDecAnterior", "")
-                                .T("numReciboDecRetif", retificado)
-                                .T("tipoDeclaracao", "0")
+                                .T("exercicio", std::to_string(dd.exercicio))
+                                .T("numReciboTransmitido", dd.numRecibo.empty() ? "0000000000" : dd.numRecibo)
+                                .T("numeroReciboDecAnterior", dd.numReciboAnterior)
+                                .T("numReciboDecRetif", dd.numReciboRetificado)
+                                .T("tipoDeclaracao", campos.tipoDeclaracao)
                                 .T("tipoDeclaracaoAES", "A")
-                                .T("resultadoDeclaracao", "")
-                                .T("declaracaoRetificadora", retificado.empty() ? "0" : "1")
+                                .T("resultadoDeclaracao", campos.resultado)
+                                .T("declaracaoRetificadora", dd.numReciboRetificado.empty() ? "0" : "1")
                                 .T("inNovaDeclaracao", "0")
-                                .T("prepreenchida", "0")
-                                .T("dataCriacao", criacao)
-                                .T("dataUltimoAcesso", criacao)
-                                .T("transmitida", recibo.empty() ? "0" : "1"));
+                                .T("prepreenchida", campos.prepreenchida)
+                                .T("dataCriacao", campos.criacao)
+                                .T("dataUltimoAcesso", campos.ultimoAcesso)
+                                .T("transmitida", dd.numRecibo.empty() ? "0" : "1"));
 }
 
 constexpr TCasoGerado kSituacoes[] = {
@@ -901,6 +927,8 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
     for (int i = 0; i < opcoes.Declarantes; ++i) pessoas.push_back(CriarPessoa(opcoes.Semente, i));
 
     TResultadoGerador resultado;
+    // Each declaration names the receipt of the taxpayer's previous one.
+    std::vector<std::string> recibosAnteriores(pessoas.size());
     for (size_t k = 0; k < exercicios.size(); ++k) {
         const int exercicio = exercicios[k];
         TSorteio s(opcoes.Semente * 31 + static_cast<uint64_t>(exercicio));
@@ -936,16 +964,19 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
             if (transmitida) dd.numRecibo = NumeroRecibo(s);
             if (caso == TCasoGerado::cgRetificadora) dd.numReciboRetificado = NumeroRecibo(s);
             dd.vazia = caso == TCasoGerado::cgVazia;
+            dd.numReciboAnterior = recibosAnteriores[static_cast<size_t>(i)];
+            recibosAnteriores[static_cast<size_t>(i)] = dd.numRecibo;
 
             TConteudo conteudo = MontarDeclaracao(p, dd, opcoes.Semente);
             TDeclaranteGerado r = std::move(conteudo.resumo);
+            r.TipoDeclaracao = conteudo.indice.tipoDeclaracao;
+            r.Resultado = conteudo.indice.resultado;
             r.Caso = caso;
             r.Codificacao = codificacao;
 
             const fs::path pasta = dados / p.cpf;
             fs::create_directories(pasta);
             const std::string bytes = Documento(conteudo.xml, codificacao);
-            const std::string criacao = Data(dd.diaCriacao, 3, exercicio) + " 10:00:00";
             const bool mascara = i % 3 == 0;
             const fs::path rascunho = pasta / (p.cpf + "-" + std::to_string(exercicio) + ".xml");
             const fs::path transmitido = pasta / (p.cpf + "-" + dd.numRecibo + ".xml");
@@ -969,16 +1000,20 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
                     fs::permissions(r.ArquivoXml, fs::perms::none);
                     break;
                 case TCasoGerado::cgDuplicada: {
-                    // The newer draft is listed first; the reader must still prefer the transmitted one.
+                    // A rectifying declaration begun after the original was sent and
+                    // not sent yet, with the other taxation option: its index entry
+                    // differs in type and figures. It is listed first; the reader
+                    // must still prefer the transmitted original.
                     r.ArquivoXml = transmitido;
                     Gravar(transmitido, bytes);
                     TDadosDeclaracao rascunhoDd = dd;
                     rascunhoDd.numRecibo.clear();
+                    rascunhoDd.numReciboRetificado = dd.numRecibo;
                     rascunhoDd.diaCriacao = dd.diaCriacao + 5;
-                    Gravar(rascunho,
-                           Documento(MontarDeclaracao(p, rascunhoDd, opcoes.Semente + 1).xml, codificacao));
-                    indice += EntradaIndice(p, exercicio, "", "",
-                                            Data(rascunhoDd.diaCriacao, 3, exercicio) + " 11:00:00", mascara);
+                    rascunhoDd.opcao = r.TipoDeclaracao == "0" ? 1 : 0;
+                    const TConteudo retificadora = MontarDeclaracao(p, rascunhoDd, opcoes.Semente + 1);
+                    Gravar(rascunho, Documento(retificadora.xml, codificacao));
+                    indice += EntradaIndice(p, rascunhoDd, retificadora.indice, mascara);
                     break;
                 }
                 case TCasoGerado::cgRetificadora: {
@@ -1012,7 +1047,7 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
             }
 
             if (caso != TCasoGerado::cgReciboSemIndice)
-                indice += EntradaIndice(p, exercicio, dd.numRecibo, dd.numReciboRetificado, criacao, mascara);
+                indice += EntradaIndice(p, dd, conteudo.indice, mascara);
             resultado.Declarantes.push_back(std::move(r));
         }
         Gravar(inst.ArquivoIndice,
