@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "analise/caixa.hpp"
+#include "analise/patrimonio.hpp"
 #include "domain/tipos.hpp"
 #include "infra/fs.hpp"
+#include "regras/motor.hpp"
 #include "rfb/declaracao_xml.hpp"
 #include "rfb/indice_xml.hpp"
+#include "rfb/leitor.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {
@@ -260,6 +264,47 @@ TEST_F(SaidaDoGerador, BemApontaParaOMesmoBemDoAnoAnterior) {
     }
     EXPECT_GT(apontados, 0);
     EXPECT_GT(deslocados, 0);  // the case the pairing must survive
+}
+
+TEST(GeradorDePastas, EscritorioComoUmDeVerdade) {
+    // Most declarations are clean, a few have one finding, and each kind of
+    // finding the generated data can show is there.
+    PastaGerada pasta("quenvar-gerador-escritorio");
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = 60;
+    opcoes.Semente = 1;
+    const TResultadoGerador gerado = GerarInstalacoes(pasta.Caminho(), opcoes);
+    TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), pasta.Caminho().string());
+    std::set<std::string> codigos;
+    int lidas = 0, limpas = 0, impeditivas = 0;
+    std::vector<uintmax_t> tamanhos;
+    for (const TDeclaranteGerado& d : gerado.Declarantes) {
+        const TLeituraDeclaracao r = leitor.LerDeclaracao(2025, TCpf::DeTexto(d.Cpf));
+        if (!r.Ok()) continue;
+        ++lidas;
+        tamanhos.push_back(fs::file_size(d.ArquivoXml));
+        TContextoAvaliacao ctx;
+        ctx.Declaracao = r.Declaracao.get();
+        ctx.TemArquivoRec = r.TemArquivoRec;
+        ctx.DataReferencia = TDataHora::DeCampos(2025, 5, 1, 12).Valor;  // within the deadline
+        ctx.Caixa = TAnalisadorCaixa().Analisar(*r.Declaracao);
+        ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(r.Declaracao.get(), nullptr);
+        const TResultadoRegras regras = TMotorRegras().Avaliar(ctx);
+        limpas += !regras.TemPendencias();
+        impeditivas += regras.TemImpeditivas();
+        for (const TOcorrencia& o : regras.Ocorrencias) codigos.insert(o.Codigo);
+    }
+    ASSERT_GT(lidas, 50);
+    EXPECT_GE(limpas * 10, lidas * 7);
+    EXPECT_LE(impeditivas * 10, lidas * 2);
+    for (const char* codigo : {"R-CONS-BEM-002", "R-CONS-DEP-001", "R-CONS-DIV-001", "R-CONS-PGTO-001",
+                               "R-FISC-CONS-001", "R-FISC-MED-001", "R-FISC-VPD-001", "R-TRANS-001"})
+        EXPECT_TRUE(codigos.contains(codigo)) << codigo;
+    // The size of the declaration program's own files: 30 to 60 KB for most.
+    std::sort(tamanhos.begin(), tamanhos.end());
+    EXPECT_GE(tamanhos[tamanhos.size() / 10], 30'000u);
+    EXPECT_LE(tamanhos.back(), 60'000u);
 }
 
 TEST_F(SaidaDoGerador, RecibosOriginaisERetificadores) {
