@@ -1,12 +1,12 @@
 #include "rfb/declaracao_xml.hpp"
 
+#include <array>
 #include <bitset>
 #include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 
 #include "rfb/documento_xml.hpp"
@@ -69,7 +69,9 @@ void Atribuir(T& alvo, const TCampo<T>& campo, std::string_view texto) {
 
 // A table's fields by attribute name. The declaration program writes every
 // field of a sheet, so an element carries dozens of attributes: they are
-// matched in one pass over the element instead of one search per field.
+// matched in one pass over the element, each name hashed as it is scanned
+// and looked up in a small open-addressed table, instead of one search of
+// the element per field.
 template <typename T>
 class TIndiceCampos {
   public:
@@ -77,9 +79,16 @@ class TIndiceCampos {
 
     explicit TIndiceCampos(std::span<const TCampo<T>> campos) : campos_(campos) {
         if (campos.size() > kMaximo) throw std::logic_error("tabela de campos grande demais");
-        for (size_t i = 0; i < campos.size(); ++i)
-            if (!porNome_.emplace(campos[i].atributo, i).second)
-                throw std::logic_error("campo repetido na tabela");
+        vagas_.fill(kLivre);
+        for (size_t i = 0; i < campos.size(); ++i) {
+            size_t v = Hash(campos[i].atributo) & (kVagas - 1);
+            while (vagas_[v] != kLivre) {
+                if (std::strcmp(campos[vagas_[v]].atributo, campos[i].atributo) == 0)
+                    throw std::logic_error("campo repetido na tabela");
+                v = (v + 1) & (kVagas - 1);
+            }
+            vagas_[v] = static_cast<uint8_t>(i);
+        }
     }
 
     // Every field from the element's attribute of its name, the first one
@@ -88,18 +97,34 @@ class TIndiceCampos {
         std::bitset<kMaximo> lidos;
         std::string limpo;
         for (const pugi::xml_attribute atributo : no.attributes()) {
-            const auto it = porNome_.find(std::string_view(atributo.name()));
-            if (it == porNome_.end() || lidos.test(it->second)) continue;
-            lidos.set(it->second);
-            Atribuir(alvo, campos_[it->second], TextoAparado(atributo.value(), limpo));
+            const char* nome = atributo.name();
+            for (size_t v = Hash(nome) & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
+                const size_t i = vagas_[v];
+                if (std::strcmp(campos_[i].atributo, nome) != 0) continue;
+                if (!lidos.test(i)) {
+                    lidos.set(i);
+                    Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo));
+                }
+                break;
+            }
         }
         for (size_t i = 0; i < campos_.size(); ++i)
             if (!lidos.test(i)) Atribuir(alvo, campos_[i], std::string_view());
     }
 
   private:
+    static constexpr size_t kVagas = 2 * kMaximo;
+    static constexpr uint8_t kLivre = 0xFF;
+
+    // FNV-1a over the name up to its terminating zero.
+    static size_t Hash(const char* nome) {
+        uint32_t h = 2166136261u;
+        for (; *nome != '\0'; ++nome) h = (h ^ static_cast<unsigned char>(*nome)) * 16777619u;
+        return h;
+    }
+
     std::span<const TCampo<T>> campos_;
-    std::unordered_map<std::string_view, size_t> porNome_;
+    std::array<uint8_t, kVagas> vagas_{};
 };
 
 // Reads the fields of one table; its index is built once, at first use.
