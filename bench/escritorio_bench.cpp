@@ -166,9 +166,13 @@ void Usar(TEscritorio& e) {
     DefinirArmazem(e.Armazem);
 }
 
+// The file's bytes in one read, as the program's file system reads them: a
+// floor that read byte by byte would flatter every ratio.
 std::string LerTexto(const fs::path& arquivo) {
     std::ifstream f(arquivo, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::string texto(static_cast<size_t>(fs::file_size(arquivo)), '\0');
+    f.read(texto.data(), static_cast<std::streamsize>(texto.size()));
+    return texto;
 }
 
 // Milliseconds pugixml alone takes to parse the given texts once each.
