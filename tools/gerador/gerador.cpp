@@ -339,7 +339,7 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.banco = s.Um(kBancos);
             b.discriminacao = "Aplicação em CDB no banco " + b.banco + " – liquidez diária";
             b.valorInicial = s.Centavos(500'000, 30'000'000);
-            b.taxaMilesimos = s.Entre(60, 130);
+            b.taxaMilesimos = s.Entre(60, 110);
             break;
         case 4:
             b.grupo = "05", b.codigo = "01";
@@ -355,14 +355,14 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.discriminacao = "Saldo em conta corrente no banco " + b.banco + ", agência " + b.agencia +
                               ", conta " + b.conta + "-" + b.dvConta;
             b.valorInicial = s.Centavos(10'000, 5'000'000);
-            b.taxaMilesimos = s.Entre(-200, 200);
+            b.taxaMilesimos = s.Entre(-80, 80);
             break;
         case 6:
             b.grupo = "07", b.codigo = "03";
             b.niEmpresa = MascaraCnpj(CnpjValido(s));
             b.discriminacao = "Cotas do fundo de investimento em ações “Horizonte Ibovespa”";
             b.valorInicial = s.Centavos(100'000, 10'000'000);
-            b.taxaMilesimos = s.Entre(-150, 250);
+            b.taxaMilesimos = s.Entre(-60, 100);
             break;
         case 7:
             b.grupo = "08", b.codigo = "01";
@@ -370,7 +370,7 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.discriminacao =
                 "Criptoativo Bitcoin (BTC), " + std::to_string(s.Entre(1, 90)) + " centésimos de unidade";
             b.valorInicial = s.Centavos(100'000, 8'000'000);
-            b.taxaMilesimos = s.Entre(0, 300);  // kept at cost: grows by purchases only
+            b.taxaMilesimos = s.Entre(0, 60);  // kept at cost: grows by purchases only
             break;
         default:
             b.grupo = "99", b.codigo = "99";
@@ -431,13 +431,15 @@ std::vector<TPagamentoModelo> PagamentosDaFamilia(TSorteio& s, const TPessoa& p)
     return r;
 }
 
-// The most a taxpayer spends in one year on what the cash analysis counts,
-// the floor for living costs included, in cents.
+// The most a taxpayer spends in one of the years an office declares on what
+// the cash analysis counts, the floor for living costs included, in cents.
+// The yield of fixed-income investments pays for its own growth.
 int64_t MaiorGastoAnual(const TPessoa& p) {
     int64_t maior = 0;
-    for (int ano = 2005; ano <= 2035; ++ano) {
+    for (int ano = 2016; ano <= 2026; ++ano) {
         int64_t gasto = 0;
-        for (const TBemModelo& b : p.bens) gasto += std::max<int64_t>(0, b.ValorEm(ano) - b.ValorEm(ano - 1));
+        for (const TBemModelo& b : p.bens)
+            if (b.grupo != "04") gasto += std::max<int64_t>(0, b.ValorEm(ano) - b.ValorEm(ano - 1));
         for (const TDividaModelo& d : p.dividas) gasto += ano > d.anoInicio ? d.pagamentoAnual : 0;
         for (const TPagamentoModelo& m : p.pagamentos) gasto += m.ValorEm(ano);
         maior = std::max(maior, gasto);
@@ -485,19 +487,23 @@ TPessoa CriarPessoa(uint64_t semente, int indice) {
 
     p.cnpjEmpregador = CnpjValido(s);
     p.nomeEmpregador = s.Um(kEmpresas);
-    p.salarioMensal = consumoBaixo ? s.Centavos(450'000, 500'000) : s.Centavos(350'000, 3'500'000);
+    // Most clients earn a middle-class pay; one in five earns well above it.
+    p.salarioMensal = consumoBaixo   ? s.Centavos(450'000, 500'000)
+                      : s.Chance(80) ? s.Centavos(350'000, 1'500'000)
+                                     : s.Centavos(1'500'000, 4'000'000);
     const int64_t salarioAnual = p.salarioMensal * 12;
 
     // Assets of consecutive groups from a point that moves with the taxpayer,
-    // so that every group appears across a few taxpayers. One bought for more
-    // than two years' pay was bought long ago, before the years declared.
+    // so that every group appears across a few taxpayers. One worth more
+    // than what a year's pay can save was bought long ago, before the years
+    // declared.
     // A family that lives on a modest pay holds a few assets and no company.
     const int nBens = consumoBaixo ? s.Entre(6, 9) : s.Entre(16, 28);
     for (int i = 0; i < nBens; ++i) {
         const int posicao = (indice + i) % 9;
         if (consumoBaixo && posicao == 2) continue;
         TBemModelo b = BemDoGrupo(posicao, s, p);
-        if (b.valorInicial > 2 * salarioAnual || consumoBaixo) b.anoAquisicao = s.Entre(2000, 2012);
+        if (b.valorInicial > salarioAnual * 2 / 5 || consumoBaixo) b.anoAquisicao = s.Entre(2000, 2012);
         if (consumoBaixo) b.taxaMilesimos = 0;
         // Descriptions say how and from whom the asset came, as accountants write them.
         b.discriminacao += ". Adquirido em " + Data(15, 6, b.anoAquisicao) + " de " + NomePessoa(s) +
@@ -546,10 +552,10 @@ TPessoa CriarPessoa(uint64_t semente, int indice) {
     if (p.achado == TAchado::acNiInvalido) p.pagamentos.front().ni = "11.111.111/1111-00";
 
     // The pay covers what the taxpayer spends, with room for living costs;
-    // what is left after tax and pension is at least 60% of it. A surgery
+    // what is left after tax and pension is at least 70% of it. A surgery
     // of 35% of the taxable income takes another share.
     if (p.achado != TAchado::acDescoberto && !consumoBaixo) {
-        const int64_t parcela = p.achado == TAchado::acDespesaMedica ? 25 : 60;
+        const int64_t parcela = p.achado == TAchado::acDespesaMedica ? 35 : 70;
         const int64_t necessario = MaiorGastoAnual(p) * 100 / parcela / 12;
         p.salarioMensal = std::max(p.salarioMensal, necessario);
     }
