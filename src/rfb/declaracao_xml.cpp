@@ -1,5 +1,6 @@
 #include "rfb/declaracao_xml.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
@@ -541,12 +542,19 @@ void LerColecaoRendPJ(const pugi::xml_node& no, TRendPJ& colecao, bool dependent
 void LerRendPF(const pugi::xml_node& no, TRendPF& rend) {
     if (!no) return;
     LerCampos<kRendPF>(no, rend);
-    for (int m = 1; m <= 12; ++m) {
-        const std::string nome = NomeMes(m);
-        const pugi::xml_node mesNo = Filho(no, nome.c_str());
-        if (!mesNo) continue;
-        TMesRendPF& mes = rend.Mes(m);
-        mes.mes = m;
+    // One pass over the children: each month from the first element of its name.
+    std::array<std::string, 12> nomes;
+    for (int m = 1; m <= 12; ++m) nomes[static_cast<size_t>(m - 1)] = NomeMes(m);
+    std::bitset<12> lidos;
+    for (const pugi::xml_node mesNo : no.children()) {
+        if (mesNo.type() != pugi::node_element) continue;
+        const auto nome = std::find(nomes.begin(), nomes.end(), std::string_view(mesNo.name()));
+        if (nome == nomes.end()) continue;
+        const size_t indice = static_cast<size_t>(nome - nomes.begin());
+        if (lidos.test(indice)) continue;
+        lidos.set(indice);
+        TMesRendPF& mes = rend.Mes(static_cast<int>(indice) + 1);
+        mes.mes = static_cast<int>(indice) + 1;
         LerCampos<kMes>(mesNo, mes);
     }
 }
