@@ -166,9 +166,13 @@ void Usar(TEscritorio& e) {
     DefinirArmazem(e.Armazem);
 }
 
+// The file's bytes in one read, as the program's file system reads them: a
+// floor that read byte by byte would flatter every ratio.
 std::string LerTexto(const fs::path& arquivo) {
     std::ifstream f(arquivo, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::string texto(static_cast<size_t>(fs::file_size(arquivo)), '\0');
+    f.read(texto.data(), static_cast<std::streamsize>(texto.size()));
+    return texto;
 }
 
 // Milliseconds pugixml alone takes to parse the given texts once each.
@@ -179,6 +183,22 @@ double PisoPugixmlMs(const std::vector<std::string>& textos) {
         benchmark::DoNotOptimize(doc.load_buffer(t.data(), t.size()));
     }
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// Milliseconds pugixml takes to parse one text, averaged over enough parses
+// to last 20 ms: a single parse is too short to time on its own.
+double PisoDeUmTextoMs(const std::string& texto) {
+    int vezes = 0;
+    const auto inicio = std::chrono::steady_clock::now();
+    double decorrido = 0;
+    do {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(texto.data(), texto.size()));
+        ++vezes;
+        decorrido =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+    } while (decorrido < 20.0);
+    return decorrido / vezes;
 }
 
 // Reading the files and parsing them with pugixml, the floor of any load.
@@ -208,14 +228,27 @@ double PisoDoExercicioMs(const TEscritorio& e) {
     return MelhorDe([&] { return PisoArquivosMs(arquivos); });
 }
 
-void Relatar(benchmark::State& state, int declaracoes, double pisoMs, double pico) {
+// Wall time of the measured loop, taken around it: the library gives a
+// benchmark no way to read its own elapsed time.
+class TCronometro {
+  public:
+    double Ms() const {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio_).count();
+    }
+
+  private:
+    std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
+};
+
+void Relatar(benchmark::State& state, double lacoMs, int declaracoes, double pisoMs, double pico) {
+    const double porIteracaoMs =
+        lacoMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["decl/s"] =
         benchmark::Counter(static_cast<double>(declaracoes), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["piso_ms"] = pisoMs;
     state.counters["pico_mb"] = pico;
-    // Wall time of one iteration over the floor: (time / iterations) / floor.
-    state.counters["x_piso"] = benchmark::Counter(
-        pisoMs / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Wall time of one iteration over the floor, a plain ratio.
+    state.counters["x_piso"] = porIteracaoMs / pisoMs;
 }
 
 // ---- Benchmarks ----------------------------------------------------------------
@@ -225,6 +258,7 @@ void BM_Indice(benchmark::State& state) {
     const std::string texto = LerTexto(e.ArquivoIndice);
     size_t itens = 0;
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         std::vector<TItemIndice> lista;
         TErroDominio erro;
@@ -232,13 +266,17 @@ void BM_Indice(benchmark::State& state) {
         itens = lista.size();
         benchmark::DoNotOptimize(lista.data());
     }
-    Relatar(state, static_cast<int>(itens), MelhorDe([&] { return PisoPugixmlMs({texto}); }), PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, static_cast<int>(itens), MelhorDe([&] { return PisoDeUmTextoMs(texto); }), pico);
 }
 
 void BM_Declaracao(benchmark::State& state) {
     TEscritorio& e = Escritorio(1000);
     const std::string texto = LerTexto(e.ArquivosXml.front());
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         TDeclaracao decl;
         TErroDominio erro;
@@ -246,8 +284,11 @@ void BM_Declaracao(benchmark::State& state) {
             state.SkipWithError(erro.Mensagem.c_str());
         benchmark::DoNotOptimize(&decl);
     }
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
     state.counters["bytes"] = static_cast<double>(texto.size());
-    Relatar(state, 1, MelhorDe([&] { return PisoPugixmlMs({texto}); }), PicoMb());
+    Relatar(state, lacoMs, 1, MelhorDe([&] { return PisoDeUmTextoMs(texto); }), pico);
 }
 
 // Every declaration of the newest exercise through the reader facade, as
@@ -262,6 +303,7 @@ void BM_CarregarExercicio(benchmark::State& state) {
         leitor.LerIndice(kExercicio, indice, erro);
     }
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
         const TLeitorRfb::TCarga carga(leitor);
@@ -269,7 +311,10 @@ void BM_CarregarExercicio(benchmark::State& state) {
         for (const auto& item : indice) lidas += leitor.LerDeclaracao(kExercicio, item.Cpf).Ok() ? 1 : 0;
         benchmark::DoNotOptimize(lidas);
     }
-    Relatar(state, static_cast<int>(indice.size()), PisoDoExercicioMs(e), PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, static_cast<int>(indice.size()), PisoDoExercicioMs(e), pico);
 }
 
 // The cash and wealth analyses and the rules of declarations already read.
@@ -286,6 +331,7 @@ void BM_RegrasEAnalises(benchmark::State& state) {
     }
     const TMotorRegras motor;
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         int ocorrencias = 0;
         for (const auto& decl : modelos) {
@@ -298,8 +344,11 @@ void BM_RegrasEAnalises(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ocorrencias);
     }
-    Relatar(state, static_cast<int>(modelos.size()), MelhorDe([&] { return PisoPugixmlMs(textos); }),
-            PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, static_cast<int>(modelos.size()), MelhorDe([&] { return PisoPugixmlMs(textos); }),
+            pico);
 }
 
 // The office portfolio of the newest exercise with its fees and settlements.
@@ -308,6 +357,7 @@ void BM_Carteira(benchmark::State& state) {
     Usar(e);
     size_t linhas = 0;
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem);
         servico.Relogio = [] { return 46000.5; };
@@ -317,7 +367,10 @@ void BM_Carteira(benchmark::State& state) {
         linhas = carteira.size();
         benchmark::DoNotOptimize(carteira.data());
     }
-    Relatar(state, static_cast<int>(linhas), PisoDoExercicioMs(e), PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, static_cast<int>(linhas), PisoDoExercicioMs(e), pico);
 }
 
 // The declarant list of the newest exercise.
@@ -326,6 +379,7 @@ void BM_RelacaoDeclarantes(benchmark::State& state) {
     Usar(e);
     size_t linhas = 0;
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem);
         relacao.Relogio = [] { return 46000.5; };
@@ -333,7 +387,10 @@ void BM_RelacaoDeclarantes(benchmark::State& state) {
         linhas = relacao.Linhas().size();
         benchmark::DoNotOptimize(linhas);
     }
-    Relatar(state, static_cast<int>(linhas), PisoDoExercicioMs(e), PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, static_cast<int>(linhas), PisoDoExercicioMs(e), pico);
 }
 
 // One taxpayer's five exercises, as the taxpayer window opens them.
@@ -358,13 +415,17 @@ void BM_Contribuinte(benchmark::State& state) {
     }
     for (const auto& inst : e.Gerado.Instalacoes) arquivos.push_back(inst.ArquivoIndice);
     ZerarPico();
+    const TCronometro laco;
     for (auto _ : state) {
         TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem);
         carregador.Relogio = [] { return 46000.5; };
         const TSerieContribuinte serie = carregador.Carregar(TCpf::DeTexto(cpf), kExercicio);
         benchmark::DoNotOptimize(&serie);
     }
-    Relatar(state, 5, MelhorDe([&] { return PisoArquivosMs(arquivos); }), PicoMb());
+    // Taken before the floor is measured, which allocates too.
+    const double lacoMs = laco.Ms();
+    const double pico = PicoMb();
+    Relatar(state, lacoMs, 5, MelhorDe([&] { return PisoArquivosMs(arquivos); }), pico);
 }
 
 }  // namespace

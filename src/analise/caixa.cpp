@@ -44,9 +44,13 @@ TResultadoCaixa TAnalisadorCaixa::Analisar(const TDeclaracao& decl) const {
         TValor::Somar(TValor::Somar(TValor::Somar(calculo.totalImpostoPago, calculo.saldoImpostoPagar),
                                     decl.ImpostoPago.impostoComplementar),
                       decl.ImpostoPago.impostoPagoExterior);
-    const TValor d4 =
-        Ou(tributaveis.previdenciaOficial, TValor::Somar(decl.RendPJ.Titular.SomaContribuicaoPrev(),
-                                                         decl.RendPJ.Dependentes.SomaContribuicaoPrev()));
+    // A simplified declaration stores its summary's official pension as an
+    // informed zero, while the contributions stay on the company sheets.
+    const TValor previdencia = tributaveis.previdenciaOficial;
+    const TValor d4 = previdencia.ComoNumero() > 0
+                          ? previdencia
+                          : TValor::Somar(decl.RendPJ.Titular.SomaContribuicaoPrev(),
+                                          decl.RendPJ.Dependentes.SomaContribuicaoPrev());
     const TValor d5 = decl.Pagamentos.SomaPago();
     const TValor d6 = decl.Doacoes.TotalDoado();
 

@@ -1,7 +1,11 @@
 #include "rfb/declaracao_xml.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,8 +43,7 @@ TVisitante(F...) -> TVisitante<F...>;
 // document, or into limpo when it had to be made valid UTF-8. Trimming first
 // gives what trimming the cleaned text gives: blanks are never part of a
 // broken sequence.
-std::string_view TextoDoAtributo(const pugi::xml_node& no, const char* nome, std::string& limpo) {
-    std::string_view v = no.attribute(nome).value();
+std::string_view TextoAparado(std::string_view v, std::string& limpo) {
     const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!v.empty() && branco(v.front())) v.remove_prefix(1);
     while (!v.empty() && branco(v.back())) v.remove_suffix(1);
@@ -50,28 +53,86 @@ std::string_view TextoDoAtributo(const pugi::xml_node& no, const char* nome, std
 }
 
 template <typename T>
-void LerCampos(const pugi::xml_node& no, T& alvo, std::span<const TCampo<T>> campos) {
-    std::string limpo;
-    for (const TCampo<T>& campo : campos) {
-        const std::string_view texto = TextoDoAtributo(no, campo.atributo, limpo);
-        std::visit(TVisitante{
-                       [&](std::string T::*m) { (alvo.*m).assign(texto); },
-                       [&](TValor T::*m) { alvo.*m = TValor::DeTexto(texto); },
-                       [&](TDataHora T::*m) { alvo.*m = TDataHora::DeTexto(texto); },
-                       [&](int T::*m) { alvo.*m = InteiroDeTexto(texto); },
-                       [&](TCpf T::*m) { alvo.*m = TCpf::DeTexto(texto); },
-                       [&](bool T::*m) { alvo.*m = FlagDeTexto(texto); },
-                       [&](TOpcaoTributacao T::*m) { alvo.*m = OpcaoTributacaoDeTexto(texto); },
-                       [&](TTipoDeclaracao T::*m) { alvo.*m = TipoDeclaracaoDeTexto(texto); },
-                       [&](TResultadoDeclaracao T::*m) { alvo.*m = ResultadoDeclaracaoDeTexto(texto); },
-                   },
-                   campo.membro);
-    }
+void Atribuir(T& alvo, const TCampo<T>& campo, std::string_view texto) {
+    std::visit(TVisitante{
+                   [&](std::string T::*m) { (alvo.*m).assign(texto); },
+                   [&](TValor T::*m) { alvo.*m = TValor::DeTexto(texto); },
+                   [&](TDataHora T::*m) { alvo.*m = TDataHora::DeTexto(texto); },
+                   [&](int T::*m) { alvo.*m = InteiroDeTexto(texto); },
+                   [&](TCpf T::*m) { alvo.*m = TCpf::DeTexto(texto); },
+                   [&](bool T::*m) { alvo.*m = FlagDeTexto(texto); },
+                   [&](TOpcaoTributacao T::*m) { alvo.*m = OpcaoTributacaoDeTexto(texto); },
+                   [&](TTipoDeclaracao T::*m) { alvo.*m = TipoDeclaracaoDeTexto(texto); },
+                   [&](TResultadoDeclaracao T::*m) { alvo.*m = ResultadoDeclaracaoDeTexto(texto); },
+               },
+               campo.membro);
 }
 
-template <typename T, size_t N>
-void LerCampos(const pugi::xml_node& no, T& alvo, const TCampo<T> (&campos)[N]) {
-    LerCampos(no, alvo, std::span<const TCampo<T>>(campos, N));
+// A table's fields by attribute name. The declaration program writes every
+// field of a sheet, so an element carries dozens of attributes: they are
+// matched in one pass over the element, each name hashed as it is scanned
+// and looked up in a small open-addressed table, instead of one search of
+// the element per field.
+template <typename T>
+class TIndiceCampos {
+  public:
+    static constexpr size_t kMaximo = 64;
+
+    explicit TIndiceCampos(std::span<const TCampo<T>> campos) : campos_(campos) {
+        if (campos.size() > kMaximo) throw std::logic_error("tabela de campos grande demais");
+        vagas_.fill(kLivre);
+        for (size_t i = 0; i < campos.size(); ++i) {
+            size_t v = Hash(campos[i].atributo) & (kVagas - 1);
+            while (vagas_[v] != kLivre) {
+                if (std::strcmp(campos[vagas_[v]].atributo, campos[i].atributo) == 0)
+                    throw std::logic_error("campo repetido na tabela");
+                v = (v + 1) & (kVagas - 1);
+            }
+            vagas_[v] = static_cast<uint8_t>(i);
+        }
+    }
+
+    // Every field from the element's attribute of its name, the first one
+    // when a name repeats; a missing attribute counts as empty text.
+    void Ler(const pugi::xml_node& no, T& alvo) const {
+        std::bitset<kMaximo> lidos;
+        std::string limpo;
+        for (const pugi::xml_attribute atributo : no.attributes()) {
+            const char* nome = atributo.name();
+            for (size_t v = Hash(nome) & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
+                const size_t i = vagas_[v];
+                if (std::strcmp(campos_[i].atributo, nome) != 0) continue;
+                if (!lidos.test(i)) {
+                    lidos.set(i);
+                    Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo));
+                }
+                break;
+            }
+        }
+        for (size_t i = 0; i < campos_.size(); ++i)
+            if (!lidos.test(i)) Atribuir(alvo, campos_[i], std::string_view());
+    }
+
+  private:
+    static constexpr size_t kVagas = 2 * kMaximo;
+    static constexpr uint8_t kLivre = 0xFF;
+
+    // FNV-1a over the name up to its terminating zero.
+    static size_t Hash(const char* nome) {
+        uint32_t h = 2166136261u;
+        for (; *nome != '\0'; ++nome) h = (h ^ static_cast<unsigned char>(*nome)) * 16777619u;
+        return h;
+    }
+
+    std::span<const TCampo<T>> campos_;
+    std::array<uint8_t, kVagas> vagas_{};
+};
+
+// Reads the fields of one table; its index is built once, at first use.
+template <const auto& kCampos, typename T>
+void LerCampos(const pugi::xml_node& no, T& alvo) {
+    static const TIndiceCampos<T> indice{std::span<const TCampo<T>>(kCampos)};
+    indice.Ler(no, alvo);
 }
 
 bool TerminaSemCaixa(std::string_view texto, std::string_view sufixo) {
@@ -460,34 +521,41 @@ const TCampo<TDoacoes> kDoacoesEleitorais[] = {{"totalDoacoes", &TDoacoes::total
 
 // Reads a sheet's own attributes when the element exists; a missing sheet
 // leaves its part as created.
-template <typename T, size_t N>
-void LerSeExiste(const pugi::xml_node& no, T& alvo, const TCampo<T> (&campos)[N]) {
-    if (no) LerCampos(no, alvo, campos);
+template <const auto& kCampos, typename T>
+void LerSeExiste(const pugi::xml_node& no, T& alvo) {
+    if (no) LerCampos<kCampos>(no, alvo);
 }
 
 void LerColecaoRendPJ(const pugi::xml_node& no, TRendPJ& colecao, bool dependentes) {
     if (!no) return;
-    LerCampos(no, colecao, kColecaoRendPJ);
+    LerCampos<kColecaoRendPJ>(no, colecao);
     ParaCadaItem(no, [&](const pugi::xml_node& itemNo) {
         TRendPJItem& item = colecao.Adicionar();
         item.niFontePagadora = Aparar(AtributoXml(itemNo, "NIFontePagadora"));
         if (item.niFontePagadora.empty())
             item.niFontePagadora = Aparar(AtributoXml(itemNo, "niFontePagadora"));
-        LerCampos(itemNo, item, kRendPJItem);
-        if (dependentes) LerCampos(itemNo, item, kRendPJItemDependente);
+        LerCampos<kRendPJItem>(itemNo, item);
+        if (dependentes) LerCampos<kRendPJItemDependente>(itemNo, item);
     });
 }
 
 void LerRendPF(const pugi::xml_node& no, TRendPF& rend) {
     if (!no) return;
-    LerCampos(no, rend, kRendPF);
-    for (int m = 1; m <= 12; ++m) {
-        const std::string nome = NomeMes(m);
-        const pugi::xml_node mesNo = Filho(no, nome.c_str());
-        if (!mesNo) continue;
-        TMesRendPF& mes = rend.Mes(m);
-        mes.mes = m;
-        LerCampos(mesNo, mes, kMes);
+    LerCampos<kRendPF>(no, rend);
+    // One pass over the children: each month from the first element of its name.
+    std::array<std::string, 12> nomes;
+    for (int m = 1; m <= 12; ++m) nomes[static_cast<size_t>(m - 1)] = NomeMes(m);
+    std::bitset<12> lidos;
+    for (const pugi::xml_node mesNo : no.children()) {
+        if (mesNo.type() != pugi::node_element) continue;
+        const auto nome = std::find(nomes.begin(), nomes.end(), std::string_view(mesNo.name()));
+        if (nome == nomes.end()) continue;
+        const size_t indice = static_cast<size_t>(nome - nomes.begin());
+        if (lidos.test(indice)) continue;
+        lidos.set(indice);
+        TMesRendPF& mes = rend.Mes(static_cast<int>(indice) + 1);
+        mes.mes = static_cast<int>(indice) + 1;
+        LerCampos<kMes>(mesNo, mes);
     }
 }
 
@@ -501,79 +569,79 @@ void LerQuadros(const pugi::xml_node& no, TQuadros& quadros) {
         if (!TerminaSemCaixa(nome, kSufixo)) continue;
         const std::string quadro(nome.substr(0, nome.size() - kSufixo.size()));
         ParaCadaItem(tabela, [&](const pugi::xml_node& itemNo) {
-            LerCampos(itemNo, quadros.Adicionar(quadro), kQuadro);
+            LerCampos<kQuadro>(itemNo, quadros.Adicionar(quadro));
         });
     }
 }
 
 void LerResumo(const pugi::xml_node& no, TDeclaracao& d) {
     if (!no) return;
-    LerSeExiste(Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes, kOutrasInformacoes);
-    LerSeExiste(Filho(no, "calculoImposto"), d.Resumo.CalculoImposto, kCalculoImposto);
-    LerSeExiste(Filho(no, "rendimentosTributaveisDeducoes"), d.Resumo.RendimentosTributaveisDeducoes,
-                kRendimentosTributaveisDeducoes);
-    LerSeExiste(Filho(no, "identificadorDeclaracao"), d.Identificacao, kIdentificador);
+    LerSeExiste<kOutrasInformacoes>(Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes);
+    LerSeExiste<kCalculoImposto>(Filho(no, "calculoImposto"), d.Resumo.CalculoImposto);
+    LerSeExiste<kRendimentosTributaveisDeducoes>(Filho(no, "rendimentosTributaveisDeducoes"),
+                                                 d.Resumo.RendimentosTributaveisDeducoes);
+    LerSeExiste<kIdentificador>(Filho(no, "identificadorDeclaracao"), d.Identificacao);
 }
 
 void LerPartes(const pugi::xml_node& raiz, TDeclaracao& d) {
-    LerCampos(raiz, d, kRaiz);
-    LerSeExiste(Filho(raiz, "contribuinte"), d.Contribuinte, kContribuinte);
+    LerCampos<kRaiz>(raiz, d);
+    LerSeExiste<kContribuinte>(Filho(raiz, "contribuinte"), d.Contribuinte);
 
     if (const pugi::xml_node no = Filho(raiz, "dependentes")) {
-        LerCampos(no, d.Dependentes, kDependentes);
+        LerCampos<kDependentes>(no, d.Dependentes);
         ParaCadaItem(no,
-                     [&](const pugi::xml_node& i) { LerCampos(i, d.Dependentes.Adicionar(), kDependente); });
+                     [&](const pugi::xml_node& i) { LerCampos<kDependente>(i, d.Dependentes.Adicionar()); });
     }
     if (const pugi::xml_node no = FolhaDoTipo(raiz, "bens", ".bens.Bem")) {
-        LerCampos(no, d.Bens, kBens);
+        LerCampos<kBens>(no, d.Bens);
         ParaCadaItem(no, [&](const pugi::xml_node& i) {
             TBemItem& bem = d.Bens.Adicionar();
-            LerCampos(i, bem, kBem);
+            LerCampos<kBem>(i, bem);
             bem.atualizadoValorBem = !Aparar(AtributoXml(i, "atualizadoValorBem")).empty();
         });
     }
     if (const pugi::xml_node no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
-        LerCampos(no, d.Dividas, kDividas);
-        ParaCadaItem(no, [&](const pugi::xml_node& i) { LerCampos(i, d.Dividas.Adicionar(), kDivida); });
+        LerCampos<kDividas>(no, d.Dividas);
+        ParaCadaItem(no, [&](const pugi::xml_node& i) { LerCampos<kDivida>(i, d.Dividas.Adicionar()); });
     }
     if (const pugi::xml_node no = Filho(raiz, "pagamentos")) {
-        LerCampos(no, d.Pagamentos, kPagamentos);
+        LerCampos<kPagamentos>(no, d.Pagamentos);
         ParaCadaItem(no,
-                     [&](const pugi::xml_node& i) { LerCampos(i, d.Pagamentos.Adicionar(), kPagamento); });
+                     [&](const pugi::xml_node& i) { LerCampos<kPagamento>(i, d.Pagamentos.Adicionar()); });
     }
     if (const pugi::xml_node no = Filho(raiz, "rendPJ")) {
-        LerCampos(no, d.RendPJ, kRendPJs);
+        LerCampos<kRendPJs>(no, d.RendPJ);
         LerColecaoRendPJ(Filho(no, "colecaoRendPJTitular"), d.RendPJ.Titular, false);
         LerColecaoRendPJ(Filho(no, "colecaoRendPJDependente"), d.RendPJ.Dependentes, true);
     }
     LerRendPF(Filho(raiz, "rendPFTitular"), d.RendPFTitular);
     LerRendPF(Filho(raiz, "rendPFDependente"), d.RendPFDependentes);
     if (const pugi::xml_node no = Filho(raiz, "rendAcm")) {
-        LerCampos(no, d.RendAcm, kRendAcm);
-        LerSeExiste(Filho(no, "colecaoRendAcmTitular"), d.RendAcm, kRendAcmTitular);
-        LerSeExiste(Filho(no, "colecaoRendAcmDependente"), d.RendAcm, kRendAcmDependente);
+        LerCampos<kRendAcm>(no, d.RendAcm);
+        LerSeExiste<kRendAcmTitular>(Filho(no, "colecaoRendAcmTitular"), d.RendAcm);
+        LerSeExiste<kRendAcmDependente>(Filho(no, "colecaoRendAcmDependente"), d.RendAcm);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendPJComExigibilidade")) {
-        LerSeExiste(Filho(no, "colecaoRendPJComExigibilidadeTitular"), d.RendPJExigibilidade,
-                    kExigibilidadeTitular);
-        LerSeExiste(Filho(no, "colecaoRendPJComExigibilidadeDependente"), d.RendPJExigibilidade,
-                    kExigibilidadeDependente);
+        LerSeExiste<kExigibilidadeTitular>(Filho(no, "colecaoRendPJComExigibilidadeTitular"),
+                                           d.RendPJExigibilidade);
+        LerSeExiste<kExigibilidadeDependente>(Filho(no, "colecaoRendPJComExigibilidadeDependente"),
+                                              d.RendPJExigibilidade);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendIsentos")) {
-        LerCampos(no, d.RendIsentos, kRendIsentos);
+        LerCampos<kRendIsentos>(no, d.RendIsentos);
         LerQuadros(no, d.RendIsentos.Quadros);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendTributacaoExclusiva")) {
-        LerCampos(no, d.RendTributacaoExclusiva, kRendTributacaoExclusiva);
+        LerCampos<kRendTributacaoExclusiva>(no, d.RendTributacaoExclusiva);
         LerQuadros(no, d.RendTributacaoExclusiva.Quadros);
     }
-    LerSeExiste(Filho(raiz, "impostoPago"), d.ImpostoPago, kImpostoPago);
+    LerSeExiste<kImpostoPago>(Filho(raiz, "impostoPago"), d.ImpostoPago);
     LerResumo(Filho(raiz, "resumo"), d);
-    LerSeExiste(Filho(raiz, "comparativo"), d.Comparativo, kComparativo);
-    LerSeExiste(Filho(raiz, "doacoes"), d.Doacoes, kDoacoes);
-    LerSeExiste(Filho(raiz, "colecaoEstatutoCriancaAdolescente"), d.Doacoes, kDoacoesEca);
-    LerSeExiste(Filho(raiz, "colecaoEstatutoIdoso"), d.Doacoes, kDoacoesIdoso);
-    LerSeExiste(Filho(raiz, "doacoesEleitorais"), d.Doacoes, kDoacoesEleitorais);
+    LerSeExiste<kComparativo>(Filho(raiz, "comparativo"), d.Comparativo);
+    LerSeExiste<kDoacoes>(Filho(raiz, "doacoes"), d.Doacoes);
+    LerSeExiste<kDoacoesEca>(Filho(raiz, "colecaoEstatutoCriancaAdolescente"), d.Doacoes);
+    LerSeExiste<kDoacoesIdoso>(Filho(raiz, "colecaoEstatutoIdoso"), d.Doacoes);
+    LerSeExiste<kDoacoesEleitorais>(Filho(raiz, "doacoesEleitorais"), d.Doacoes);
 }
 
 // A declaration is empty when it has no item in the asset, debt or payment

@@ -215,8 +215,9 @@ bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::s
         utf8.clear();
         utf8.reserve(corpo.size() + corpo.size() / 8);
         for (size_t i = 0; i < corpo.size(); ++i) {
-            // A run of ASCII is copied as it is.
+            // A run of ASCII is copied as it is, found eight bytes at a time.
             size_t fim = i;
+            while (fim + 8 <= corpo.size() && OitoAscii(corpo.data() + fim)) fim += 8;
             while (fim < corpo.size() && static_cast<unsigned char>(corpo[fim]) < 0x80) ++fim;
             if (fim > i) {
                 utf8.append(corpo.substr(i, fim - i));

@@ -280,10 +280,9 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
             continue;
         }
     }
-    if (escolhido) {
-        if (escolhido->Valido) resultado.DataRecibo = escolhido->DataHora;
-        if (!escolhido->Numero.empty()) resultado.NumRecibo = escolhido->Numero;
-    }
+    // The number stays the index's: the backup header and the windows must
+    // agree on it whatever the receipt file holds.
+    if (escolhido && escolhido->Valido) resultado.DataRecibo = escolhido->DataHora;
 
     // The declaration file.
     const std::vector<fs::path> arquivos =

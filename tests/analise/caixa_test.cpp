@@ -137,9 +137,6 @@ TEST(TAnalisadorCaixa, AlternativasQuandoOPrimeiroValorFalta) {
     // D2 from the debts' payments when the sheet has no declared total.
     d.Dividas.Adicionar().valorPgtoAnual = Reais(300);
     d.Dividas.Adicionar().valorPgtoAnual = Reais(200);
-    // An informed zero stops the fallback of D4.
-    d.Resumo.RendimentosTributaveisDeducoes.previdenciaOficial = TValor::Zero();
-    d.RendPJ.Titular.Item(0).contribuicaoPrevOficial = Reais(4400);
     // D3 adds the complementary tax even when the other parts are absent.
     d.ImpostoPago.impostoComplementar = Reais(250);
 
@@ -149,7 +146,33 @@ TEST(TAnalisadorCaixa, AlternativasQuandoOPrimeiroValorFalta) {
     EXPECT_FALSE(r.Recursos[2].Valor.Informado);
     EXPECT_EQ(r.Aplicacoes[1].Valor, Reais(500));
     EXPECT_EQ(r.Aplicacoes[2].Valor, Reais(250));
-    EXPECT_EQ(r.Aplicacoes[3].Valor, TValor::Zero());
+}
+
+TEST(TAnalisadorCaixa, PrevidenciaDaDeclaracaoSimplificadaVemDasFichas) {
+    // A simplified declaration keeps the summary's official pension at an
+    // informed zero; the contributions are only on the company sheets.
+    struct Caso {
+        const char* nome;
+        TOpcaoTributacao opcao;
+        TValor resumo;
+        TValor d4;
+    };
+    const TValor fichas = TValor::DeTexto("3.317,94");
+    const Caso casos[] = {
+        {"simplificada com zero no resumo", TOpcaoTributacao::otDescontoSimplificado, TValor::Zero(), fichas},
+        {"resumo ausente", TOpcaoTributacao::otNaoInformada, kAusente, fichas},
+        {"completa com o resumo informado", TOpcaoTributacao::otDeducoesLegais, Reais(5000), Reais(5000)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TDeclaracao d;
+        d.Identificacao.tipoDeclaracao = c.opcao;
+        d.Resumo.RendimentosTributaveisDeducoes.previdenciaOficial = c.resumo;
+        d.RendPJ.Titular.Adicionar().contribuicaoPrevOficial = TValor::DeTexto("3.000,00");
+        d.RendPJ.Dependentes.Adicionar().contribuicaoPrevOficial = TValor::DeTexto("317,94");
+        const TResultadoCaixa r = TAnalisadorCaixa().Analisar(d);
+        EXPECT_EQ(r.Aplicacoes[3].Valor, c.d4);
+    }
 }
 
 TEST(TAnalisadorCaixa, DeclaracaoSemValores) {

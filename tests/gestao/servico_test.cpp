@@ -118,6 +118,10 @@ TEST_F(CarteiraGerada, UmaLinhaPorContribuinteComASituacaoDaLeitura) {
         EXPECT_EQ(l.Cpf.Digitos, d.Cpf);
         EXPECT_EQ(l.Nome, d.Nome);
         EXPECT_EQ(l.Exercicio, 2025);
+        // The index entry that speaks for the taxpayer: of a transmitted original
+        // and a rectifying draft with the other option, the original.
+        EXPECT_EQ(l.TipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+        EXPECT_EQ(l.Resultado, ResultadoDeclaracaoDeTexto(d.Resultado));
         EXPECT_EQ(l.Transmitida, !d.NumRecibo.empty() && !d.Recibos.empty());
         EXPECT_EQ(l.TemDeclaracao, Lida(d));
         if (!Lida(d)) {

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "analise/caixa.hpp"
+#include "analise/patrimonio.hpp"
 #include "domain/tipos.hpp"
 #include "infra/fs.hpp"
+#include "regras/motor.hpp"
 #include "rfb/declaracao_xml.hpp"
 #include "rfb/indice_xml.hpp"
+#include "rfb/leitor.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {
@@ -135,10 +139,22 @@ TEST_F(SaidaDoGerador, IndicesTemUmaEntradaPorDeclaranteSalvoAsSituacoes) {
             EXPECT_EQ(entradas, esperadas);
             for (const TItemIndice& i : itens) {
                 if (i.Cpf.Digitos != d.Cpf) continue;
-                if (i.TemRecibo()) {
-                    EXPECT_EQ(i.NumReciboTransmitido, d.NumRecibo);
+                // The rectifying draft listed beside a transmitted original differs from it.
+                if (d.Caso == TCasoGerado::cgDuplicada && !i.TemRecibo()) {
+                    EXPECT_TRUE(i.DeclaracaoRetificadora);
+                    EXPECT_EQ(i.NumReciboDecRetif, d.NumRecibo);
+                    EXPECT_NE(i.TipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+                    continue;
                 }
+                // Otherwise the entry mirrors the declaration it lists.
+                EXPECT_EQ(i.NumReciboTransmitido, d.NumRecibo.empty() ? "0000000000" : d.NumRecibo);
                 EXPECT_EQ(i.DeclaracaoRetificadora, d.Caso == TCasoGerado::cgRetificadora);
+                EXPECT_EQ(i.TipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+                EXPECT_EQ(i.TipoDeclaracaoAES, TTipoDeclaracao::tdAjusteAnual);
+                EXPECT_EQ(i.ResultadoDeclaracao, ResultadoDeclaracaoDeTexto(d.Resultado));
+                EXPECT_EQ(i.Transmitida, !d.NumRecibo.empty());
+                EXPECT_EQ(i.ResultadoDeclaracao == TResultadoDeclaracao::rdNaoInformado,
+                          d.Caso == TCasoGerado::cgVazia);
             }
         }
     }
@@ -184,6 +200,8 @@ TEST_F(SaidaDoGerador, DeclaracoesSeLeemConformeASituacao) {
         EXPECT_EQ(declaracao.Identificacao.nome, d.Nome);
         EXPECT_EQ(declaracao.Identificacao.exercicio, d.Exercicio);
         EXPECT_EQ(declaracao.Identificacao.numReciboTransmitido, d.NumRecibo);
+        EXPECT_EQ(declaracao.Identificacao.tipoDeclaracao, OpcaoTributacaoDeTexto(d.TipoDeclaracao));
+        EXPECT_EQ(declaracao.Identificacao.resultadoDeclaracao, ResultadoDeclaracaoDeTexto(d.Resultado));
         if (d.Caso == TCasoGerado::cgVazia) continue;
         codificacoesLidas.insert(d.Codificacao);
         EXPECT_EQ(declaracao.Bens.Quantidade(), d.Bens);
@@ -210,6 +228,83 @@ TEST_F(SaidaDoGerador, DeclaracoesSeLeemConformeASituacao) {
     EXPECT_EQ(casos.size(), 9u);  // every situation in the output
     EXPECT_EQ(grupos, (std::set<std::string>{"01", "02", "03", "04", "05", "06", "07", "08", "99"}));
     EXPECT_EQ(codificacoesLidas, (std::set<std::string>{"ISO-8859-1", "UTF-8", "UTF-8 BOM", "windows-1252"}));
+}
+
+TEST_F(SaidaDoGerador, BemApontaParaOMesmoBemDoAnoAnterior) {
+    // Assets are added and dropped over the years, so an asset's place moves:
+    // the previous place must name the same asset in last year's declaration.
+    const auto legivel = [](const TDeclaranteGerado& d) {
+        return d.Bens > 0 && d.Caso != TCasoGerado::cgSemArquivo && d.Caso != TCasoGerado::cgXmlInvalido &&
+               d.Caso != TCasoGerado::cgIlegivel && d.Caso != TCasoGerado::cgVazia;
+    };
+    std::map<std::string, fs::path> de2024;
+    for (const TDeclaranteGerado& d : resultado_->Declarantes)
+        if (d.Exercicio == 2024 && legivel(d)) de2024[d.Cpf] = d.ArquivoXml;
+    int apontados = 0, deslocados = 0;
+    for (const TDeclaranteGerado& d : resultado_->Declarantes) {
+        if (d.Exercicio != 2025 || !legivel(d) || !de2024.contains(d.Cpf)) continue;
+        SCOPED_TRACE(d.Cpf);
+        TDeclaracao atual, anterior;
+        TErroDominio erro;
+        ASSERT_TRUE(TDeclaracaoXmlParser().Interpretar(sistema_.ReadAllText(d.ArquivoXml), atual, erro));
+        ASSERT_TRUE(TDeclaracaoXmlParser().Interpretar(sistema_.ReadAllText(de2024[d.Cpf]), anterior, erro));
+        for (const TBemItem& b : atual.Bens.Itens()) {
+            if (b.indiceAnterior.empty()) continue;
+            const auto& itens = anterior.Bens.Itens();
+            const auto doAno = std::find_if(itens.begin(), itens.end(),
+                                            [&](const TBemItem& a) { return a.indice == b.indiceAnterior; });
+            ASSERT_NE(doAno, itens.end()) << b.indiceAnterior;
+            // The files' encodings differ from year to year, so the asset is
+            // recognised by its kind and its carried value, not its text.
+            EXPECT_EQ(doAno->grupo + doAno->codigo, b.grupo + b.codigo);
+            EXPECT_EQ(doAno->valorExercicioAtual, b.valorExercicioAnterior);
+            ++apontados;
+            deslocados += b.indice != b.indiceAnterior;
+        }
+    }
+    EXPECT_GT(apontados, 0);
+    EXPECT_GT(deslocados, 0);  // the case the pairing must survive
+}
+
+TEST(GeradorDePastas, EscritorioComoUmDeVerdade) {
+    // Most declarations are clean, a few have one finding, and each kind of
+    // finding the generated data can show is there.
+    PastaGerada pasta("quenvar-gerador-escritorio");
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = 60;
+    opcoes.Semente = 1;
+    const TResultadoGerador gerado = GerarInstalacoes(pasta.Caminho(), opcoes);
+    TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), pasta.Caminho().string());
+    std::set<std::string> codigos;
+    int lidas = 0, limpas = 0, impeditivas = 0;
+    std::vector<uintmax_t> tamanhos;
+    for (const TDeclaranteGerado& d : gerado.Declarantes) {
+        const TLeituraDeclaracao r = leitor.LerDeclaracao(2025, TCpf::DeTexto(d.Cpf));
+        if (!r.Ok()) continue;
+        ++lidas;
+        tamanhos.push_back(fs::file_size(d.ArquivoXml));
+        TContextoAvaliacao ctx;
+        ctx.Declaracao = r.Declaracao.get();
+        ctx.TemArquivoRec = r.TemArquivoRec;
+        ctx.DataReferencia = TDataHora::DeCampos(2025, 5, 1, 12).Valor;  // within the deadline
+        ctx.Caixa = TAnalisadorCaixa().Analisar(*r.Declaracao);
+        ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(r.Declaracao.get(), nullptr);
+        const TResultadoRegras regras = TMotorRegras().Avaliar(ctx);
+        limpas += !regras.TemPendencias();
+        impeditivas += regras.TemImpeditivas();
+        for (const TOcorrencia& o : regras.Ocorrencias) codigos.insert(o.Codigo);
+    }
+    ASSERT_GT(lidas, 50);
+    EXPECT_GE(limpas * 10, lidas * 7);
+    EXPECT_LE(impeditivas * 10, lidas * 2);
+    for (const char* codigo : {"R-CONS-BEM-002", "R-CONS-DEP-001", "R-CONS-DIV-001", "R-CONS-PGTO-001",
+                               "R-FISC-CONS-001", "R-FISC-MED-001", "R-FISC-VPD-001", "R-TRANS-001"})
+        EXPECT_TRUE(codigos.contains(codigo)) << codigo;
+    // The size of the declaration program's own files: 30 to 60 KB for most.
+    std::sort(tamanhos.begin(), tamanhos.end());
+    EXPECT_GE(tamanhos[tamanhos.size() / 10], 30'000u);
+    EXPECT_LE(tamanhos.back(), 60'000u);
 }
 
 TEST_F(SaidaDoGerador, RecibosOriginaisERetificadores) {

@@ -416,7 +416,7 @@ TEST(TLeitorRfbCandidatos, CpfVazioOuInvalidoNaoEncontraNada) {
 
 // ---- The receipt reported ----
 
-TEST(TLeitorRfbRecibo, DataENumeroDeUmMesmoRecibo) {
+TEST(TLeitorRfbRecibo, DataDeUmReciboENumeroDoIndice) {
     struct TRec {
         const char* fim;  // of the file name
         const char* texto;
@@ -446,27 +446,28 @@ TEST(TLeitorRfbRecibo, DataENumeroDeUmMesmoRecibo) {
          true,
          "25/04/2025 15:30:00",
          "1111111111"},
+        // The number reported is always the index's, whichever file gave the date.
         {"nenhum confere: o mais recente",
          "3333333333",
          {{"RETIF", retificador.c_str()}, {"ORIGI", original.c_str()}},
          true,
          true,
          "20/05/2025 15:30:00",
-         "2222222222"},
+         "3333333333"},
         {"indice sem numero: o mais recente, sem conferir",
          "0000000000",
          {{"ORIGI", original.c_str()}, {"RETIF", retificador.c_str()}},
          false,
          true,
          "20/05/2025 15:30:00",
-         "2222222222"},
+         "0000000000"},
         {"recibo ilegivel e ignorado",
          "2222222222",
          {{"A", "RC curto\r\n"}, {"B", original.c_str()}},
          true,
          true,
          "25/04/2025 15:30:00",
-         "1111111111"},
+         "2222222222"},
         {"numero no indice, nenhum arquivo", " 1234567890 ", {}, false, false, "", "1234567890"},
     };
     for (const auto& c : casos) {

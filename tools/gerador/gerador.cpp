@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <utility>
 
@@ -144,6 +145,16 @@ class TAtributos {
         return *this;
     }
     TAtributos& D(const char* nome, int64_t centavos) { return T(nome, Dinheiro(centavos)); }
+    // The declaration program writes every field of a sheet, the unused ones
+    // as zero amounts or empty texts.
+    TAtributos& Zeros(std::initializer_list<const char*> nomes) {
+        for (const char* nome : nomes) D(nome, 0);
+        return *this;
+    }
+    TAtributos& Vazios(std::initializer_list<const char*> nomes) {
+        for (const char* nome : nomes) T(nome, "");
+        return *this;
+    }
     const std::string& Texto() const { return texto_; }
 
   private:
@@ -248,6 +259,28 @@ struct TDependenteModelo {
     int dia = 1, mes = 1, ano = 2010;
 };
 
+// A payment made every year, to the same beneficiary.
+struct TPagamentoModelo {
+    std::string codigo, ni, nome, descricao, cpfDependente;
+    bool medica = false;
+    int64_t valorAnual = 0;  // cents
+    // The year's amount: fees are adjusted a little from year to year.
+    int64_t ValorEm(int ano) const { return valorAnual * (100 + ano % 5) / 100; }
+};
+
+// What a declaration of the taxpayer shows the office. Most taxpayers are
+// clean; each of the others has one finding of one kind, in every exercise.
+enum class TAchado {
+    acNenhum,
+    acDependenteSemCpf,
+    acNiInvalido,
+    acBemReduzido,
+    acDescoberto,
+    acConsumoBaixo,
+    acDespesaMedica,
+    acDividaSemPagamento,
+};
+
 struct TPessoa {
     std::string cpf, nome, email, telefone, logradouro, numero, bairro, cep;
     TCidade cidade{};
@@ -259,7 +292,8 @@ struct TPessoa {
     int64_t salarioMensal = 0;
     int64_t aluguelMensal = 0;
     int64_t rendaDependente = 0;  // yearly income of the first dependant from a company
-    bool niInvalido = false;      // one payment with a beneficiary number that fails its check digits
+    std::vector<TPagamentoModelo> pagamentos;
+    TAchado achado = TAchado::acNenhum;
     bool pix = false;
     int64_t doacaoEca = 0;
 };
@@ -291,7 +325,6 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.discriminacao = "Automóvel " + std::string(s.Chance(50) ? "Fiat Uno" : "VW Gol") + " ano " +
                               std::to_string(b.anoAquisicao) + ", RENAVAM " + b.registroBem;
             b.valorInicial = s.Centavos(3'000'000, 12'000'000);
-            b.anoVenda = s.Chance(30) ? b.anoAquisicao + s.Entre(2, 12) : 0;
             break;
         case 2:
             b.grupo = "03", b.codigo = "02";
@@ -306,13 +339,12 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.banco = s.Um(kBancos);
             b.discriminacao = "Aplicação em CDB no banco " + b.banco + " – liquidez diária";
             b.valorInicial = s.Centavos(500'000, 30'000'000);
-            b.taxaMilesimos = s.Entre(60, 130);
+            b.taxaMilesimos = s.Entre(60, 110);
             break;
         case 4:
             b.grupo = "05", b.codigo = "01";
             b.discriminacao = "Empréstimo concedido a " + NomePessoa(s) + ", a receber";
             b.valorInicial = s.Centavos(200'000, 3'000'000);
-            b.taxaMilesimos = -s.Entre(100, 400);
             break;
         case 5:
             b.grupo = "06", b.codigo = "01";
@@ -323,14 +355,14 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.discriminacao = "Saldo em conta corrente no banco " + b.banco + ", agência " + b.agencia +
                               ", conta " + b.conta + "-" + b.dvConta;
             b.valorInicial = s.Centavos(10'000, 5'000'000);
-            b.taxaMilesimos = s.Entre(-300, 300);
+            b.taxaMilesimos = s.Entre(-80, 80);
             break;
         case 6:
             b.grupo = "07", b.codigo = "03";
             b.niEmpresa = MascaraCnpj(CnpjValido(s));
             b.discriminacao = "Cotas do fundo de investimento em ações “Horizonte Ibovespa”";
             b.valorInicial = s.Centavos(100'000, 10'000'000);
-            b.taxaMilesimos = s.Entre(-150, 250);
+            b.taxaMilesimos = s.Entre(-60, 100);
             break;
         case 7:
             b.grupo = "08", b.codigo = "01";
@@ -338,7 +370,7 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
             b.discriminacao =
                 "Criptoativo Bitcoin (BTC), " + std::to_string(s.Entre(1, 90)) + " centésimos de unidade";
             b.valorInicial = s.Centavos(100'000, 8'000'000);
-            b.taxaMilesimos = s.Entre(-400, 900);
+            b.taxaMilesimos = s.Entre(0, 60);  // kept at cost: grows by purchases only
             break;
         default:
             b.grupo = "99", b.codigo = "99";
@@ -350,9 +382,84 @@ TBemModelo BemDoGrupo(int posicao, TSorteio& s, const TPessoa& p) {
     return b;
 }
 
+// Payments a family makes every year: a health plan for each member,
+// doctors and a dentist, the children's school, a private pension.
+std::vector<TPagamentoModelo> PagamentosDaFamilia(TSorteio& s, const TPessoa& p) {
+    std::vector<TPagamentoModelo> r;
+    const int64_t salarioAnual = p.salarioMensal * 12;
+    const auto medico = [&](const char* codigo, const char* descricao, int64_t valor,
+                            const std::string& cpf) {
+        TPagamentoModelo m;
+        m.codigo = codigo;
+        m.ni = MascaraCnpj(CnpjValido(s));
+        m.nome = s.Um(kEmpresas);
+        m.descricao = descricao;
+        m.cpfDependente = cpf;
+        m.medica = true;
+        m.valorAnual = valor;
+        r.push_back(m);
+    };
+    // Health expenses stay within a plausible share of the income.
+    const int64_t saude = salarioAnual * s.Entre(4, 12) / 100;
+    const int64_t plano = saude / 2 / static_cast<int64_t>(p.dependentes.size() + 1);
+    medico("26", "Plano de saúde – titular", plano, "");
+    for (const TDependenteModelo& d : p.dependentes)
+        medico("26", "Plano de saúde – dependente", plano, d.cpf);
+    const int consultas = s.Entre(3, 8);
+    for (int i = 0; i < consultas; ++i) medico("10", "Consultas médicas", saude / 4 / consultas, "");
+    medico("11", "Tratamento dentário", saude / 4, "");
+    for (const TDependenteModelo& d : p.dependentes) {
+        if (d.ano < 2004) continue;
+        TPagamentoModelo escola;
+        escola.codigo = "01";
+        escola.ni = MascaraCnpj(CnpjValido(s));
+        escola.nome = "Colégio Educação Já";
+        escola.descricao = "Mensalidades escolares";
+        escola.cpfDependente = d.cpf;
+        escola.valorAnual = s.Centavos(600'000, 2'400'000);
+        r.push_back(escola);
+    }
+    if (s.Chance(30)) {
+        TPagamentoModelo previdencia;
+        previdencia.codigo = "36";
+        previdencia.ni = MascaraCnpj(CnpjValido(s));
+        previdencia.nome = "Previdência Boa Fé S.A.";
+        previdencia.descricao = "Contribuições a plano PGBL";
+        previdencia.valorAnual = salarioAnual * s.Entre(2, 8) / 100;
+        r.push_back(previdencia);
+    }
+    return r;
+}
+
+// The most a taxpayer spends in one of the years an office declares on what
+// the cash analysis counts, the floor for living costs included, in cents.
+// The yield of fixed-income investments pays for its own growth.
+int64_t MaiorGastoAnual(const TPessoa& p) {
+    int64_t maior = 0;
+    for (int ano = 2016; ano <= 2026; ++ano) {
+        int64_t gasto = 0;
+        for (const TBemModelo& b : p.bens)
+            if (b.grupo != "04") gasto += std::max<int64_t>(0, b.ValorEm(ano) - b.ValorEm(ano - 1));
+        for (const TDividaModelo& d : p.dividas) gasto += ano > d.anoInicio ? d.pagamentoAnual : 0;
+        for (const TPagamentoModelo& m : p.pagamentos) gasto += m.ValorEm(ano);
+        maior = std::max(maior, gasto);
+    }
+    constexpr int64_t kPisoMensal = 151'800;  // the rules' default floor per person
+    return maior + p.doacaoEca + kPisoMensal * 12 * static_cast<int64_t>(p.dependentes.size() + 1);
+}
+
+constexpr TAchado kAchados[] = {
+    TAchado::acDependenteSemCpf,   TAchado::acNiInvalido,   TAchado::acBemReduzido,
+    TAchado::acDescoberto,         TAchado::acConsumoBaixo, TAchado::acDespesaMedica,
+    TAchado::acDividaSemPagamento,
+};
+
 TPessoa CriarPessoa(uint64_t semente, int indice) {
     TSorteio s(semente * 1'000'003ull + static_cast<uint64_t>(indice) * 7919ull + 17);
     TPessoa p;
+    // Seven in thirty taxpayers have a finding, each kind in turn.
+    const int vaga = (indice * 7) % 30;
+    p.achado = vaga < static_cast<int>(std::size(kAchados)) ? kAchados[vaga] : TAchado::acNenhum;
     p.cpf = CompletarCpf(s.Digitos(9));
     p.nome = NomePessoa(s);
     p.cidade = s.Um(kCidades);
@@ -365,41 +472,102 @@ TPessoa CriarPessoa(uint64_t semente, int indice) {
     p.bairro = s.Chance(50) ? "Jardim América" : "Centro Histórico";
     p.cep = s.Digitos(5) + "-" + s.Digitos(3);
 
-    const int nDependentes = s.Entre(0, 3);
+    const bool consumoBaixo = p.achado == TAchado::acConsumoBaixo;
+    int nDependentes = consumoBaixo ? 3 : s.Entre(0, 3);
+    if (p.achado == TAchado::acDependenteSemCpf) nDependentes = std::max(nDependentes, 1);
     for (int i = 0; i < nDependentes; ++i) {
         TDependenteModelo d;
         d.nome = std::string(s.Um(kPrenomes)) + " " + s.Um(kSobrenomes);
-        d.cpf = (i == 2) ? "" : CompletarCpf(s.Digitos(9));  // a third dependant without CPF
+        d.cpf = CompletarCpf(s.Digitos(9));
         d.codigo = (i == 0 && s.Chance(50)) ? "11" : "21";
         d.dia = s.Entre(1, 28), d.mes = s.Entre(1, 12), d.ano = s.Entre(2000, 2020);
         p.dependentes.push_back(d);
     }
+    if (p.achado == TAchado::acDependenteSemCpf) p.dependentes.back().cpf.clear();
+
+    p.cnpjEmpregador = CnpjValido(s);
+    p.nomeEmpregador = s.Um(kEmpresas);
+    // Most clients earn a middle-class pay; one in five earns well above it.
+    p.salarioMensal = consumoBaixo   ? s.Centavos(450'000, 500'000)
+                      : s.Chance(80) ? s.Centavos(350'000, 1'500'000)
+                                     : s.Centavos(1'500'000, 4'000'000);
+    const int64_t salarioAnual = p.salarioMensal * 12;
 
     // Assets of consecutive groups from a point that moves with the taxpayer,
-    // so that every group appears across a few taxpayers.
-    const int nBens = s.Entre(4, 9);
-    for (int i = 0; i < nBens; ++i) p.bens.push_back(BemDoGrupo((indice + i) % 9, s, p));
+    // so that every group appears across a few taxpayers. One worth more
+    // than what a year's pay can save was bought long ago, before the years
+    // declared.
+    // A family that lives on a modest pay holds a few assets and no company.
+    const int nBens = consumoBaixo ? s.Entre(6, 9) : s.Entre(16, 28);
+    for (int i = 0; i < nBens; ++i) {
+        const int posicao = (indice + i) % 9;
+        if (consumoBaixo && posicao == 2) continue;
+        TBemModelo b = BemDoGrupo(posicao, s, p);
+        if (b.valorInicial > salarioAnual * 2 / 5 || consumoBaixo) b.anoAquisicao = s.Entre(2000, 2012);
+        if (consumoBaixo) b.taxaMilesimos = 0;
+        // Descriptions say how and from whom the asset came, as accountants write them.
+        b.discriminacao += ". Adquirido em " + Data(15, 6, b.anoAquisicao) + " de " + NomePessoa(s) +
+                           ", CPF " + MascaraCpf(CompletarCpf(s.Digitos(9))) +
+                           ", com recursos próprios, conforme documentos arquivados no escritório";
+        p.bens.push_back(b);
+    }
+    if (p.achado == TAchado::acBemReduzido) {
+        // A loan to a relative, written down every year as it is repaid.
+        TBemModelo emprestimo = BemDoGrupo(4, s, p);
+        emprestimo.anoAquisicao = 2010;
+        emprestimo.valorInicial = s.Centavos(5'000'000, 9'000'000);
+        emprestimo.taxaMilesimos = -80;
+        p.bens.push_back(emprestimo);
+    }
 
-    const int nDividas = s.Entre(0, 2);
+    const int nDividas = consumoBaixo ? 0 : (p.achado == TAchado::acDividaSemPagamento ? 1 : s.Entre(0, 2));
     for (int i = 0; i < nDividas; ++i) {
         TDividaModelo d;
         d.codigo = i == 0 ? "12" : "11";
         d.discriminacao = i == 0 ? "Financiamento imobiliário junto à Caixa Econômica Federal"
                                  : "Empréstimo pessoal no banco " + std::string(s.Um(kBancos));
-        d.anoInicio = s.Entre(2015, 2024);
-        d.saldoInicial = s.Centavos(1'000'000, 40'000'000);
-        d.pagamentoAnual = d.saldoInicial / s.Entre(4, 20);
+        d.anoInicio = s.Entre(2010, 2020);
+        d.saldoInicial = std::min<int64_t>(s.Centavos(1'000'000, 40'000'000), 3 * salarioAnual);
+        d.pagamentoAnual = d.saldoInicial / s.Entre(15, 25);
+        p.dividas.push_back(d);
+    }
+    if (p.achado == TAchado::acDescoberto) {
+        // Instalments far above the declared pay: income left out.
+        TDividaModelo d;
+        d.codigo = "12";
+        d.discriminacao = "Financiamento de imóvel comercial junto ao banco " + std::string(s.Um(kBancos));
+        d.anoInicio = 2005;
+        d.pagamentoAnual = salarioAnual + salarioAnual / 2;
+        d.saldoInicial = d.pagamentoAnual * 40;
         p.dividas.push_back(d);
     }
 
-    p.cnpjEmpregador = CnpjValido(s);
-    p.nomeEmpregador = s.Um(kEmpresas);
-    p.salarioMensal = s.Centavos(180'000, 4'000'000);
-    p.aluguelMensal = s.Chance(35) ? s.Centavos(80'000, 600'000) : 0;
-    p.rendaDependente = (!p.dependentes.empty() && s.Chance(30)) ? s.Centavos(1'000'000, 3'000'000) : 0;
-    p.niInvalido = indice % 7 == 3;
+    p.aluguelMensal = (!consumoBaixo && s.Chance(25)) ? s.Centavos(80'000, 600'000) : 0;
+    p.rendaDependente =
+        (!p.dependentes.empty() && !consumoBaixo && s.Chance(30)) ? s.Centavos(1'000'000, 3'000'000) : 0;
     p.pix = s.Chance(40);
     p.doacaoEca = s.Chance(20) ? s.Centavos(10'000, 200'000) : 0;
+    p.pagamentos = PagamentosDaFamilia(s, p);
+    if (consumoBaixo) p.pagamentos.resize(2);
+    if (p.achado == TAchado::acNiInvalido) p.pagamentos.front().ni = "11.111.111/1111-00";
+
+    // The pay covers what the taxpayer spends, with room for living costs;
+    // what is left after tax and pension is at least 70% of it. A surgery
+    // of 35% of the taxable income takes another share.
+    if (p.achado != TAchado::acDescoberto && !consumoBaixo) {
+        const int64_t parcela = p.achado == TAchado::acDespesaMedica ? 35 : 70;
+        const int64_t necessario = MaiorGastoAnual(p) * 100 / parcela / 12;
+        p.salarioMensal = std::max(p.salarioMensal, necessario);
+    }
+    if (p.achado == TAchado::acDespesaMedica) {
+        TPagamentoModelo hospital = p.pagamentos.front();
+        hospital.codigo = "10";
+        hospital.nome = "Clínica Saúde Plena";
+        hospital.descricao = "Cirurgia e internação";
+        hospital.cpfDependente.clear();
+        hospital.valorAnual = (p.salarioMensal * 12 + p.aluguelMensal * 12 + p.rendaDependente) * 35 / 100;
+        p.pagamentos.push_back(hospital);
+    }
     return p;
 }
 
@@ -420,18 +588,37 @@ int64_t ImpostoTabela(int64_t base) {
     return 0;
 }
 
+// The fields the index repeats from the declaration's identification.
+struct TCamposIndice {
+    std::string tipoDeclaracao;  // "0" legal deductions, "1" simplified; empty for a declaration without data
+    std::string resultado;       // "IAR", "IAP", "SSI"; empty likewise
+    std::string prepreenchida;
+    std::string criacao;
+    std::string ultimoAcesso;
+};
+
 struct TConteudo {
     std::string xml;  // body in UTF-8, without the XML declaration
     TDeclaranteGerado resumo;
+    TCamposIndice indice;
 };
 
 struct TDadosDeclaracao {
     int exercicio = 0;
     std::string numRecibo;
     std::string numReciboRetificado;  // for a rectifying declaration
+    std::string numReciboAnterior;    // of the previous exercise's declaration
     bool vazia = false;
     int diaCriacao = 1;
+    // The taxation option: -1 the better one, 0 legal deductions, 1 simplified.
+    int opcao = -1;
 };
+
+// The company named in a description of quotas: "... quotas de capital da X. Adquirido ...".
+std::string NomeDaEmpresa(const std::string& discriminacao) {
+    const size_t inicio = discriminacao.find(" da ") + 4;
+    return discriminacao.substr(inicio, discriminacao.find(". Adquirido") - inicio);
+}
 
 // The declaration of one taxpayer in one exercise.
 TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_t semente) {
@@ -473,18 +660,23 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                       .T("ocupacaoPrincipal", "212")
                       .T("deficiente", "N"));
 
+    TCamposIndice& campos = c.indice;
+    campos.prepreenchida = s.Chance(50) ? "1" : "0";
+    campos.criacao = criacao;
+    campos.ultimoAcesso = Data(28, 4, dd.exercicio) + " 17:45:00";
     TAtributos identificador;
     identificador.T("cpf", MascaraCpf(p.cpf))
         .T("nome", p.nome)
         .T("exercicio", std::to_string(dd.exercicio))
         .T("numReciboTransmitido", dd.numRecibo)
+        .T("numeroReciboDecAnterior", dd.numReciboAnterior)
         .T("numReciboDecRetif", dd.numReciboRetificado)
         .T("tipoDeclaracaoAES", "A")
         .T("declaracaoRetificadora", dd.numReciboRetificado.empty() ? "0" : "1")
         .T("inNovaDeclaracao", "0")
-        .T("prepreenchida", s.Chance(50) ? "1" : "0")
+        .T("prepreenchida", campos.prepreenchida)
         .T("dataCriacao", criacao)
-        .T("dataUltimoAcesso", Data(28, 4, dd.exercicio));
+        .T("dataUltimoAcesso", campos.ultimoAcesso);
 
     if (dd.vazia) {
         x += Elemento("bens", TAtributos().T("tipoItens", "serpro.ppgd.irpf.bens.Bem"));
@@ -502,38 +694,68 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                       .T("nome", d.nome)
                                       .T("dataNascimento", Data(d.dia, d.mes, d.ano))
                                       .T("indMoraComTitular", "S")
-                                      .T("racaCor", "1"));
+                                      .T("indSaidaPaisMesmaData", "N")
+                                      .T("racaCor", "1")
+                                      .Vazios({"email", "nit", "dddCelular", "celular"})
+                                      .T("deficiente", "N"));
     }
     x += Elemento("dependentes", TAtributos().T("tipoItens", "serpro.ppgd.irpf.dependentes.Dependente"),
                   itens);
     r.Dependentes = static_cast<int>(p.dependentes.size());
 
-    // Assets: what the taxpayer had at the end of either year.
+    // Assets: what the taxpayer had at the end of either year. An asset
+    // carried from the previous declaration names its place there, which
+    // moves when an asset before it was added or dropped in between.
     itens.clear();
     int indice = 0;
+    int indiceAnterior = 0;
     int64_t rendAplicacoes = 0;
     for (const TBemModelo& b : p.bens) {
         const int64_t anterior = b.ValorEm(anoBase - 1);
         const int64_t atual = b.ValorEm(anoBase);
+        const bool naAnterior = b.ValorEm(anoBase - 2) != 0 || anterior != 0;
+        if (naAnterior) ++indiceAnterior;
         if (anterior == 0 && atual == 0) continue;
         ++indice;
         TAtributos a;
         a.T("grupo", b.grupo).T("codigo", b.codigo).T("indice", std::to_string(indice));
-        if (anterior != 0) a.T("indiceAnterior", std::to_string(indice));
+        if (anterior != 0) a.T("indiceAnterior", std::to_string(indiceAnterior));
         a.T("discriminacao", b.discriminacao)
             .D("valorExercicioAnterior", anterior)
             .D("valorExercicioAtual", atual);
-        if (!b.niEmpresa.empty()) a.T("niEmpresa", b.niEmpresa);
-        if (!b.banco.empty()) a.T("banco", b.banco).T("agencia", b.agencia).T("conta", b.conta);
-        if (!b.dvConta.empty()) a.T("dvConta", b.dvConta);
-        if (!b.matricula.empty())
-            a.T("matricula", b.matricula)
-                .T("nomeCartorio", b.nomeCartorio)
-                .T("areaTotal", b.areaTotal)
-                .T("unidade", "M2");
-        if (!b.registroBem.empty()) a.T("registroBem", b.registroBem);
-        if (!b.codigoNegociacao.empty()) a.T("codigoNegociacao", b.codigoNegociacao).T("negociadoBolsa", "N");
-        a.T("dataAquisicao", Data(15, 6, b.anoAquisicao)).T("pais", "105").T("nomePais", "BRASIL");
+        const bool imovel = b.grupo == "01";
+        a.T("niEmpresa", b.niEmpresa)
+            .T("banco", b.banco)
+            .T("agencia", b.agencia)
+            .T("conta", b.conta)
+            .T("dvConta", b.dvConta)
+            .T("matricula", b.matricula)
+            .T("nomeCartorio", b.nomeCartorio)
+            .T("registroBem", b.registroBem)
+            .T("cep", imovel ? p.cep : "")
+            .T("tipoLogradouro", imovel ? "RUA" : "")
+            .T("logradouro", imovel ? p.logradouro : "")
+            .T("numero", imovel ? p.numero : "")
+            .T("complemento", "")
+            .T("bairro", imovel ? p.bairro : "")
+            .T("municipio", imovel ? p.cidade.codigo : "")
+            .T("nomeMunicipio", imovel ? p.cidade.nome : "")
+            .T("uf", imovel ? p.cidade.uf : "")
+            .T("areaTotal", b.areaTotal)
+            .T("unidade", imovel ? "M2" : "")
+            .T("iptu", imovel ? s.Digitos(10) : "")
+            .T("cib", "")
+            .T("cno", "")
+            .T("cpfBeneficiario", "")
+            .T("tipo", "T")
+            .T("bemPertenceADependente", "N")
+            .T("codigoNegociacao", b.codigoNegociacao)
+            .T("negociadoBolsa", b.codigoNegociacao.empty() ? "" : "N")
+            .T("dataAquisicao", Data(15, 6, b.anoAquisicao))
+            .T("pais", "105")
+            .T("nomePais", "BRASIL")
+            .Zeros({"lucroPrejuizo", "impostoPagoExterior", "rendimentoBruto"});
+        // Any text in this field marks the asset as revalued, so it is written only then.
         if (b.reavaliado && anoBase >= b.anoAquisicao + 3) a.T("atualizadoValorBem", "S");
         itens += Elemento("item", a);
         r.GruposBens.push_back(b.grupo);
@@ -558,7 +780,9 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
         const int64_t anterior = d.SaldoEm(anoBase - 1);
         const int64_t atual = d.SaldoEm(anoBase);
         if (anterior == 0 && atual == 0) continue;
-        const int64_t pago = anoBase > d.anoInicio ? std::min(anterior, d.pagamentoAnual) : 0;
+        int64_t pago = anoBase > d.anoInicio ? std::min(anterior, d.pagamentoAnual) : 0;
+        // Half the instalments left out: the fall of the balance is not explained.
+        if (p.achado == TAchado::acDividaSemPagamento && r.Dividas == 0) pago /= 2;
         ++r.Dividas;
         itens += Elemento("item", TAtributos()
                                       .T("codigo", d.codigo)
@@ -580,26 +804,36 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                       .T("ultimoIndiceGerado", std::to_string(r.Dividas)),
                   itens);
 
-    // Payments: medical and education expenses.
+    // Payments: health, education and private pension, as the declaration
+    // program writes them, with every field of the sheet.
     itens.clear();
-    int64_t medicas = 0, instrucao = 0;
-    const int nPagamentos = s.Entre(1, 4);
-    for (int i = 0; i < nPagamentos; ++i) {
-        const bool medica = i % 2 == 0;
-        const int64_t valor = s.Centavos(30'000, medica ? 1'500'000 : 600'000);
-        std::string ni = medica ? MascaraCnpj(CnpjValido(s)) : MascaraCpf(CompletarCpf(s.Digitos(9)));
-        if (p.niInvalido && i == 0) ni = "11.111.111/1111-00";
-        (medica ? medicas : instrucao) += valor;
+    int64_t medicas = 0, instrucao = 0, previdenciaPrivada = 0;
+    int nPagamentos = 0;
+    for (const TPagamentoModelo& m : p.pagamentos) {
+        const int64_t valor = m.ValorEm(anoBase);
+        if (m.medica)
+            medicas += valor;
+        else if (m.codigo == "01")
+            instrucao += valor;
+        else
+            previdenciaPrivada += valor;
+        ++nPagamentos;
         itens += Elemento("item",
                           TAtributos()
-                              .T("codigo", medica ? "10" : "01")
-                              .T("indice", std::to_string(i + 1))
-                              .T("tipo", "T")
+                              .T("codigo", m.codigo)
+                              .T("indice", std::to_string(nPagamentos))
+                              .T("tipo", m.cpfDependente.empty() ? "T" : "D")
+                              .T("dependenteOuAlimentando", m.cpfDependente.empty() ? "" : "D")
+                              .T("cpfDependente", m.cpfDependente.empty() ? "" : MascaraCpf(m.cpfDependente))
+                              .T("cpfAlimentando", "")
                               .D("valorPago", valor)
                               .D("parcelaNaoDedutivel", 0)
-                              .T("niBeneficiario", ni)
-                              .T("nomeBeneficiario", medica ? "Clínica Saúde Plena" : "Colégio Educação Já")
-                              .T("descricao", medica ? "Consultas médicas" : "Mensalidades"));
+                              .T("niBeneficiario", m.ni)
+                              .T("nomeBeneficiario", m.nome)
+                              .T("nitEmpregadoDomestico", "")
+                              .T("pais", "105")
+                              .T("descricao", m.descricao)
+                              .T("contribuinteEnte", "N"));
     }
     r.Pagamentos = nPagamentos;
     x += Elemento("pagamentos",
@@ -607,6 +841,11 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                       .T("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento")
                       .D("totalDespesasMedicas", medicas)
                       .D("totalDeducoesInstrucao", instrucao)
+                      .D("totalPensao", 0)
+                      .D("totalPensaoCartoral", 0)
+                      .D("totalContribEmpregadoDomestico", 0)
+                      .D("totalContribuicaoPreviPrivada", previdenciaPrivada)
+                      .D("totalContribuicaoFunpresp", 0)
                       .T("ultimoIndiceGerado", std::to_string(nPagamentos)),
                   itens);
 
@@ -651,27 +890,39 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
     x += Elemento("rendPJ", TAtributos().D("totalRendRecebPessoaJuridica", salarioAnual + p.rendaDependente),
                   colecoes);
 
-    // Rents received from individuals, month by month, with the monthly tax.
-    std::string meses;
+    // Income from individuals, month by month: every month is written, with
+    // the rents and their monthly tax when there are any.
+    static constexpr const char* kMeses[] = {"janeiro",  "fevereiro", "marco",    "abril",
+                                             "maio",     "junho",     "julho",    "agosto",
+                                             "setembro", "outubro",   "novembro", "dezembro"};
+    const auto mes = [&](const char* nome, int64_t aluguel, int64_t imposto) {
+        return Elemento(nome, TAtributos()
+                                  .D("alugueis", aluguel)
+                                  .D("carneLeao", imposto)
+                                  .D("darfPago", imposto)
+                                  .T("numDependentes", std::to_string(p.dependentes.size()))
+                                  .Zeros({"pessoaFisica", "exterior", "outros", "previdencia", "dependentes",
+                                          "pensao", "livroCaixa", "impostoPagoCompensarExterior"}));
+    };
+    const auto totaisRendPF = [](TAtributos a) {
+        return a.Zeros({"totalPessoaFisica", "totalExterior", "totalOutros", "totalPrevidencia",
+                        "totalDependentes", "totalPensao", "totalLivroCaixa",
+                        "totalImpostoPagoExteriorCompensar"});
+    };
+    std::string meses, mesesDependente;
     int64_t carneLeao = 0;
-    if (p.aluguelMensal > 0) {
-        for (int m = 1; m <= 12; ++m) {
-            const int64_t imposto = p.aluguelMensal * 75 / 1000;
-            carneLeao += imposto;
-            static constexpr const char* kMeses[] = {"janeiro",  "fevereiro", "marco",    "abril",
-                                                     "maio",     "junho",     "julho",    "agosto",
-                                                     "setembro", "outubro",   "novembro", "dezembro"};
-            meses += Elemento(kMeses[m - 1], TAtributos()
-                                                 .D("alugueis", p.aluguelMensal)
-                                                 .D("carneLeao", imposto)
-                                                 .D("pessoaFisica", 0)
-                                                 .T("numDependentes", std::to_string(p.dependentes.size())));
-        }
+    const int64_t impostoMensal = p.aluguelMensal * 75 / 1000;
+    for (const char* nome : kMeses) {
+        carneLeao += impostoMensal;
+        meses += mes(nome, p.aluguelMensal, impostoMensal);
+        mesesDependente += mes(nome, 0, 0);
     }
     const int64_t alugueis = p.aluguelMensal * 12;
-    x +=
-        Elemento("rendPFTitular", TAtributos().D("totalAlugueis", alugueis).D("totalPessoaFisica", 0), meses);
-    x += Elemento("rendPFDependente", TAtributos());
+    x += Elemento("rendPFTitular",
+                  totaisRendPF(TAtributos().D("totalAlugueis", alugueis).D("totalDarfPago", carneLeao)),
+                  meses);
+    x += Elemento("rendPFDependente", totaisRendPF(TAtributos().Zeros({"totalAlugueis", "totalDarfPago"})),
+                  mesesDependente);
 
     // Exempt income: dividends of the company of group 03, with its table.
     int64_t lucros = 0;
@@ -680,18 +931,23 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
         if (b.grupo != "03" || b.ValorEm(anoBase) == 0) continue;
         const int64_t v = b.ValorEm(anoBase) / 10;
         lucros += v;
-        quadroLucros +=
-            Elemento("item", TAtributos()
-                                 .T("cnpjEmpresa", b.niEmpresa)
-                                 .T("nomeFonte", b.discriminacao.substr(b.discriminacao.find("da ") + 3))
-                                 .T("tipoBeneficiario", "Titular")
-                                 .D("valor", v));
+        quadroLucros += Elemento("item", TAtributos()
+                                             .T("cnpjEmpresa", b.niEmpresa)
+                                             .T("nomeFonte", NomeDaEmpresa(b.discriminacao))
+                                             .T("tipoBeneficiario", "Titular")
+                                             .D("valor", v));
     }
     const int64_t poupanca = s.Chance(50) ? s.Centavos(1'000, 200'000) : 0;
     const int64_t totalIsentos = lucros + poupanca;
     x += Elemento(
         "rendIsentos",
-        TAtributos().D("total", totalIsentos).D("lucroRecebido", lucros).D("poupanca", poupanca),
+        TAtributos()
+            .D("total", totalIsentos)
+            .D("lucroRecebido", lucros)
+            .D("poupanca", poupanca)
+            .Zeros({"restituicaoImpostoRendaAnosAnteriores", "pensao", "parcIsentaAposentadoria",
+                    "indenizacoes", "bolsaEstudos", "transferencias", "ganhosCapitalOuro",
+                    "ganhosLiquidosAcoes", "lucroAlienacao", "rendSocio", "outros"}),
         quadroLucros.empty() ? "" : Elemento("lucroRecebidoQuadroAuxiliar", TAtributos(), quadroLucros));
 
     const int64_t totalExclusiva = p.salarioMensal + rendAplicacoes;
@@ -699,7 +955,10 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                   TAtributos()
                       .D("total", totalExclusiva)
                       .D("decimoTerceiro", p.salarioMensal)
-                      .D("rendAplicacoes", rendAplicacoes),
+                      .D("rendAplicacoes", rendAplicacoes)
+                      .Zeros({"decimoTerceiroDependentes", "jurosCapitalProprio", "ganhosCapital",
+                              "ganhosRendaVariavel", "participacaoLucrosResultados", "lei14754", "outros",
+                              "rraTitular", "rraDependentes"}),
                   rendAplicacoes == 0 ? ""
                                       : Elemento("rendAplicacoesQuadroAuxiliar", TAtributos(),
                                                  Elemento("item", TAtributos()
@@ -708,30 +967,59 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                                                       .T("tipoBeneficiario", "Titular")
                                                                       .D("valor", rendAplicacoes))));
 
-    x += Elemento("impostoPago", TAtributos()
-                                     .D("impostoRetidoFonteTitular", irrf)
-                                     .D("impostoRetidoFonteDependentes", 0)
-                                     .D("carneLeaoTitular", carneLeao)
-                                     .D("impostoComplementar", 0));
+    x += Elemento("impostoPago",
+                  TAtributos()
+                      .D("impostoRetidoFonteTitular", irrf)
+                      .D("impostoRetidoFonteDependentes", 0)
+                      .D("carneLeaoTitular", carneLeao)
+                      .Zeros({"impostoRetidoFonte", "carneLeaoDependentes", "impostoComplementar",
+                              "impostoPagoExterior", "limiteImpPagoExterior", "impostoDevidoComRendExterior",
+                              "impostoDevidoSemRendExterior"}));
+    // Sheets this office's clients leave empty, present in every file.
+    x += Elemento(
+        "rendPJComExigibilidade", TAtributos(),
+        Elemento("colecaoRendPJComExigibilidadeTitular",
+                 TAtributos()
+                     .T("tipoItens", "serpro.ppgd.irpf.rendpjexigibilidade.RendPJComExigibilidade")
+                     .Zeros({"totaisRendPJExigSuspensa", "totaisDepositoJudicial"})) +
+            Elemento("colecaoRendPJComExigibilidadeDependente",
+                     TAtributos()
+                         .T("tipoItens", "serpro.ppgd.irpf.rendpjexigibilidade.RendPJComExigibilidade")
+                         .Zeros({"totaisRendPJExigSuspensa", "totaisDepositoJudicial"})));
+    x += Elemento(
+        "rendAcm", TAtributos().D("totalRendRecebAcumuladamente", 0),
+        Elemento("colecaoRendAcmTitular",
+                 TAtributos()
+                     .T("tipoItens", "serpro.ppgd.irpf.rendacm.RendAcm")
+                     .Zeros({"totaisRendRecebido", "totaisImpostoRetidoFonte",
+                             "totaisContribuicaoPrevOficial", "totaisJuros", "totaisPensaoAlimenticia"})) +
+            Elemento("colecaoRendAcmDependente", TAtributos()
+                                                     .T("tipoItens", "serpro.ppgd.irpf.rendacm.RendAcm")
+                                                     .Zeros({"totaisRendRecebido", "totaisImpostoRetidoFonte",
+                                                             "totaisContribuicaoPrevOficial", "totaisJuros",
+                                                             "totaisPensaoAlimenticia"})));
 
     // The two options; the better one is chosen.
     const int64_t rendTributaveis = salarioAnual + p.rendaDependente + alugueis;
     const int64_t deducaoDependentes = 227'508 * static_cast<int64_t>(p.dependentes.size());
     const int64_t instrucaoDedutivel =
         std::min<int64_t>(instrucao, 356'150 * (1 + static_cast<int64_t>(p.dependentes.size())));
-    const int64_t deducoes = inss + deducaoDependentes + medicas + instrucaoDedutivel;
+    const int64_t previdenciaDedutivel = std::min<int64_t>(previdenciaPrivada, rendTributaveis * 12 / 100);
+    const int64_t deducoes = inss + deducaoDependentes + medicas + instrucaoDedutivel + previdenciaDedutivel;
     const int64_t baseCompleta = std::max<int64_t>(0, rendTributaveis - deducoes);
     const int64_t desconto = std::min<int64_t>(rendTributaveis / 5, 1'675'434);
     const int64_t baseSimplificada = std::max<int64_t>(0, rendTributaveis - desconto);
     const int64_t pago = irrf + carneLeao;
     const int64_t impostoCompleta = ImpostoTabela(baseCompleta);
     const int64_t impostoSimplificada = ImpostoTabela(baseSimplificada);
-    const bool completa = impostoCompleta <= impostoSimplificada;
+    const bool completa = dd.opcao < 0 ? impostoCompleta <= impostoSimplificada : dd.opcao == 0;
     const int64_t devido = completa ? impostoCompleta : impostoSimplificada;
     const int64_t restituir = std::max<int64_t>(0, pago - devido);
     const int64_t pagar = std::max<int64_t>(0, devido - pago);
     const char* resultado = restituir > 0 ? "IAR" : (pagar > 0 ? "IAP" : "SSI");
-    identificador.T("tipoDeclaracao", completa ? "0" : "1").T("resultadoDeclaracao", resultado);
+    campos.tipoDeclaracao = completa ? "0" : "1";
+    campos.resultado = resultado;
+    identificador.T("tipoDeclaracao", campos.tipoDeclaracao).T("resultadoDeclaracao", resultado);
     r.TotalRendimentos = rendTributaveis + totalIsentos + totalExclusiva;
 
     TAtributos calculo;
@@ -745,7 +1033,12 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
         .D("saldoImpostoPagar", pagar)
         .D("impostoRetidoFonteTitular", irrf)
         .D("rendPJRecebidoTitular", salarioAnual)
-        .D("rendPJRecebidoDependentes", p.rendaDependente);
+        .D("rendPJRecebidoDependentes", p.rendaDependente)
+        .D("impostoRetidoFonteDependentes", 0)
+        .D("deducaoIncentivo", completa ? p.doacaoEca : 0)
+        .T("aliquotaEfetiva",
+           rendTributaveis > 0 ? std::to_string(devido * 100 / rendTributaveis) + ",00" : "0,00")
+        .Zeros({"impostoDevidoRRA", "impostoDevidoLei14754", "impostoPagoExterior"});
     if (restituir > 0) {
         if (p.pix)
             calculo.T("banco", "").T("agencia", "").T("tipoConta", "4");
@@ -753,24 +1046,33 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
             calculo.T("banco", "001").T("agencia", "1234").T("contaCredito", "123456-7").T("tipoConta", "1");
     }
     const std::string resumo =
-        Elemento("outrasInformacoes", TAtributos()
-                                          .D("bensDireitosExercicioAnterior", r.TotalBensAnterior)
-                                          .D("bensDireitosExercicioAtual", r.TotalBensAtual)
-                                          .D("dividasOnusReaisExercicioAnterior", r.TotalDividasAnterior)
-                                          .D("dividasOnusReaisExercicioAtual", r.TotalDividasAtual)
-                                          .D("rendIsentosNaoTributaveis", totalIsentos)
-                                          .D("rendIsentosTributacaoExclusiva", totalExclusiva)
-                                          .D("totalImpostoRetidoNaFonte", irrf)) +
+        Elemento(
+            "outrasInformacoes",
+            TAtributos()
+                .D("bensDireitosExercicioAnterior", r.TotalBensAnterior)
+                .D("bensDireitosExercicioAtual", r.TotalBensAtual)
+                .D("dividasOnusReaisExercicioAnterior", r.TotalDividasAnterior)
+                .D("dividasOnusReaisExercicioAtual", r.TotalDividasAtual)
+                .D("rendIsentosNaoTributaveis", totalIsentos)
+                .D("rendIsentosTributacaoExclusiva", totalExclusiva)
+                .D("totalImpostoRetidoNaFonte", irrf)
+                .Zeros({"rendTributaveisExigibilidadeSuspensa", "totalDoacoesCampanhasEleitorais",
+                        "depositosJudiciais", "impostoDevidoGCAP", "impostoPagoGCAP", "impostoDiferidoGCAP",
+                        "impostoDevidoRendaVariavel", "impostoPagoSobreRendaVariavel", "impostoDevidoGCME",
+                        "impostoPagoME", "impostoEspecie"})) +
         Elemento("calculoImposto", calculo) +
-        Elemento("rendimentosTributaveisDeducoes", TAtributos()
-                                                       .D("totalRendimentos", rendTributaveis)
-                                                       .D("totalDeducoes", completa ? deducoes : desconto)
-                                                       .D("rendRecebidoPJTitular", salarioAnual)
-                                                       .D("rendRecebidoPJDependentes", p.rendaDependente)
-                                                       .D("dependentes", deducaoDependentes)
-                                                       .D("despesasMedicas", medicas)
-                                                       .D("despesasInstrucao", instrucaoDedutivel)
-                                                       .D("previdenciaOficial", inss)) +
+        Elemento("rendimentosTributaveisDeducoes",
+                 TAtributos()
+                     .D("totalRendimentos", rendTributaveis)
+                     .D("totalDeducoes", completa ? deducoes : desconto)
+                     .D("rendRecebidoPJTitular", salarioAnual)
+                     .D("rendRecebidoPJDependentes", p.rendaDependente)
+                     .D("dependentes", deducaoDependentes)
+                     .D("despesasMedicas", medicas)
+                     .D("despesasInstrucao", instrucaoDedutivel)
+                     .D("previdencia", completa ? previdenciaDedutivel : 0)
+                     .Zeros({"livroCaixa", "pensaoAlimenticia", "pensaoCartoral", "rendTributavelAR"})
+                     .D("previdenciaOficial", completa ? inss : 0)) +
         Elemento("identificadorDeclaracao", identificador);
     x += Elemento("resumo", TAtributos(), resumo);
 
@@ -788,6 +1090,9 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                      .D("saldoPagarCompleta", pagC)
                                      .D("saldoPagarSimplificada", pagS));
     x += Elemento("doacoes", TAtributos().D("totalDeducaoIncentivo", p.doacaoEca));
+    x += Elemento("doacoesEleitorais", TAtributos().D("totalDoacoes", 0));
+    x += Elemento("colecaoEstatutoIdoso",
+                  TAtributos().Zeros({"totalDeducaoIncentivoBruto", "totalDeducaoIncentivoLiquido"}));
     x += Elemento("colecaoEstatutoCriancaAdolescente", TAtributos()
                                                            .D("totalDeducaoIncentivoBruto", p.doacaoEca)
                                                            .D("totalDeducaoIncentivoLiquido", p.doacaoEca));
@@ -820,24 +1125,25 @@ std::string TextoRecibo(const std::string& cpf, const std::string& numero, int d
            "\r\n";
 }
 
-std::string EntradaIndice(const TPessoa& p, int exercicio, const std::string& recibo,
-                          const std::string& retificado, const std::string& criacao, bool cpfComMascara) {
+// The index entry of one declaration, with the same identification the file holds.
+std::string EntradaIndice(const TPessoa& p, const TDadosDeclaracao& dd, const TCamposIndice& campos,
+                          bool cpfComMascara) {
     return Elemento("item", TAtributos()
                                 .T("cpf", cpfComMascara ? MascaraCpf(p.cpf) : p.cpf)
                                 .T("nome", p.nome)
-                                .T("exercicio", std::to_string(exercicio))
-                                .T("numReciboTransmitido", recibo.empty() ? "0000000000" : recibo)
-                                .T("numeroReciboDecAnterior", "")
-                                .T("numReciboDecRetif", retificado)
-                                .T("tipoDeclaracao", "0")
+                                .T("exercicio", std::to_string(dd.exercicio))
+                                .T("numReciboTransmitido", dd.numRecibo.empty() ? "0000000000" : dd.numRecibo)
+                                .T("numeroReciboDecAnterior", dd.numReciboAnterior)
+                                .T("numReciboDecRetif", dd.numReciboRetificado)
+                                .T("tipoDeclaracao", campos.tipoDeclaracao)
                                 .T("tipoDeclaracaoAES", "A")
-                                .T("resultadoDeclaracao", "")
-                                .T("declaracaoRetificadora", retificado.empty() ? "0" : "1")
+                                .T("resultadoDeclaracao", campos.resultado)
+                                .T("declaracaoRetificadora", dd.numReciboRetificado.empty() ? "0" : "1")
                                 .T("inNovaDeclaracao", "0")
-                                .T("prepreenchida", "0")
-                                .T("dataCriacao", criacao)
-                                .T("dataUltimoAcesso", criacao)
-                                .T("transmitida", recibo.empty() ? "0" : "1"));
+                                .T("prepreenchida", campos.prepreenchida)
+                                .T("dataCriacao", campos.criacao)
+                                .T("dataUltimoAcesso", campos.ultimoAcesso)
+                                .T("transmitida", dd.numRecibo.empty() ? "0" : "1"));
 }
 
 constexpr TCasoGerado kSituacoes[] = {
@@ -901,6 +1207,8 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
     for (int i = 0; i < opcoes.Declarantes; ++i) pessoas.push_back(CriarPessoa(opcoes.Semente, i));
 
     TResultadoGerador resultado;
+    // Each declaration names the receipt of the taxpayer's previous one.
+    std::vector<std::string> recibosAnteriores(pessoas.size());
     for (size_t k = 0; k < exercicios.size(); ++k) {
         const int exercicio = exercicios[k];
         TSorteio s(opcoes.Semente * 31 + static_cast<uint64_t>(exercicio));
@@ -932,20 +1240,23 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
             const bool transmitida =
                 caso == TCasoGerado::cgDuplicada || caso == TCasoGerado::cgRetificadora ||
                 caso == TCasoGerado::cgReciboSemArquivo || caso == TCasoGerado::cgReciboSemIndice ||
-                (caso == TCasoGerado::cgLida && i % 2 == 0);
+                (caso == TCasoGerado::cgLida && i % 8 != 5);
             if (transmitida) dd.numRecibo = NumeroRecibo(s);
             if (caso == TCasoGerado::cgRetificadora) dd.numReciboRetificado = NumeroRecibo(s);
             dd.vazia = caso == TCasoGerado::cgVazia;
+            dd.numReciboAnterior = recibosAnteriores[static_cast<size_t>(i)];
+            recibosAnteriores[static_cast<size_t>(i)] = dd.numRecibo;
 
             TConteudo conteudo = MontarDeclaracao(p, dd, opcoes.Semente);
             TDeclaranteGerado r = std::move(conteudo.resumo);
+            r.TipoDeclaracao = conteudo.indice.tipoDeclaracao;
+            r.Resultado = conteudo.indice.resultado;
             r.Caso = caso;
             r.Codificacao = codificacao;
 
             const fs::path pasta = dados / p.cpf;
             fs::create_directories(pasta);
             const std::string bytes = Documento(conteudo.xml, codificacao);
-            const std::string criacao = Data(dd.diaCriacao, 3, exercicio) + " 10:00:00";
             const bool mascara = i % 3 == 0;
             const fs::path rascunho = pasta / (p.cpf + "-" + std::to_string(exercicio) + ".xml");
             const fs::path transmitido = pasta / (p.cpf + "-" + dd.numRecibo + ".xml");
@@ -969,16 +1280,20 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
                     fs::permissions(r.ArquivoXml, fs::perms::none);
                     break;
                 case TCasoGerado::cgDuplicada: {
-                    // The newer draft is listed first; the reader must still prefer the transmitted one.
+                    // A rectifying declaration begun after the original was sent and
+                    // not sent yet, with the other taxation option: its index entry
+                    // differs in type and figures. It is listed first; the reader
+                    // must still prefer the transmitted original.
                     r.ArquivoXml = transmitido;
                     Gravar(transmitido, bytes);
                     TDadosDeclaracao rascunhoDd = dd;
                     rascunhoDd.numRecibo.clear();
+                    rascunhoDd.numReciboRetificado = dd.numRecibo;
                     rascunhoDd.diaCriacao = dd.diaCriacao + 5;
-                    Gravar(rascunho,
-                           Documento(MontarDeclaracao(p, rascunhoDd, opcoes.Semente + 1).xml, codificacao));
-                    indice += EntradaIndice(p, exercicio, "", "",
-                                            Data(rascunhoDd.diaCriacao, 3, exercicio) + " 11:00:00", mascara);
+                    rascunhoDd.opcao = r.TipoDeclaracao == "0" ? 1 : 0;
+                    const TConteudo retificadora = MontarDeclaracao(p, rascunhoDd, opcoes.Semente + 1);
+                    Gravar(rascunho, Documento(retificadora.xml, codificacao));
+                    indice += EntradaIndice(p, rascunhoDd, retificadora.indice, mascara);
                     break;
                 }
                 case TCasoGerado::cgRetificadora: {
@@ -1012,7 +1327,7 @@ TResultadoGerador GerarInstalacoes(const fs::path& destino, const TOpcoesGerador
             }
 
             if (caso != TCasoGerado::cgReciboSemIndice)
-                indice += EntradaIndice(p, exercicio, dd.numRecibo, dd.numReciboRetificado, criacao, mascara);
+                indice += EntradaIndice(p, dd, conteudo.indice, mascara);
             resultado.Declarantes.push_back(std::move(r));
         }
         Gravar(inst.ArquivoIndice,

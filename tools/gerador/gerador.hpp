@@ -19,7 +19,7 @@ enum class TCasoGerado {
     cgSemArquivo,        // index entry, no XML file in the taxpayer's folder
     cgXmlInvalido,       // index entry, truncated XML
     cgIlegivel,          // index entry, XML file without read permission
-    cgDuplicada,         // two index entries: an older transmitted one and a newer draft
+    cgDuplicada,         // two index entries: the transmitted original and a newer rectifying draft
     cgRetificadora,      // rectifying declaration: original and rectifying receipts
     cgReciboSemArquivo,  // index entry with a receipt number, no receipt file
     cgReciboSemIndice,   // XML and receipt files, no index entry
@@ -45,6 +45,8 @@ struct TDeclaranteGerado {
     std::string Codificacao;           // of the XML file
     std::filesystem::path ArquivoXml;  // the file the reader should choose; empty when none
     std::string NumRecibo;             // in the index; empty when not transmitted
+    std::string TipoDeclaracao;        // in the file and the index: "0", "1"; empty without data
+    std::string Resultado;             // likewise: "IAR", "IAP", "SSI"
     std::vector<std::filesystem::path> Recibos;
     int Bens = 0;
     int Dividas = 0;
