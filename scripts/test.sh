@@ -37,7 +37,7 @@ etapa "x86-64: testes"
 if [ "${QUENVAR_SEM_I386:-}" != "1" ]; then
   i386="${build}-i386"
   cmake -S . -B "$i386" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUENVAR_WERROR=ON -DQUENVAR_GRAVADOR_DADOS="$raiz/$build/tests/testes_dados_compartilhados"
+    -DQUENVAR_WERROR=ON -DQUENVAR_GRAVADOR_DADOS="$(cd "$build" && pwd)/tests/testes_dados_compartilhados"
   cmake --build "$i386" --parallel "$nucleos"
   etapa "i386: compilacao"
   ctest --test-dir "$i386" --output-on-failure --parallel "$nucleos" --timeout 600
