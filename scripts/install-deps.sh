@@ -17,8 +17,26 @@ pacotes=(
   clang libclang-rt-14-dev
 )
 
+# The 32-bit x86 build (cmake/i686-linux-gnu.cmake): the cross compilers and
+# the i386 libraries of every dependency from Debian's multiarch, and the
+# validators of the installed program's desktop entry and metainfo.
+pacotes+=(
+  crossbuild-essential-i386
+  libgtest-dev:i386 libgmock-dev:i386
+  libsqlite3-dev:i386 libpugixml-dev:i386
+  libssl-dev:i386 libcurl4-openssl-dev:i386 libzip-dev:i386
+  libcairo2-dev:i386 libfreetype-dev:i386 libfontconfig-dev:i386 libturbojpeg0-dev:i386 libjpeg62-turbo-dev:i386 libpng-dev:i386
+  qt6-base-dev:i386 libgl-dev:i386
+  desktop-file-utils appstream hicolor-icon-theme
+)
+
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+# The i386 packages exist for apt only once the architecture is added.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 
 faltando=()
 for p in "${pacotes[@]}"; do

@@ -4,7 +4,13 @@
 // process-wide text store over the database and runs the main window until
 // it closes.
 
+#include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -13,16 +19,49 @@
 #include "atualizacao/aplicar_atualizacao.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
+#include "infra/fs.hpp"
 #include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
+#include "ui/shell.hpp"
 
 namespace {
 
 // Seconds the update mode waits for the running copy to close.
 constexpr int32_t EsperaDaCopia = 60;
+
+// Checks an installed copy without opening a window or touching the user's
+// data: the help page is found from the program's folder as F1 finds it, and
+// the desktop's icon theme, searched in the installation's share/icons,
+// holds the program's icon in every size. Prints what it found; 0 when both
+// are there.
+int VerificarInstalacao() {
+    const std::string pasta = QCoreApplication::applicationDirPath().toStdString();
+    quenvar::TFileSystemWindows fs;
+    const std::string ajuda = quenvar::LocalizarAjuda(fs, pasta);
+    std::printf("ajuda: %s\n", ajuda.empty() ? "(nao encontrada)" : ajuda.c_str());
+
+    // As a desktop looks: the installation's icons first, then the system's,
+    // where the hicolor theme's index lies.
+    QStringList caminhos{QString::fromStdString(pasta + "/../share/icons")};
+    caminhos += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                          QStandardPaths::LocateDirectory);
+    QIcon::setThemeSearchPaths(caminhos);
+    QIcon::setThemeName("hicolor");
+    const QIcon icone = QIcon::fromTheme(QString::fromUtf8(QUENVAR_ID_APLICATIVO));
+    const auto tamanhos = icone.availableSizes();
+    bool iconeCompleto = !tamanhos.isEmpty();
+    std::string lista;
+    for (const int lado : {QUENVAR_TAMANHOS_ICONE}) {
+        const bool tem = std::find(tamanhos.begin(), tamanhos.end(), QSize(lado, lado)) != tamanhos.end();
+        iconeCompleto = iconeCompleto && tem && icone.pixmap(lado).width() == lado;
+        lista += " " + std::to_string(lado) + (tem ? "" : "(falta)");
+    }
+    std::printf("icone: %s%s\n", QUENVAR_ID_APLICATIVO, lista.c_str());
+    return !ajuda.empty() && iconeCompleto ? 0 : 1;
+}
 
 }  // namespace
 
@@ -35,6 +74,11 @@ int main(int argc, char** argv) {
         } catch (const std::exception&) {
             return 255;
         }
+    }
+
+    if (std::find(argumentos.begin(), argumentos.end(), "--verificar-instalacao") != argumentos.end()) {
+        QApplication app(argc, argv);
+        return VerificarInstalacao();
     }
 
     // Held until the process ends; another copy's update mode waits for it.

@@ -15,24 +15,76 @@ namespace {
 constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
 constexpr auto Dir = TAlinhamentoColuna::alDireita;
 
-// Share of a group in the assets, in percent with one decimal; 0 when there
-// are no assets. Integer arithmetic keeps large amounts exact.
-std::string Participacao(const TValor& grupo, const TValor& total) {
-    const int64_t t = total.ComoNumero();
-    if (t == 0) return "0,0";
-    const __int128 dez = static_cast<__int128>(grupo.ComoNumero()) * 1000;
-    __int128 decimos = dez / t;
-    const __int128 resto = dez % t;
-    // Half away from zero, as the share is written.
-    const __int128 r2 = (resto < 0 ? -resto : resto) * 2;
-    const __int128 tAbs = t < 0 ? -static_cast<__int128>(t) : t;
-    if (r2 >= tAbs) decimos += ((dez < 0) != (t < 0)) ? -1 : 1;
-    const bool negativo = decimos < 0;
-    const long long abs = static_cast<long long>(negativo ? -decimos : decimos);
-    return (negativo ? "-" : "") + std::to_string(abs / 10) + "," + std::to_string(abs % 10);
+// An unsigned 128-bit number as two 64-bit halves: the share multiplies an
+// amount by 1000 before dividing, which can exceed 64 bits, and a native
+// 128-bit type is missing on 32-bit x86.
+struct TDuplo {
+    uint64_t Alto = 0;
+    uint64_t Baixo = 0;
+};
+
+TDuplo VezesMil(uint64_t a) {
+    const uint64_t parteBaixa = (a & 0xFFFFFFFFu) * 1000;  // below 2^42
+    const uint64_t parteAlta = (a >> 32) * 1000;           // below 2^42
+    TDuplo r;
+    r.Baixo = (parteAlta << 32) + parteBaixa;
+    r.Alto = (parteAlta >> 32) + (r.Baixo < parteBaixa ? 1 : 0);
+    return r;
+}
+
+// Long division bit by bit; d is at most 2^63, so the remainder doubled still
+// fits in 64 bits.
+TDuplo Dividir(TDuplo n, uint64_t d, uint64_t& resto) {
+    TDuplo q;
+    resto = 0;
+    for (int i = 127; i >= 0; --i) {
+        const uint64_t bit = i >= 64 ? (n.Alto >> (i - 64)) & 1 : (n.Baixo >> i) & 1;
+        resto = (resto << 1) | bit;
+        if (resto >= d) {
+            resto -= d;
+            if (i >= 64)
+                q.Alto |= uint64_t{1} << (i - 64);
+            else
+                q.Baixo |= uint64_t{1} << i;
+        }
+    }
+    return q;
+}
+
+std::string DecimalDe(TDuplo n) {
+    std::string digitos;
+    do {
+        uint64_t resto = 0;
+        n = Dividir(n, 10, resto);
+        digitos.insert(digitos.begin(), static_cast<char>('0' + resto));
+    } while (n.Alto != 0 || n.Baixo != 0);
+    return digitos;
+}
+
+uint64_t Modulo(int64_t v) {
+    return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
 }
 
 }  // namespace
+
+std::string Participacao(const TValor& grupo, const TValor& total) {
+    const int64_t g = grupo.ComoNumero();
+    const int64_t t = total.ComoNumero();
+    if (t == 0) return "0,0";
+    const uint64_t divisor = Modulo(t);
+    uint64_t resto = 0;
+    TDuplo decimos = Dividir(VezesMil(Modulo(g)), divisor, resto);
+    // Half away from zero, as the share is written: the magnitude is rounded
+    // and the sign put back. resto < divisor <= 2^63, so doubling it fits.
+    if (resto * 2 >= divisor) {
+        ++decimos.Baixo;
+        if (decimos.Baixo == 0) ++decimos.Alto;
+    }
+    const bool negativo = ((g < 0) != (t < 0)) && (decimos.Alto != 0 || decimos.Baixo != 0);
+    uint64_t unidade = 0;
+    const TDuplo inteiro = Dividir(decimos, 10, unidade);
+    return (negativo ? "-" : "") + DecimalDe(inteiro) + "," + std::to_string(unidade);
+}
 
 std::string DecimalComVirgula(double numero, int casas) {
     const double escala = std::pow(10.0, casas);

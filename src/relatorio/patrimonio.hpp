@@ -21,6 +21,10 @@ constexpr uint32_t CorVariacaoDescoberto = 0xC41E1E;
 // rounded half away from zero: 12.25 with 1 decimal is "12,3".
 std::string DecimalComVirgula(double numero, int casas);
 
+// Share of a group in the assets, in percent with one decimal, rounded half
+// away from zero and exact for any amounts; "0,0" when there are no assets.
+std::string Participacao(const TValor& grupo, const TValor& total);
+
 class TRelatorioPatrimonio : public TRelatorioBase {
   public:
     TRelatorioPatrimonio(TContextoRelatorio ctx, TSerieAnos serie, TOpcoesPdf opcoes = {});

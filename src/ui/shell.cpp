@@ -154,6 +154,9 @@ std::string LocalizarAjuda(const IFileSystem& fs, const std::string& pasta) {
     if (fs.FileExists(aqui)) return aqui;
     const std::string irma = p + "../installer/ajuda.html";
     if (fs.FileExists(irma)) return irma;
+    // An installed Linux program keeps it in the prefix's data folder.
+    const std::string instalada = p + "../share/quenvar/ajuda.html";
+    if (fs.FileExists(instalada)) return instalada;
     return {};
 }
 

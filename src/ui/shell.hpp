@@ -54,7 +54,8 @@ bool ImprimirArquivo(const std::filesystem::path& caminho);
 // Whether a printer is installed; false also when asking fails.
 bool HaImpressora();
 // The help page "ajuda.html" in pasta, else in pasta's sibling "installer"
-// folder (the path keeps its "../" step); empty when neither exists.
+// folder, else in "../share/quenvar/" where an installed Linux program keeps
+// it (the path keeps its "../" step); empty when none exists.
 std::string LocalizarAjuda(const IFileSystem& fs, const std::string& pasta);
 // Percent-encoding of the UTF-8 bytes: letters, digits and - . _ ~ / : stay,
 // every other byte becomes %XX with upper-case hexadecimal digits.

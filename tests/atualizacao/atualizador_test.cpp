@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "atualizacao/arquitetura_teste.hpp"
 #include "atualizacao/authenticode.hpp"
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
@@ -245,9 +246,10 @@ class TDownload : public ::testing::Test {
 
     std::string Hash(const t::TBytesTeste& dados) { return BytesParaHex(cripto_->Sha256(dados)); }
     std::string AssinaturaRelease(const std::string& versao, const std::string& hash,
-                                  EVP_PKEY* chave = nullptr) {
-        return t::Base64Url(t::AssinarRs256(chave ? chave : release_,
-                                            TextoAssinaturaRelease(versao, ArquiteturaDoPrograma(), hash)));
+                                  EVP_PKEY* chave = nullptr,
+                                  const std::string& arch = t::kArquiteturaDoBuild) {
+        return t::Base64Url(
+            t::AssinarRs256(chave ? chave : release_, TextoAssinaturaRelease(versao, arch, hash)));
     }
     TAtualizador Atualizador(std::shared_ptr<IVerificadorAssinatura> verificador) {
         return TAtualizador(http_, cripto_, pasta_, std::move(verificador), "Pelvora",
@@ -309,7 +311,7 @@ TEST_F(TDownload, ConsultaEDownloadDePontaAPontaPelaPlataformaFalsa) {
     EVP_PKEY* chaveUpd = outra_;  // the platform's update-signing key
     const auto inst = autoridade_->PeAssinado(t::ECertTeste::Bom);
     const std::string hash = Hash(inst);
-    const std::string arch = ArquiteturaDoPrograma();
+    const std::string arch = t::kArquiteturaDoBuild;
     const std::string manifesto = R"({"versao":"0.3.1","canal":"estavel","arquivos":{")" + arch +
                                   R"(":{"url":")" + servidor.Url("/cdn/Quenvar-Setup-0.3.1.exe") +
                                   R"(","sha256":")" + hash + R"(","bytes":)" + std::to_string(inst.size()) +
@@ -396,6 +398,10 @@ TEST_F(TDownload, TabelaDeAtaquesRecusados) {
          AssinaturaRelease("0.3.1", hashBom, outra_), "assinatura de release invalida", 1},
         {"assinatura-release-de-outra-versao", bom, "0.3.1", ok, hashBom, 0,
          AssinaturaRelease("0.3.0", hashBom), "assinatura de release invalida", 1},
+        // The other build's installer, genuinely signed for that build.
+        {"assinatura-release-de-outra-arquitetura", bom, "0.3.1", ok, hashBom, 0,
+         AssinaturaRelease("0.3.1", hashBom, nullptr, t::kOutraArquitetura), "assinatura de release invalida",
+         1},
         {"pe-sem-assinatura", semAssinatura, "0.3.1", ok, Hash(semAssinatura), 0, "",
          "assinatura recusada: arquivo sem assinatura", 1},
         {"pe-de-outra-editora", nomeErrado, "0.3.1", ok, Hash(nomeErrado), 0, "",

@@ -1,6 +1,7 @@
 #include "relatorio/patrimonio.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "domain/bens.hpp"
 #include "relatorio/apoio_relatorios.hpp"
@@ -210,6 +211,36 @@ TEST(RelatorioPatrimonio, DecimaisComVirgula) {
         SCOPED_TRACE(c.texto);
         EXPECT_EQ(DecimalComVirgula(c.numero, c.casas), c.texto);
     }
+}
+
+TEST(RelatorioPatrimonio, ParticipacaoExataEmQualquerEscala) {
+    constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
+    constexpr int64_t minimo = std::numeric_limits<int64_t>::min();
+    struct Caso {
+        int64_t grupo;
+        int64_t total;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {6000000, 10000000, "60,0"},
+        {2, 3, "66,7"},
+        {1, 16, "6,3"},  // 6,25 rounds away from zero
+        {1, 2000, "0,1"},
+        {-1, 2000, "-0,1"},
+        {1, -2000, "-0,1"},
+        {-1, 3000, "0,0"},  // rounds to zero: no minus sign
+        {maximo, maximo, "100,0"},
+        {minimo, maximo, "-100,0"},
+        {1, minimo, "0,0"},
+        {maximo, 1, "922337203685477580700,0"},  // beyond 64 bits, still exact
+        {minimo, -1, "922337203685477580800,0"},
+        {5, 0, "0,0"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(Participacao(TValor::De(c.grupo), TValor::De(c.total)), c.texto);
+    }
+    EXPECT_EQ(Participacao(TValor::De(5), TValor::Vazio()), "0,0");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "atualizacao/arquitetura_teste.hpp"
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
@@ -290,8 +291,32 @@ TEST(LerManifestoAtualizacao, LeTiposDosMembros) {
     EXPECT_EQ(erro, "payload do manifesto nao e JSON");
 }
 
-TEST(ArquiteturaDoPrograma, SegueOTamanhoDoPonteiro) {
-    EXPECT_STREQ(ArquiteturaDoPrograma(), sizeof(void*) == 8 ? "x64" : "x86");
+TEST(ArquiteturaDoPrograma, EADaArquiteturaDoBuild) {
+    EXPECT_STREQ(ArquiteturaDoPrograma(), t::kArquiteturaDoBuild);
+}
+
+// A service made without a tag, as the program makes it, asks for this
+// build's architecture and takes this build's installer from a manifest that
+// offers both.
+TEST_F(TConsulta, ServicoDoProgramaPedeEEscolheAArquiteturaDoBuild) {
+    const std::string arch = t::kArquiteturaDoBuild;
+    const std::string outra = t::kOutraArquitetura;
+    const std::string consulta =
+        kServidor + "/api/quenvar/v1/atualizacoes/?versao=0.2.1&arch=" + arch + "&canal=estavel";
+    const auto entrada = [](const std::string& tag) {
+        return "\"" + tag + R"(":{"url":"https://cdn.teste/)" + tag + R"(.exe","sha256":")" + kHash +
+               R"(","assinatura":")" + tag + R"("})";
+    };
+    http_->Responder(
+        consulta, 200,
+        Assinado(R"({"versao":"0.3.0","arquivos":{)" + entrada(outra) + "," + entrada(arch) + "}}"));
+    TServicoAtualizacao s(http_, std::make_shared<TCriptoOpenSsl>(), kServidor, "0.2.1");
+    const TResultadoConsulta r = s.Consultar("", "", Agora());
+    EXPECT_EQ(r.Erro, "");
+    ASSERT_EQ(r.Estado, TResultadoConsulta::VersaoNova);
+    EXPECT_EQ(http_->Pedidos[0].Url, consulta);
+    EXPECT_EQ(r.Manifesto.Arquivo.Url, "https://cdn.teste/" + arch + ".exe");
+    EXPECT_EQ(r.Manifesto.Arquivo.Assinatura, arch);
 }
 
 }  // namespace

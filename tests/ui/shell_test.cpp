@@ -126,16 +126,24 @@ TEST(ShellAjuda, MontaUrlDeArquivoComAncora) {
 
 TEST(ShellAjuda, LocalizaAPaginaNaPastaDoProgramaDepoisNaIrmaInstaller) {
     TFsDeNomes fsNomes;
-    // Nowhere: both places are asked, in order, with the separator added once.
+    // Nowhere: every place is asked, in order, with the separator added once.
     EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar"), "");
     EXPECT_EQ(fsNomes.Perguntados,
-              (std::vector<std::string>{"/opt/quenvar/ajuda.html", "/opt/quenvar/../installer/ajuda.html"}));
+              (std::vector<std::string>{"/opt/quenvar/ajuda.html", "/opt/quenvar/../installer/ajuda.html",
+                                        "/opt/quenvar/../share/quenvar/ajuda.html"}));
+
+    // Installed under a prefix: found in the prefix's data folder.
+    fsNomes.Existentes = {"/usr/local/bin/../share/quenvar/ajuda.html"};
+    EXPECT_EQ(LocalizarAjuda(fsNomes, "/usr/local/bin"), "/usr/local/bin/../share/quenvar/ajuda.html");
 
     // Only in the sibling folder: the path keeps its parent-folder step.
     fsNomes.Existentes = {"/opt/quenvar/../installer/ajuda.html"};
     EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar/"), "/opt/quenvar/../installer/ajuda.html");
 
-    // In both: the program's own folder wins.
+    // The sibling folder comes before the prefix's data folder, and the
+    // program's own folder before both.
+    fsNomes.Existentes.insert("/opt/quenvar/../share/quenvar/ajuda.html");
+    EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar/"), "/opt/quenvar/../installer/ajuda.html");
     fsNomes.Existentes.insert("/opt/quenvar/ajuda.html");
     fsNomes.Perguntados.clear();
     EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar/"), "/opt/quenvar/ajuda.html");
