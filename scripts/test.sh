@@ -8,7 +8,8 @@
 #   3. every fuzz target for a few seconds on its seed corpus (clang);
 #   4. the core and its tests under AddressSanitizer and
 #      UndefinedBehaviorSanitizer (any report fails the run).
-# Each step prints its time; the run ends with the table of times.
+# Each step's time is printed in a table before the last test run, so that
+# the run still ends with CTest's summary.
 # QUENVAR_SEM_I386=1, QUENVAR_SEM_FUZZ=1 and QUENVAR_SEM_SANITIZADORES=1 skip
 # steps 2, 3 and 4.
 set -euo pipefail
@@ -54,11 +55,15 @@ if [ "${QUENVAR_SEM_SANITIZADORES:-}" != "1" ]; then
   cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAR_WERROR=ON -DQUENVAR_UI=OFF -DQUENVAR_SANITIZE=ON
   cmake --build "$asan" --parallel "$nucleos"
   etapa "asan+ubsan: compilacao"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$asan" --output-on-failure --parallel "$nucleos" --timeout 900
-  etapa "asan+ubsan: testes"
 fi
 
+# The times come before the last test run, so that the run ends with CTest's
+# summary; that run's own time is CTest's last line.
 echo "== tempos"
 printf '%s\n' "${tempos[@]}"
-printf '%-34s %5ds\n' "total" $((SECONDS - inicio))
+printf '%-34s %5ds\n' "total ate aqui" $((SECONDS - inicio))
+
+if [ "${QUENVAR_SEM_SANITIZADORES:-}" != "1" ]; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$asan" --output-on-failure --parallel "$nucleos" --timeout 900
+fi
