@@ -22,7 +22,7 @@ function(quenvar_testes camada)
     return()
   endif()
   add_executable(testes_${camada} ${fontes})
-  target_link_libraries(testes_${camada} PRIVATE quenvar_${camada} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(testes_${camada} PRIVATE quenvar_${camada} ${ARG_LIBS} quenvar_apoio_testes GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(testes_${camada} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(testes_${camada} PRIVATE
     QUENVAR_DADOS_TESTE="${CMAKE_CURRENT_SOURCE_DIR}/data"

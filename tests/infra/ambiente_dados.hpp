@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 
@@ -29,9 +30,6 @@ namespace fs = std::filesystem;
 class TAmbienteDados {
   public:
     TAmbienteDados() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-armazem-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        raiz_ = modelo;
         for (const char* nome : {"APPDATA", "HOME", "XDG_DATA_HOME"}) {
             const char* valor = std::getenv(nome);
             salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
@@ -51,8 +49,6 @@ class TAmbienteDados {
             else
                 ::unsetenv(nome.c_str());
         }
-        std::error_code ec;
-        fs::remove_all(raiz_, ec);
     }
     TAmbienteDados(const TAmbienteDados&) = delete;
     TAmbienteDados& operator=(const TAmbienteDados&) = delete;
@@ -60,7 +56,8 @@ class TAmbienteDados {
     const fs::path& Raiz() const { return raiz_; }
 
   private:
-    fs::path raiz_;
+    TPastaTemporaria pasta_{"quenvar-armazem"};
+    fs::path raiz_ = pasta_.Caminho();
     std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
 };
 

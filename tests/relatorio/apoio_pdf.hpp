@@ -1,7 +1,7 @@
 #pragma once
-// Test support for the report layer: a temporary folder, environment
-// variables set for one test, and poppler's tools started without a shell to
-// read produced PDFs back.
+// Test support for the report layer: environment variables set for one
+// test, and poppler's tools started without a shell to read produced PDFs
+// back.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,11 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "apoio/pasta_temporaria.hpp"
 
 extern char** environ;
 
@@ -31,20 +32,6 @@ inline void GravarTudo(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-class TPastaTemporaria {
-  public:
-    TPastaTemporaria() {
-        std::random_device rd;
-        Caminho = std::filesystem::temp_directory_path() / ("quenvar-rel-" + std::to_string(rd()));
-        std::filesystem::create_directories(Caminho);
-    }
-    ~TPastaTemporaria() {
-        std::error_code ec;
-        std::filesystem::remove_all(Caminho, ec);
-    }
-    std::filesystem::path Caminho;
-};
 
 // Sets (or, with nullopt, removes) one environment variable and puts the
 // previous value back when it goes out of scope.

@@ -67,15 +67,18 @@ TEST(OrdemDeTrabalho, PosicaoEDepoisNomeEmMaiusculas) {
         TLinhaCarteira linha;
         int posicao;
     };
-    const Caso casos[] = {{Linha("Com impeditiva", 1), 0}, {Linha("Sem impeditiva"), 1}, {pronta, 2},
-                          {fechada, 3},                    {Quitada("Quitada"), 4}};
+    const Caso casos[] = {{Linha("Com impeditiva", 1), 0},
+                          {Linha("Sem impeditiva"), 1},
+                          {pronta, 2},
+                          {fechada, 3},
+                          {Quitada("Quitada"), 4}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.linha.Nome);
         EXPECT_EQ(PosicaoDeTrabalho(c.linha), c.posicao);
     }
 
-    TCarteira linhas{Linha("beta"), Linha("Alfa", 1), Quitada("Aaron"), Linha("alfa", 2), Linha("Ábaco", 1),
-                     Linha("Alf", 1)};
+    TCarteira linhas{Linha("beta"),    Linha("Alfa", 1),  Quitada("Aaron"),
+                     Linha("alfa", 2), Linha("Ábaco", 1), Linha("Alf", 1)};
     linhas[1].Cpf = TCpf::DeTexto("11111111111");
     linhas[3].Cpf = TCpf::DeTexto("22222222222");
     TRelatorioCarteira r(teste::ContextoEscritorio(), linhas, TResumoCarteira{});
@@ -94,7 +97,7 @@ TEST(RelatorioCarteira, CarteiraVazia) {
     TRelatorioCarteira r(teste::ContextoEscritorio(), {}, ResumirCarteira({}, 2025), teste::SemLogo());
     EXPECT_EQ(r.Titulo(), "Carteira do escritório");
     EXPECT_EQ(r.NomeArquivo(), "carteira-2025");
-    const auto arquivo = teste::GravarRelatorio(r, pasta.Caminho);
+    const auto arquivo = teste::GravarRelatorio(r, pasta.Caminho());
     const auto linhas = LinhasPdf(arquivo);
     const std::vector<std::string> esperadas = {
         "Escritório Modelo | Exercício 2025 | ano-base 2024",
@@ -117,7 +120,8 @@ TEST(RelatorioCarteira, CarteiraVazia) {
     }
     const std::string texto = teste::TextoCorrido(arquivo);
     EXPECT_TRUE(teste::Contem(texto, "Nenhuma declaração foi fechada neste exercício."));
-    EXPECT_TRUE(teste::Contem(texto, "Somente leitura: nenhum arquivo do programa da Receita foi modificado"));
+    EXPECT_TRUE(
+        teste::Contem(texto, "Somente leitura: nenhum arquivo do programa da Receita foi modificado"));
     EXPECT_FALSE(teste::Contem(texto, "TOTAIS"));
 }
 
@@ -140,7 +144,7 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     const TCarteira carteira{vpd, emParte, Quitada("Paga")};
     const TResumoCarteira resumo = ResumirCarteira(carteira, 2025);
     TRelatorioCarteira r(teste::ContextoEscritorio(), carteira, resumo, teste::SemLogo());
-    const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho));
+    const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho()));
     const std::vector<std::string> esperadas = {
         "Com descoberto 529.982.247-25 Em elaboração -1.234,56 (VPD) 1 420,00",
         "Em parte 111.444.777-35 Transmitida 800,00 0 500,00",
@@ -220,10 +224,11 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     // Totals as the summary has them.
     const auto linhas = LinhasPdf(pdfCarteira);
     EXPECT_TRUE(TemLinha(linhas, "Contribuintes na base do exercício " + std::to_string(carteira.size())));
-    EXPECT_TRUE(TemLinha(linhas, "SALDO A RECEBER " + std::to_string(resumo.Fechadas - resumo.Quitadas) + " " +
-                                     ValorOuTraco(resumo.SaldoAReceber)));
+    EXPECT_TRUE(TemLinha(linhas, "SALDO A RECEBER " + std::to_string(resumo.Fechadas - resumo.Quitadas) +
+                                     " " + ValorOuTraco(resumo.SaldoAReceber)));
     EXPECT_TRUE(TemLinha(linhas, "TOTAIS " + ValorOuTraco(resumo.HonorarioFechado) + " " +
-                                     ValorOuTraco(resumo.Recebido) + " " + ValorOuTraco(resumo.SaldoAReceber)));
+                                     ValorOuTraco(resumo.Recebido) + " " +
+                                     ValorOuTraco(resumo.SaldoAReceber)));
 
     // Pages: every page carries its number and the office in the footer.
     const int paginas = std::stoi(teste::InfoPdf(pdfCarteira, "Pages"));
@@ -235,7 +240,8 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     }
 
     // The fees report keeps the caller's order.
-    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, servico.Gestao().CarregarPrecos(), teste::SemLogo());
+    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, servico.Gestao().CarregarPrecos(),
+                                       teste::SemLogo());
     const fs::path pdfHonorarios = teste::GravarRelatorio(relHonorarios, ambiente.Raiz());
     std::vector<std::string> naOrdem;
     for (const auto& l : carteira) naOrdem.push_back(l.Cpf.Formatado());
@@ -243,12 +249,14 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     const auto linhasHon = LinhasPdf(pdfHonorarios);
     EXPECT_TRUE(TemLinha(linhasHon, "Previsto - carteira ativa " + std::to_string(resumo.Total) + " " +
                                         ValorOuTraco(resumo.HonorarioPrevisto)));
-    EXPECT_TRUE(TemLinha(linhasHon, "TOTAL PREVISTO NA CARTEIRA ATIVA " + ValorOuTraco(resumo.HonorarioPrevisto)));
+    EXPECT_TRUE(
+        TemLinha(linhasHon, "TOTAL PREVISTO NA CARTEIRA ATIVA " + ValorOuTraco(resumo.HonorarioPrevisto)));
     EXPECT_TRUE(TemLinha(linhasHon, "Recebido - inclusive parcelas e adiantamentos " +
                                         std::to_string(resumo.Quitadas + resumo.RecebidasEmParte) + " " +
                                         ValorOuTraco(resumo.Recebido)));
     // The switched-off item is not in the price table.
-    EXPECT_FALSE(teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
+    EXPECT_FALSE(
+        teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
 }
 
 }  // namespace

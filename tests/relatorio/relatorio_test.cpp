@@ -56,20 +56,20 @@ TEST(TextosRelatorio, ValorOuTraco) {
 
 TEST(PastaRelatorios, CriadaDentroDaPastaDoUsuario) {
     TPastaTemporaria home;
-    TVariavelAmbiente var("HOME", home.Caminho.string());
+    TVariavelAmbiente var("HOME", home.Caminho().string());
     const auto pasta = PastaPadraoRelatorios();
-    EXPECT_EQ(pasta, home.Caminho / "Documents" / "Quenvar" / "relatórios" / "");
+    EXPECT_EQ(pasta, home.Caminho() / "Documents" / "Quenvar" / "relatórios" / "");
     EXPECT_TRUE(std::filesystem::is_directory(pasta));
     EXPECT_EQ(PastaPadraoRelatorios(), pasta);  // asking again finds it in place
 }
 
 TEST(PastaRelatorios, FalhaAoCriarNaoLevantaErro) {
     TPastaTemporaria home;
-    teste::GravarTudo(home.Caminho / "Documents", "a file where the folder should be");
-    TVariavelAmbiente var("HOME", home.Caminho.string());
+    teste::GravarTudo(home.Caminho() / "Documents", "a file where the folder should be");
+    TVariavelAmbiente var("HOME", home.Caminho().string());
     std::filesystem::path pasta;
     EXPECT_NO_THROW(pasta = PastaPadraoRelatorios());
-    EXPECT_EQ(pasta, home.Caminho / "Documents" / "Quenvar" / "relatórios" / "");
+    EXPECT_EQ(pasta, home.Caminho() / "Documents" / "Quenvar" / "relatórios" / "");
     EXPECT_FALSE(std::filesystem::exists(pasta));
 }
 
@@ -102,7 +102,7 @@ TEST(RelatorioBase, GeraComSubtituloERodapeDoContexto) {
     std::shared_ptr<IRelatorio> r = relatorio;
     EXPECT_EQ(r->NomeArquivo(), "teste-12345678909");
 
-    const auto arquivo = pasta.Caminho / (r->NomeArquivo() + ".pdf");
+    const auto arquivo = pasta.Caminho() / (r->NomeArquivo() + ".pdf");
     r->GerarEmArquivo(arquivo);
     const std::string texto = teste::TextoPdf(arquivo);
     EXPECT_NE(texto.find("Relatório de teste"), std::string::npos) << texto;
@@ -125,7 +125,7 @@ TEST(RelatorioBase, GeraComSubtituloERodapeDoContexto) {
 
 TEST(RelatorioBase, FalhaNaoTocaOArquivoAnterior) {
     TPastaTemporaria pasta;
-    const auto arquivo = pasta.Caminho / "teste.pdf";
+    const auto arquivo = pasta.Caminho() / "teste.pdf";
     teste::GravarTudo(arquivo, "relatório anterior");
     TRelatorioTeste r(ContextoContribuinte(), true);
     try {
@@ -135,7 +135,7 @@ TEST(RelatorioBase, FalhaNaoTocaOArquivoAnterior) {
         EXPECT_EQ(e.Codigo, "pdf_colunas");
     }
     EXPECT_EQ(LerTudo(arquivo), "relatório anterior");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.Caminho), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.Caminho()), {}), 1);
     std::ostringstream saida;
     EXPECT_THROW(r.GerarEmStream(saida), EQuenvar);
     EXPECT_TRUE(saida.str().empty());

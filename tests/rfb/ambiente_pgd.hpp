@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "infra/armazem.hpp"
 #include "infra/fs.hpp"
 
@@ -32,9 +33,6 @@ namespace fs = std::filesystem;
 class TAmbientePgd {
   public:
     TAmbientePgd() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-pgd-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        raiz_ = modelo;
         for (const char* nome :
              {"HOME", "APPDATA", "WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"}) {
             const char* valor = std::getenv(nome);
@@ -55,12 +53,6 @@ class TAmbientePgd {
             else
                 ::unsetenv(nome.c_str());
         }
-        std::error_code ec;
-        // Files made unreadable by a test must not stop the removal.
-        for (auto it = fs::recursive_directory_iterator(raiz_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(raiz_, ec);
     }
     TAmbientePgd(const TAmbientePgd&) = delete;
     TAmbientePgd& operator=(const TAmbientePgd&) = delete;
@@ -72,7 +64,8 @@ class TAmbientePgd {
     static void Definir(const char* nome, const fs::path& valor) { ::setenv(nome, valor.c_str(), 1); }
 
   private:
-    fs::path raiz_;
+    TPastaTemporaria pasta_{"quenvar-pgd"};
+    fs::path raiz_ = pasta_.Caminho();
     std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
     std::shared_ptr<TArmazemAppData> armazem_;
 };

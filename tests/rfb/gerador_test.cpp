@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "domain/tipos.hpp"
 #include "infra/fs.hpp"
 #include "rfb/declaracao_xml.hpp"
@@ -22,23 +23,7 @@ namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PastaGerada {
-  public:
-    explicit PastaGerada(const char* nome) {
-        std::string modelo = (fs::temp_directory_path() / (std::string(nome) + "-XXXXXX")).string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaGerada() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    const fs::path& Caminho() const { return caminho_; }
-
-  private:
-    fs::path caminho_;
-};
+using teste::TPastaTemporaria;
 
 TOpcoesGerador Opcoes(uint64_t semente) {
     TOpcoesGerador o;
@@ -63,7 +48,7 @@ std::map<std::string, std::string> Conteudo(const fs::path& raiz) {
 }
 
 TEST(GeradorDePastas, MesmaSementeEscreveOsMesmosBytes) {
-    PastaGerada a("quenvar-gerador-a"), b("quenvar-gerador-b"), c("quenvar-gerador-c");
+    TPastaTemporaria a("quenvar-gerador-a"), b("quenvar-gerador-b"), c("quenvar-gerador-c");
     GerarInstalacoes(a.Caminho(), Opcoes(5));
     GerarInstalacoes(b.Caminho(), Opcoes(5));
     GerarInstalacoes(c.Caminho(), Opcoes(6));
@@ -74,7 +59,7 @@ TEST(GeradorDePastas, MesmaSementeEscreveOsMesmosBytes) {
 }
 
 TEST(GeradorDePastas, NaoEscreveSobrePastaExistente) {
-    PastaGerada pasta("quenvar-gerador");
+    TPastaTemporaria pasta("quenvar-gerador");
     GerarInstalacoes(pasta.Caminho(), Opcoes(1));
     const auto antes = Conteudo(pasta.Caminho());
     TOpcoesGerador outra = Opcoes(2);
@@ -92,7 +77,7 @@ TEST(GeradorDePastas, CpfsTemDigitosVerificadores) {
 class SaidaDoGerador : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        pasta_ = new PastaGerada("quenvar-gerador");
+        pasta_ = new TPastaTemporaria("quenvar-gerador");
         resultado_ = new TResultadoGerador(GerarInstalacoes(pasta_->Caminho(), Opcoes(11)));
     }
     static void TearDownTestSuite() {
@@ -104,11 +89,11 @@ class SaidaDoGerador : public ::testing::Test {
             if (i.Exercicio == exercicio) return i;
         throw std::logic_error("exercicio nao gerado");
     }
-    static PastaGerada* pasta_;
+    static TPastaTemporaria* pasta_;
     static TResultadoGerador* resultado_;
     TFileSystemWindows sistema_;
 };
-PastaGerada* SaidaDoGerador::pasta_ = nullptr;
+TPastaTemporaria* SaidaDoGerador::pasta_ = nullptr;
 TResultadoGerador* SaidaDoGerador::resultado_ = nullptr;
 
 TEST_F(SaidaDoGerador, IndicesTemUmaEntradaPorDeclaranteSalvoAsSituacoes) {
