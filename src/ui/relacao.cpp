@@ -18,6 +18,7 @@
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/icones.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
@@ -260,6 +261,8 @@ void TFormRelacao::CarregarLinhas() {
     };
     TCursorOcupado ocupado;
     try {
+        // Each load takes the folder the settings name now.
+        relacao_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
         relacao_->Carregar();
     } catch (...) {
         mostrar();
@@ -451,7 +454,7 @@ void TFormRelacao::EscolherRelatorio(int tag) {
 void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
     const TLinhaContribuinte* linha = LinhaSelecionada();
     if (!linha) return;
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::filesystem::path caminho;
     {
         TCursorOcupado ocupado;
@@ -471,7 +474,7 @@ void TFormRelacao::ImprimirOsTres() {
         Dialogos().Informar(kSemImpressora);
         return;
     }
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::vector<std::filesystem::path> arquivos;
     int impressos = 0;
     {

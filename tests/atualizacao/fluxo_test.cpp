@@ -66,6 +66,7 @@ class FluxoAtualizacao : public ::testing::Test {
         ::setenv("LOCALAPPDATA", (dados_.Raiz() / "local").c_str(), 1);
         ASSERT_TRUE(CodificarDataHora(2025, 5, 10, 9, 0, 0, agora_));
         ambiente_.Armazem = armazem_;
+        ambiente_.Banco = []() -> TBancoQuenvar& { return Banco(); };
         ambiente_.NovoHttp = [this] { return http_; };
         ambiente_.Agora = [this] { return agora_; };
         ambiente_.Dispositivo = [](ICripto&) { return std::string(Dispositivo); };

@@ -118,9 +118,8 @@ TEST_F(RelacaoGerada, UmaLinhaPorEntradaDoIndiceDoExercicioMaisNovo) {
 TEST_F(RelacaoGerada, AvaliaComoACarteiraDoEscritorio) {
     // The office portfolio evaluates the same declarations with its own
     // engine; both lists must agree on findings and situation.
-    TConfigApp(ambiente.Armazem()).DefinirRaizPGD(Pasta().string());
     TBancoQuenvar banco(":memory:");
-    TServicoGestao servico(sistema, banco, armazem);
+    TServicoGestao servico(sistema, banco, armazem, Pasta().string());
     servico.Relogio = [] { return Momento(2025, 6, 1); };
     TCarteira carteira;
     TErroDominio erro;
