@@ -1,4 +1,4 @@
-// The window tests need one QApplication for the whole run; CTest sets
+// The window and journey tests need one QApplication for the whole run; CTest sets
 // QT_QPA_PLATFORM=offscreen, and a run by hand gets it too.
 #include <gtest/gtest.h>
 
