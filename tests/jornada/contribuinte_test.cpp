@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "apoio/relacao.hpp"
 #include "escritorio.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/contribuinte.hpp"
@@ -22,8 +21,6 @@ namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::JanelaModal;
-using teste::NaProximaJanela;
 using teste::TTipoDialogo;
 
 QAction* Acao(QMenu& menu, const std::string& texto) {
@@ -34,31 +31,6 @@ QAction* Acao(QMenu& menu, const std::string& texto) {
 
 class JornadaContribuinte : public teste::Escritorio {
   protected:
-    // Opens the list from the main window and lets acao work in it while it
-    // is shown.
-    void NaRelacao(std::function<void(TFormRelacao&)> acao) {
-        bool viu = false;
-        NaProximaJanela([&] {
-            TFormRelacao* relacao = JanelaModal<TFormRelacao>();
-            if (!relacao) return;
-            viu = true;
-            acao(*relacao);
-            if (relacao->isVisible()) relacao->reject();
-        });
-        Principal().BtnAbrirDeclaracao->click();
-        ASSERT_TRUE(viu) << "a relacao nao abriu";
-    }
-
-    // The taxpayer window of the first declarant, opened through the list.
-    TFormContribuinte* AbrirFicha() {
-        const TDeclaranteGerado& d = Declarante();
-        NaRelacao([&](TFormRelacao& relacao) {
-            if (teste::SelecionarNaRelacao(relacao, d.Cpf)) relacao.BtnAbrir->click();
-        });
-        const auto fichas = Filhas<TFormContribuinte>();
-        return fichas.size() == 1 ? fichas.front() : nullptr;
-    }
-
     static fs::path Relatorio(const std::string& prefixo, const TDeclaranteGerado& d) {
         return PastaPadraoRelatorios() / (prefixo + "-" + d.Cpf + "-" + std::to_string(Exercicio) + ".pdf");
     }
@@ -90,7 +62,7 @@ TEST_F(JornadaContribuinte, InicioRelacaoEFichaDoContribuinte) {
 }
 
 TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
-    TFormContribuinte* ficha = AbrirFicha();
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
     ASSERT_NE(ficha, nullptr);
     const TDeclaranteGerado& d = Declarante();
     const struct {

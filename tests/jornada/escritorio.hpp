@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,15 +30,18 @@
 
 #include "apoio/http_falso.hpp"
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/relacao.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/armazem.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
 #include "infra/pastas.hpp"
 #include "ui/atualizacao.hpp"
+#include "ui/contribuinte.hpp"
 #include "ui/dialogos_falsos.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
+#include "ui/relacao.hpp"
 
 namespace quenvar::teste {
 
@@ -55,15 +60,26 @@ inline std::map<std::string, std::string> ConteudoDaArvore(const fs::path& pasta
     return arvore;
 }
 
-// Runs acao on the next turn of the event loop: the way to answer a window
-// that a handler shows with exec().
-inline void NaProximaJanela(std::function<void()> acao) {
-    QTimer::singleShot(0, std::move(acao));
-}
-
 template <typename T>
 T* JanelaModal() {
     return qobject_cast<T*>(QApplication::activeModalWidget());
+}
+
+// Runs acao on the modal window of type T as soon as a handler shows it with
+// exec(): checked at every turn of the event loop (a window may let events
+// run while it loads, before its own loop starts). The watch belongs to dono.
+template <typename T>
+void QuandoAbrir(QObject* dono, std::function<void(T&)> acao) {
+    auto* vigia = new QTimer(dono);
+    vigia->setInterval(0);
+    QObject::connect(vigia, &QTimer::timeout, vigia, [vigia, acao = std::move(acao)] {
+        T* janela = JanelaModal<T>();
+        if (!janela) return;
+        vigia->stop();
+        vigia->deleteLater();
+        acao(*janela);
+    });
+    vigia->start();
 }
 
 class Escritorio : public ::testing::Test {
@@ -147,6 +163,28 @@ class Escritorio : public ::testing::Test {
         std::ifstream entrada(Registro(programa));
         for (std::string linha; std::getline(entrada, linha);) linhas.push_back(linha);
         return linhas;
+    }
+
+    // Opens the declarant list from the main window and lets acao work in it
+    // while it is shown; closes it unless acao did.
+    void NaRelacao(const std::function<void(TFormRelacao&)>& acao) {
+        bool viu = false;
+        QuandoAbrir<TFormRelacao>(principal_.get(), [&](TFormRelacao& relacao) {
+            viu = true;
+            acao(relacao);
+            if (relacao.isVisible()) relacao.reject();
+        });
+        principal_->BtnAbrirDeclaracao->click();
+        EXPECT_TRUE(viu) << "a relacao nao abriu";
+    }
+
+    // The taxpayer window of a declarant, opened through the list.
+    TFormContribuinte* AbrirFicha(const TDeclaranteGerado& d) {
+        NaRelacao([&](TFormRelacao& relacao) {
+            if (SelecionarNaRelacao(relacao, d.Cpf)) relacao.BtnAbrir->click();
+        });
+        const auto fichas = Filhas<TFormContribuinte>();
+        return fichas.empty() ? nullptr : fichas.back();
     }
 
     template <typename T>
