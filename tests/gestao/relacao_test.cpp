@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
 

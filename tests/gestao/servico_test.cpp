@@ -9,8 +9,8 @@
 
 #include "analise/caixa.hpp"
 #include "analise/patrimonio.hpp"
+#include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 
@@ -30,25 +32,15 @@ namespace fs = std::filesystem;
 class TAmbienteDados {
   public:
     TAmbienteDados() {
-        for (const char* nome : {"APPDATA", "HOME", "XDG_DATA_HOME"}) {
-            const char* valor = std::getenv(nome);
-            salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
-        }
-        ::setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
-        ::setenv("HOME", (raiz_ / "home").c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("XDG_DATA_HOME", std::nullopt));
         DefinirArmazem(nullptr);
         LiberarBanco();
     }
     ~TAmbienteDados() {
         DefinirArmazem(nullptr);
         LiberarBanco();
-        for (const auto& [nome, valor] : salvas_) {
-            if (valor)
-                ::setenv(nome.c_str(), valor->c_str(), 1);
-            else
-                ::unsetenv(nome.c_str());
-        }
     }
     TAmbienteDados(const TAmbienteDados&) = delete;
     TAmbienteDados& operator=(const TAmbienteDados&) = delete;
@@ -58,7 +50,7 @@ class TAmbienteDados {
   private:
     TPastaTemporaria pasta_{"quenvar-armazem"};
     fs::path raiz_ = pasta_.Caminho();
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    std::vector<std::unique_ptr<TVariavelAmbiente>> variaveis_;
 };
 
 inline void EscreverBytes(const fs::path& arquivo, const std::string& bytes) {

@@ -82,7 +82,7 @@ TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
         EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Informar).empty());
         EXPECT_GT(fs::file_size(Relatorio(r.prefixo, d)), 1000u);
     }
-    // Each report was handed to the desktop to open.
+    // Each report was handed to the desktop to open (listed sorted).
     EXPECT_EQ(Chamadas("xdg-open"), (std::vector<std::string>{Relatorio("analise-caixa", d).string(),
                                                               Relatorio("evolucao-patrimonial", d).string(),
                                                               Relatorio("preparacao", d).string()}));

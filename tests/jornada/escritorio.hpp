@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "apoio/http_falso.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/relacao.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/armazem.hpp"
 #include "infra/config.hpp"
@@ -118,12 +120,7 @@ class Escritorio : public ::testing::Test {
         principal_.reset();
         DefinirArmazem(nullptr);
         LiberarBanco();
-        for (auto it = salvas_.rbegin(); it != salvas_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
+        variaveis_.clear();
     }
 
     // What src/app does before the main window, then the wired main window,
@@ -155,13 +152,15 @@ class Escritorio : public ::testing::Test {
         return *doAno.at(indice);
     }
 
-    // The lines a desktop program was started with, once every child ended.
+    // The arguments a desktop program was started with, once every child
+    // ended, in sorted order (the children run side by side).
     std::vector<std::string> Chamadas(const std::string& programa) {
         while (::waitpid(-1, nullptr, 0) > 0) {
         }
         std::vector<std::string> linhas;
         std::ifstream entrada(Registro(programa));
         for (std::string linha; std::getline(entrada, linha);) linhas.push_back(linha);
+        std::sort(linhas.begin(), linhas.end());
         return linhas;
     }
 
@@ -197,12 +196,8 @@ class Escritorio : public ::testing::Test {
 
   private:
     void Definir(const std::string& nome, const std::optional<fs::path>& valor) {
-        const char* antes = std::getenv(nome.c_str());
-        salvas_.emplace_back(nome, antes ? std::optional<std::string>(antes) : std::nullopt);
-        if (valor)
-            ::setenv(nome.c_str(), valor->c_str(), 1);
-        else
-            ::unsetenv(nome.c_str());
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>(
+            nome, valor ? std::optional<std::string>(valor->string()) : std::nullopt));
     }
     fs::path Bin() const { return pasta_.Caminho() / "bin"; }
     fs::path Registro(const std::string& programa) const { return pasta_.Caminho() / (programa + ".txt"); }
@@ -212,7 +207,7 @@ class Escritorio : public ::testing::Test {
     }
 
     TPastaTemporaria pasta_{"quenvar-jornada"};
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    std::vector<std::unique_ptr<TVariavelAmbiente>> variaveis_;
     TDialogosDeTeste dialogos_;
     std::shared_ptr<THttpFalso> plataforma_ = std::make_shared<THttpFalso>();
     TResultadoGerador gerado_;

@@ -1,7 +1,6 @@
 #pragma once
-// Test support for the report layer: environment variables set for one
-// test, and poppler's tools started without a shell to read produced PDFs
-// back.
+// Test support for the report layer: poppler's tools started without a
+// shell to read produced PDFs back.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 
 extern char** environ;
 
@@ -32,29 +32,6 @@ inline void GravarTudo(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Sets (or, with nullopt, removes) one environment variable and puts the
-// previous value back when it goes out of scope.
-class TVariavelAmbiente {
-  public:
-    TVariavelAmbiente(std::string nome, const std::optional<std::string>& valor) : FNome(std::move(nome)) {
-        if (const char* antes = std::getenv(FNome.c_str())) FAnterior = antes;
-        if (valor)
-            ::setenv(FNome.c_str(), valor->c_str(), 1);
-        else
-            ::unsetenv(FNome.c_str());
-    }
-    ~TVariavelAmbiente() {
-        if (FAnterior)
-            ::setenv(FNome.c_str(), FAnterior->c_str(), 1);
-        else
-            ::unsetenv(FNome.c_str());
-    }
-
-  private:
-    std::string FNome;
-    std::optional<std::string> FAnterior;
-};
 
 // Runs a program found on PATH with the arguments, without a shell, and
 // returns what it wrote to its standard output.

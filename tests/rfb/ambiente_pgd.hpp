@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "infra/armazem.hpp"
 #include "infra/fs.hpp"
 
@@ -33,27 +35,15 @@ namespace fs = std::filesystem;
 class TAmbientePgd {
   public:
     TAmbientePgd() {
-        for (const char* nome :
-             {"HOME", "APPDATA", "WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"}) {
-            const char* valor = std::getenv(nome);
-            salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
-            ::unsetenv(nome);
-        }
+        for (const char* nome : {"WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+            variaveis_.push_back(std::make_unique<TVariavelAmbiente>(nome, std::nullopt));
         fs::create_directories(raiz_ / "home");
-        ::setenv("HOME", (raiz_ / "home").c_str(), 1);
-        ::setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
         armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
         DefinirArmazem(armazem_);
     }
-    ~TAmbientePgd() {
-        DefinirArmazem(nullptr);
-        for (const auto& [nome, valor] : salvas_) {
-            if (valor)
-                ::setenv(nome.c_str(), valor->c_str(), 1);
-            else
-                ::unsetenv(nome.c_str());
-        }
-    }
+    ~TAmbientePgd() { DefinirArmazem(nullptr); }
     TAmbientePgd(const TAmbientePgd&) = delete;
     TAmbientePgd& operator=(const TAmbientePgd&) = delete;
 
@@ -66,7 +56,7 @@ class TAmbientePgd {
   private:
     TPastaTemporaria pasta_{"quenvar-pgd"};
     fs::path raiz_ = pasta_.Caminho();
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    std::vector<std::unique_ptr<TVariavelAmbiente>> variaveis_;
     std::shared_ptr<TArmazemAppData> armazem_;
 };
 
