@@ -14,20 +14,29 @@ function(quenvar_camada nome)
   endif()
 endfunction()
 
-# One test executable per layer: tests/<layer>/*_test.cpp.
+# One test executable per layer: tests/<layer>/*_test.cpp. A folder that is
+# no layer (the journeys) names what it links in LIBS; LABEL tags its tests
+# for `ctest -L`.
 function(quenvar_testes camada)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
   file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${camada}/*.cpp)
   if(NOT fontes)
     return()
   endif()
   add_executable(testes_${camada} ${fontes})
-  target_link_libraries(testes_${camada} PRIVATE quenvar_${camada} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET quenvar_${camada})
+    target_link_libraries(testes_${camada} PRIVATE quenvar_${camada})
+  endif()
+  target_link_libraries(testes_${camada} PRIVATE ${ARG_LIBS} quenvar_apoio_testes GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(testes_${camada} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(testes_${camada} PRIVATE
     QUENVAR_DADOS_TESTE="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUENVAR_RAIZ="${PROJECT_SOURCE_DIR}"
     QUENVAR_BINARIOS="${PROJECT_BINARY_DIR}")
+  set(rotulos ${camada})
+  if(ARG_LABEL)
+    set(rotulos ${ARG_LABEL})
+  endif()
   gtest_discover_tests(testes_${camada} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${rotulos}")
 endfunction()

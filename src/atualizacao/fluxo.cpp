@@ -20,7 +20,13 @@ constexpr int32_t EventosPorEnvio = 50;
 constexpr int32_t DiasDeAdiamento = 7;
 
 std::shared_ptr<IArmazemTexto> ArmazemDe(const TAmbienteAtualizacao& ambiente) {
-    return ambiente.Armazem ? ambiente.Armazem : ArmazemAtual();
+    if (!ambiente.Armazem) throw EQuenvar("sem_armazem", "O fluxo de atualizacao nao recebeu o armazem.");
+    return ambiente.Armazem;
+}
+
+TBancoQuenvar& BancoDe(const TAmbienteAtualizacao& ambiente) {
+    if (!ambiente.Banco) throw EQuenvar("sem_banco", "O fluxo de atualizacao nao recebeu o banco.");
+    return ambiente.Banco();
 }
 
 std::shared_ptr<IHttpClient> NovoHttp(const TAmbienteAtualizacao& ambiente) {
@@ -117,7 +123,7 @@ void RegistrarEventoAtualizacao(TEventoAtualizacao evento, std::string_view deVe
     try {
         TConfigApp config(ArmazemDe(ambiente));
         if (Aparar(config.ChaveApi()).empty()) return;
-        TRepositorioEventos repositorio(Banco(), Dispositivo(*cripto, ambiente));
+        TRepositorioEventos repositorio(BancoDe(ambiente), Dispositivo(*cripto, ambiente));
         repositorio.Registrar(evento, deVersao, paraVersao, canal, ArquiteturaDoPrograma(), codigoSaida,
                               Agora(ambiente));
     } catch (const std::exception&) {
@@ -130,7 +136,7 @@ void EnviarEventosAtualizacao(const std::shared_ptr<ICripto>& cripto, const TAmb
         TConfigApp config(ArmazemDe(ambiente));
         if (!config.PlataformaConfigurada()) return;
         TClienteApi cliente(NovoHttp(ambiente), config.Servidor(), config.ChaveApi(), VersaoPrograma);
-        TRepositorioEventos repositorio(Banco(), Dispositivo(*cripto, ambiente));
+        TRepositorioEventos repositorio(BancoDe(ambiente), Dispositivo(*cripto, ambiente));
         TEnvioEventos envio(cliente, repositorio);
         envio.Enviar(EventosPorEnvio, Agora(ambiente));
     } catch (const std::exception&) {

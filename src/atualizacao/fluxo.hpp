@@ -20,6 +20,7 @@
 #include "atualizacao/eventos_atualizacao.hpp"
 #include "cripto/intf.hpp"
 #include "infra/armazem.hpp"
+#include "infra/db.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/intf.hpp"
 
@@ -53,11 +54,15 @@ class IInterfaceAtualizacao {
     virtual void Encerrar() = 0;
 };
 
-// The replaceable pieces of the flow; each empty member means the program's
-// own.
+// The pieces of the flow. Armazem and Banco are the program's store and
+// database, passed by the windows' wiring (the flow fails without them); each
+// other empty member means the program's own.
 struct TAmbienteAtualizacao {
-    // The settings, the update preferences: ArmazemAtual().
+    // The settings and the update preferences.
     std::shared_ptr<IArmazemTexto> Armazem;
+    // The database of the update events; opened only when an event is
+    // recorded or sent.
+    std::function<TBancoQuenvar&()> Banco;
     // A new HTTP client: curl with the user agent "Quenvar-Desktop".
     std::function<std::shared_ptr<IHttpClient>()> NovoHttp;
     // The check of the platform's manifest (TServicoAtualizacao).
@@ -92,32 +97,29 @@ bool PodePular(const TManifestoAtualizacao& manifesto);
 // API key. Failures are swallowed: recording never disturbs the caller.
 void RegistrarEventoAtualizacao(TEventoAtualizacao evento, std::string_view deVersao,
                                 std::string_view paraVersao, std::string_view canal, int32_t codigoSaida,
-                                const std::shared_ptr<ICripto>& cripto,
-                                const TAmbienteAtualizacao& ambiente = {});
+                                const std::shared_ptr<ICripto>& cripto, const TAmbienteAtualizacao& ambiente);
 // Sends up to 50 pending events when the platform is configured (server and
 // API key). Failures are swallowed.
-void EnviarEventosAtualizacao(const std::shared_ptr<ICripto>& cripto,
-                              const TAmbienteAtualizacao& ambiente = {});
+void EnviarEventosAtualizacao(const std::shared_ptr<ICripto>& cripto, const TAmbienteAtualizacao& ambiente);
 
 // At the main window's first show: an applied event when the stored version
 // differs from the running one, a failed event when the last-attempt note
 // names another version, the running version stored, the note deleted, and
 // the update preferences reset after a change of version.
-void ConferirVersaoNaAbertura(const std::shared_ptr<ICripto>& cripto,
-                              const TAmbienteAtualizacao& ambiente = {});
+void ConferirVersaoNaAbertura(const std::shared_ptr<ICripto>& cripto, const TAmbienteAtualizacao& ambiente);
 
 // The whole check; returns the one-line status for the caller (empty when
 // there is nothing to say, which is always the case for a failed automatic
 // check). A manual check always offers a newer version; an automatic one
 // respects a skipped or postponed version unless it is mandatory.
 std::string VerificarAtualizacoes(IInterfaceAtualizacao& janela, const std::shared_ptr<ICripto>& cripto,
-                                  bool manual, const TAmbienteAtualizacao& ambiente = {});
+                                  bool manual, const TAmbienteAtualizacao& ambiente);
 
 // Downloads and verifies the installer, records and sends the downloaded
 // event, starts the update mode and ends the program; returns the status.
 std::string BaixarEInstalarAtualizacao(IInterfaceAtualizacao& janela, const std::shared_ptr<ICripto>& cripto,
                                        const TManifestoAtualizacao& manifesto, const std::string& canal,
-                                       const TAmbienteAtualizacao& ambiente = {});
+                                       const TAmbienteAtualizacao& ambiente);
 
 // Opens the version's page when the manifest names one by an http or https
 // address; otherwise tells where to download the version.

@@ -11,29 +11,12 @@
 #include <system_error>
 
 #include "cofre/pacote.hpp"
-#include "infra/armazem.hpp"
-#include "infra/config.hpp"
 #include "infra/escrita_atomica.hpp"
 #include "rfb/indice_xml.hpp"
 #include "rfb/localizador.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {
-
-namespace {
-
-// The settings' folder of the declaration program; a store that cannot be
-// read only leaves the default places to search.
-std::string RaizDasConfiguracoes() {
-    try {
-        TConfigApp config(ArmazemAtual());
-        return config.RaizPGD();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-}  // namespace
 
 std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IFileSystem>& fs, int exercicio,
                                                         std::string& recibo, const TCpf& cpf,
@@ -44,9 +27,7 @@ std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IF
     if (!fs || cpfDigitos.size() != 11) return arquivos;
 
     TLocalizadorPGD localizador(fs);
-    std::string extra = Aparar(raiz);
-    if (extra.empty()) extra = RaizDasConfiguracoes();
-    localizador.AdicionarPasta(extra);
+    localizador.AdicionarPasta(raiz);
     std::vector<TInstalacaoPGD> instalacoes;
     localizador.Localizar(instalacoes);
     const TInstalacaoPGD* instalacao = nullptr;

@@ -24,8 +24,8 @@ namespace quenvar {
 // CPF's digits of its index entry), then every receipt of that CPF and
 // exercise in the folder of transmitted declarations, each in listing order.
 // recibo receives the receipt number of the first index entry of the CPF.
-// The installations are searched under raiz first; a blank raiz means the
-// declaration program's folder of the settings. Empty, with an empty recibo,
+// The installations are searched under raiz (the declaration program's folder
+// of the settings, blank when none is set) and then in the default places. Empty, with an empty recibo,
 // when the exercise is not installed, has no index, the index cannot be read
 // or holds no entry of the CPF.
 std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IFileSystem>& fs, int exercicio,

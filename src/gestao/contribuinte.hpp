@@ -96,7 +96,7 @@ using TSerieContribuinte = std::array<TAnoDaSerie, AnosDaSerie>;
 // pending-item rules with the office's silencings and manual markings.
 class TCarregadorContribuinte {
   public:
-    // raiz is the reader's extra root (the settings' folder when blank);
+    // raiz is the reader's extra root (the settings' folder, blank when none);
     // without parametros the engine reads the rule parameters file.
     TCarregadorContribuinte(std::shared_ptr<IFileSystem> fs, std::shared_ptr<IArmazemTexto> armazem,
                             std::string_view raiz = {},

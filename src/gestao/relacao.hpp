@@ -54,7 +54,7 @@ extern const char* const kStatusSemInstalacao;  // status text without an instal
 // analyser, one wealth analyser and the one engine serve a whole load.
 class TRelacaoDeclarantes {
   public:
-    // raiz as for TLeitorRfb (empty: the folder of the settings); without
+    // raiz as for TLeitorRfb (the settings' folder, blank when none); without
     // parametros the engine reads the rule parameter file itself.
     TRelacaoDeclarantes(std::shared_ptr<IFileSystem> fs, std::shared_ptr<IArmazemTexto> armazem,
                         std::string_view raiz = {}, std::shared_ptr<TParametrosRegras> parametros = nullptr);

@@ -11,9 +11,9 @@ std::string TextoProgresso(int atual, int total, const std::string& nome) {
 }
 
 TServicoGestao::TServicoGestao(std::shared_ptr<IFileSystem> fs, TBancoQuenvar& banco,
-                               std::shared_ptr<IArmazemTexto> armazem)
+                               std::shared_ptr<IArmazemTexto> armazem, std::string_view raiz)
     : fs_(std::move(fs)), banco_(banco), armazem_(std::move(armazem)) {
-    leitor_ = std::make_unique<TLeitorRfb>(fs_);
+    leitor_ = std::make_unique<TLeitorRfb>(fs_, raiz);
     motor_ = std::make_unique<TMotorRegras>();
     silenciamentos_ = std::make_unique<TRepositorioSilenciamentos>(armazem_, "silenciamentos.json");
     marcacoes_ = std::make_unique<TRepositorioMarcacoes>(armazem_, "marcacoes.json");

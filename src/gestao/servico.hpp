@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "analise/honorarios.hpp"
 #include "domain/comum.hpp"
@@ -32,10 +33,12 @@ class TServicoGestao {
     // rows and the declarant's name.
     using TProgresso = std::function<void(int atual, int total, const std::string& nome)>;
 
-    // The reader takes the declaration-program folder of the settings as
-    // they are now; the database must outlive the service.
+    // raiz is the declaration-program folder of the settings, given to the
+    // reader (blank when none is set); a reload that follows a change of the
+    // settings passes the new one to Leitor().DefinirRaiz. The database must
+    // outlive the service.
     TServicoGestao(std::shared_ptr<IFileSystem> fs, TBancoQuenvar& banco,
-                   std::shared_ptr<IArmazemTexto> armazem);
+                   std::shared_ptr<IArmazemTexto> armazem, std::string_view raiz = {});
     ~TServicoGestao();
     TServicoGestao(const TServicoGestao&) = delete;
     TServicoGestao& operator=(const TServicoGestao&) = delete;

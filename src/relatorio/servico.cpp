@@ -17,7 +17,8 @@
 
 namespace quenvar {
 
-TServicoRelatorios::TServicoRelatorios(std::shared_ptr<IFileSystem> fs) : FS(std::move(fs)) {}
+TServicoRelatorios::TServicoRelatorios(std::shared_ptr<IFileSystem> fs, std::string_view raiz)
+    : FS(std::move(fs)), raiz_(raiz) {}
 
 std::filesystem::path TServicoRelatorios::PastaRelatorios() const {
     return PastaPadraoRelatorios();
@@ -25,9 +26,13 @@ std::filesystem::path TServicoRelatorios::PastaRelatorios() const {
 
 std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(int exercicio, const TCpf& cpf) const {
     try {
-        // No extra roots: only the default places and the system's record.
+        // The settings' folder is where an office keeps the declaration
+        // program when it is not in a default place: the windows read it
+        // there, so the reports must too.
         std::vector<TInstalacaoPGD> instalacoes;
-        TLocalizadorPGD(FS).Localizar(instalacoes);
+        TLocalizadorPGD localizador(FS);
+        localizador.AdicionarPasta(raiz_);
+        localizador.Localizar(instalacoes);
         const TInstalacaoPGD* instalacao = nullptr;
         for (const TInstalacaoPGD& i : instalacoes)
             if (i.Exercicio == exercicio) instalacao = &i;

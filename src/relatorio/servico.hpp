@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "domain/comum.hpp"
@@ -22,7 +23,9 @@ enum class TTipoRelatorio { trCaixa = 0, trPatrimonio = 1, trPreparacao = 2 };
 
 class TServicoRelatorios {
   public:
-    explicit TServicoRelatorios(std::shared_ptr<IFileSystem> fs);
+    // raiz is the declaration-program folder of the settings, searched before
+    // the default places; blank when none is set.
+    explicit TServicoRelatorios(std::shared_ptr<IFileSystem> fs, std::string_view raiz = {});
 
     // Exercises loaded per report: the reported one and the ones before it.
     int AnosDaSerie = 5;
@@ -32,10 +35,10 @@ class TServicoRelatorios {
     std::filesystem::path PastaRelatorios() const;
 
     // The taxpayer's declaration of that exercise, from the installations
-    // found in the default places and the system's record (never the
-    // settings' folder): the first index entry of the CPF and the first file
-    // of its folder in listing order. None when anything is missing, unreadable
-    // or empty; never raises.
+    // found under the settings' folder, the default places and the system's
+    // record: the first index entry of the CPF and the first file of its
+    // folder in listing order. None when anything is missing, unreadable or
+    // empty; never raises.
     std::unique_ptr<TDeclaracao> CarregarDeclaracao(int exercicio, const TCpf& cpf) const;
 
     // Writes one report; caminho is the file's path once the report was built.
@@ -51,6 +54,7 @@ class TServicoRelatorios {
 
   private:
     std::shared_ptr<IFileSystem> FS;
+    std::string raiz_;
 };
 
 }  // namespace quenvar

@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "infra/armazem.hpp"
-#include "infra/config.hpp"
 #include "rfb/declaracao_xml.hpp"
 #include "rfb/recibo.hpp"
 
@@ -115,19 +113,8 @@ fs::path EscolherArquivo(const std::vector<fs::path>& arquivos, std::string_view
     return arquivos.front();
 }
 
-TLeitorRfb::TLeitorRfb(std::shared_ptr<IFileSystem> fs, std::string_view raiz) : fs_(std::move(fs)) {
-    raizExtra_ = Aparar(raiz);
-    if (raizExtra_.empty()) {
-        // The settings' folder only adds a place to search: when the store
-        // cannot be read, the default places are still searched.
-        try {
-            TConfigApp config(ArmazemAtual());
-            raizExtra_ = config.RaizPGD();
-        } catch (const std::exception&) {
-            raizExtra_.clear();
-        }
-    }
-}
+TLeitorRfb::TLeitorRfb(std::shared_ptr<IFileSystem> fs, std::string_view raiz)
+    : fs_(std::move(fs)), raizExtra_(Aparar(raiz)) {}
 
 void TLeitorRfb::GarantirLocalizado() {
     if (localizado_) return;
@@ -145,6 +132,11 @@ void TLeitorRfb::EncerrarCarga() {
     if (cargas_ == 0 || --cargas_ > 0) return;
     indices_.clear();
     pastas_.clear();
+}
+
+void TLeitorRfb::DefinirRaiz(std::string_view raiz) {
+    raizExtra_ = Aparar(raiz);
+    Recarregar();
 }
 
 void TLeitorRfb::Recarregar() {

@@ -69,11 +69,14 @@ class TLeitorRfb {
     void EncerrarCarga();
     bool EmCarga() const { return cargas_ > 0; }
 
-    // raiz, trimmed, is searched before the default roots; when blank, the
-    // declaration-program folder of the settings in the process-wide store.
+    // raiz, trimmed, is searched before the default roots: the caller passes
+    // the declaration-program folder of the settings (blank when none is
+    // set, and then only the default roots are searched).
     explicit TLeitorRfb(std::shared_ptr<IFileSystem> fs, std::string_view raiz = {});
 
     const std::string& RaizExtra() const { return raizExtra_; }
+    // Takes another folder (the settings read again) and searches anew.
+    void DefinirRaiz(std::string_view raiz);
     // Forgets the installations found; the next call searches again.
     void Recarregar();
     // The installed exercises, newest first.

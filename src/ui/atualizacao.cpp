@@ -178,10 +178,16 @@ void TInterfaceAtualizacaoQt::Encerrar() {
     if (AoEncerrar) AoEncerrar();
 }
 
+TAmbienteAtualizacao AmbienteDoPrograma(TAmbienteAtualizacao ambiente) {
+    if (!ambiente.Armazem) ambiente.Armazem = ArmazemAtual();
+    if (!ambiente.Banco) ambiente.Banco = []() -> TBancoQuenvar& { return Banco(); };
+    return ambiente;
+}
+
 std::string VerificarAtualizacoes(QWidget* dono, const std::shared_ptr<ICripto>& cripto, bool manual,
                                   const TAmbienteAtualizacao& ambiente) {
     TInterfaceAtualizacaoQt janela(dono);
-    return VerificarAtualizacoes(janela, cripto, manual, ambiente);
+    return VerificarAtualizacoes(janela, cripto, manual, AmbienteDoPrograma(ambiente));
 }
 
 }  // namespace quenvar

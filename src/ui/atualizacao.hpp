@@ -82,6 +82,9 @@ class TInterfaceAtualizacaoQt : public IInterfaceAtualizacao {
     bool ocupado_ = false;
 };
 
+// The flow's pieces with the program's store and database where unset.
+TAmbienteAtualizacao AmbienteDoPrograma(TAmbienteAtualizacao ambiente = {});
+
 // The check from a window: the flow of the core with the offer dialog
 // parented to dono; returns the one-line status for the caller.
 std::string VerificarAtualizacoes(QWidget* dono, const std::shared_ptr<ICripto>& cripto, bool manual,

@@ -21,6 +21,7 @@
 #include "sync/cofre.hpp"
 #include "sync/http_curl.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 
@@ -201,7 +202,7 @@ void TFormCofre::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, c
     cpf_ = cpf;
     nome_ = nome;
     exercicio_ = exercicio;
-    Leitor = std::make_unique<TLeitorRfb>(FS);
+    Leitor = std::make_unique<TLeitorRfb>(FS, PastaPgdDasConfiguracoes());
     setWindowTitle(ParaQt("Cofre de backup " + std::string(Travessao) + " " + nome_));
     AjustarRodape();
     PreencherGrade();
@@ -230,7 +231,7 @@ void TFormCofre::PreencherGrade() {
         const std::string numero = ReciboDoIndice(leitura.NumRecibo);
         item->setText(3, ParaQt(numero.empty() ? std::string(Travessao) : numero));
         std::string recibo;
-        const auto arquivos = ArquivosDaDeclaracao(FS, e, recibo, cpf_);
+        const auto arquivos = ArquivosDaDeclaracao(FS, e, recibo, cpf_, Leitor->RaizExtra());
         item->setText(
             4, ParaQt(arquivos.empty() ? std::string("nenhum")
                                        : Formatar("%d arquivo(s)", static_cast<int>(arquivos.size()))));
@@ -413,7 +414,7 @@ void TFormCofre::AoFazerBackup() {
 bool TFormCofre::ArquivosDoSelecionado(const char* acao, int& exercicio, std::string& recibo,
                                        std::vector<std::filesystem::path>& arquivos) {
     if (!ExercicioSelecionado(exercicio)) return false;
-    arquivos = ArquivosDaDeclaracao(FS, exercicio, recibo, cpf_);
+    arquivos = ArquivosDaDeclaracao(FS, exercicio, recibo, cpf_, Leitor->RaizExtra());
     recibo = ReciboDoIndice(recibo);
     if (!arquivos.empty()) return true;
     Dialogos().Informar(

@@ -25,6 +25,7 @@
 #include "ui/dialogos.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 
@@ -195,7 +196,7 @@ void TFormContribuinte::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf&
     Cpf = cpf;
     Nome = nome;
     Exercicio = exercicio;
-    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, ArmazemAtual());
+    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, ArmazemAtual(), PastaPgdDasConfiguracoes());
     carregador_->Relogio = [this] { return Agora(); };
 
     ConstruirLayout();
@@ -740,7 +741,7 @@ void TFormContribuinte::NovaMarcacao() {
 void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
     TAnoDaSerie ano;
     if (!AnoSelecionado(ano)) return;
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -763,7 +764,7 @@ void TFormContribuinte::ImprimirTudo() {
         Dialogos().Informar(TextoSemImpressora());
         return;
     }
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::vector<std::filesystem::path> caminhos;
     int enviados = 0;
     TErroDominio erro;

@@ -26,6 +26,7 @@
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 
@@ -171,7 +172,7 @@ TFormGestao* TFormGestao::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs) 
 
 void TFormGestao::Preparar(std::shared_ptr<IFileSystem> fs) {
     FS = std::move(fs);
-    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual());
+    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual(), PastaPgdDasConfiguracoes());
     servico_->OnProgresso = [this](int atual, int total, const std::string& nome) {
         AoProgresso(atual, total, nome);
     };
@@ -305,6 +306,9 @@ void TFormGestao::Carregar() {
     bool ok = false;
     try {
         TCursorOcupado cursor;
+        // Each load, "Reler a base" included, takes the folder the settings
+        // name now.
+        servico_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
         ok = servico_->CarregarCarteira(Linhas, erro);
     } catch (...) {
         // Rows half built by a failed load must not be taken for the rows

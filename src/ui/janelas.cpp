@@ -35,7 +35,7 @@ void LigarJanelas(TFormPrincipal& principal) {
     // The start-up's version bookkeeping and the automatic checks, with the
     // offer dialog parented to the frame.
     principal.ConferirVersao = [](const std::shared_ptr<ICripto>& cripto) {
-        ConferirVersaoNaAbertura(cripto);
+        ConferirVersaoNaAbertura(cripto, AmbienteDoPrograma());
     };
     principal.VerificarAtualizacoes = [](QWidget* dono, const std::shared_ptr<ICripto>& cripto) {
         return VerificarAtualizacoes(dono, cripto, false);

@@ -18,6 +18,7 @@
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/icones.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
@@ -257,6 +258,8 @@ void TFormRelacao::CarregarLinhas() {
     };
     TCursorOcupado ocupado;
     try {
+        // Each load takes the folder the settings name now.
+        relacao_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
         relacao_->Carregar();
     } catch (...) {
         mostrar();
@@ -449,7 +452,7 @@ void TFormRelacao::EscolherRelatorio(int tag) {
 void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
     const TLinhaContribuinte* linha = LinhaSelecionada();
     if (!linha) return;
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -472,7 +475,7 @@ void TFormRelacao::ImprimirOsTres() {
         Dialogos().Informar(kSemImpressora);
         return;
     }
-    TServicoRelatorios servico(FS);
+    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
     std::vector<std::filesystem::path> arquivos;
     int impressos = 0;
     TErroDominio erro;

@@ -28,7 +28,7 @@ std::string LerTexto(const fs::path& p) {
 class TModoAtualizacao : public ::testing::Test {
   protected:
     void SetUp() override {
-        raiz_ = t::PastaTemporaria("quenvar-aplicar");
+        raiz_ = t::NovaPastaTemporaria("quenvar-aplicar");
         for (const char* nome : {"LOCALAPPDATA", "XDG_RUNTIME_DIR"}) {
             const char* v = getenv(nome);
             antigos_.emplace_back(nome, v ? std::optional<std::string>(v) : std::nullopt);

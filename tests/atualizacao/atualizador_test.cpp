@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include "apoio/armazem_memoria.hpp"
+#include "apoio/http_falso.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "atualizacao/arquitetura_teste.hpp"
 #include "atualizacao/authenticode.hpp"
 #include "atualizacao/chaves_teste.hpp"
@@ -20,23 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace t = teste;
-
-// A text store in memory that counts its writes.
-class TArmazemMemoria : public IArmazemTexto {
-  public:
-    bool Existe(const std::string& chave) override { return Textos.count(chave) > 0; }
-    std::string Ler(const std::string& chave) override {
-        return Existe(chave) ? Textos[chave] : std::string();
-    }
-    void Gravar(const std::string& chave, const std::string& conteudo) override {
-        Textos[chave] = conteudo;
-        ++Gravacoes;
-    }
-    void Excluir(const std::string& chave) override { Textos.erase(chave); }
-
-    std::map<std::string, std::string> Textos;
-    int Gravacoes = 0;
-};
 
 // Sets environment variables for one test and puts the old values back.
 class TAmbiente {
@@ -71,11 +57,11 @@ double Dia(int ano, int mes, int dia, int hora = 0) {
 }
 
 TEST(TPreferenciasAtualizacao, PularSilenciaVersoesIguaisOuMaisVelhas) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
+    auto armazem = std::make_shared<t::TArmazemEmMemoria>();
     TPreferenciasAtualizacao p(armazem);
     const double agora = Dia(2026, 3, 1, 10);
     p.Pular("0.3.0");
-    EXPECT_EQ(armazem->Textos["atualizacao.json"], R"({"pulada":"0.3.0","adiada_ate":0.0})");
+    EXPECT_EQ(armazem->textos["atualizacao.json"], R"({"pulada":"0.3.0","adiada_ate":0.0})");
     struct Caso {
         const char* versao;
         bool obrigatoria;
@@ -90,14 +76,14 @@ TEST(TPreferenciasAtualizacao, PularSilenciaVersoesIguaisOuMaisVelhas) {
         EXPECT_EQ(p.DeveOferecer(c.versao, c.obrigatoria, agora), c.oferece);
     }
     // A text that is not a version changes nothing and writes nothing.
-    const int antes = armazem->Gravacoes;
+    const int antes = armazem->gravacoes;
     p.Pular("0.4");
     EXPECT_EQ(p.Pulada(), "0.3.0");
-    EXPECT_EQ(armazem->Gravacoes, antes);
+    EXPECT_EQ(armazem->gravacoes, antes);
 }
 
 TEST(TPreferenciasAtualizacao, AdiarAteOMomentoExato) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
+    auto armazem = std::make_shared<t::TArmazemEmMemoria>();
     const double agora = Dia(2026, 3, 1, 10);
     {
         TPreferenciasAtualizacao p(armazem);
@@ -114,7 +100,7 @@ TEST(TPreferenciasAtualizacao, AdiarAteOMomentoExato) {
     EXPECT_EQ(outra.Pulada(), "0.3.0");
     outra.Limpar();
     EXPECT_TRUE(outra.DeveOferecer("0.3.0", false, agora));
-    EXPECT_EQ(armazem->Textos["atualizacao.json"], R"({"pulada":"","adiada_ate":0.0})");
+    EXPECT_EQ(armazem->textos["atualizacao.json"], R"({"pulada":"","adiada_ate":0.0})");
 }
 
 TEST(TPreferenciasAtualizacao, DocumentoCorrompidoValeComoAusente) {
@@ -122,8 +108,8 @@ TEST(TPreferenciasAtualizacao, DocumentoCorrompidoValeComoAusente) {
     for (const char* texto : {"", "nao json", "[1]", R"({"pulada":5,"adiada_ate":"amanha"})",
                               R"({"pulada":"lixo","adiada_ate":0})"}) {
         SCOPED_TRACE(texto);
-        auto armazem = std::make_shared<TArmazemMemoria>();
-        armazem->Textos["atualizacao.json"] = texto;
+        auto armazem = std::make_shared<t::TArmazemEmMemoria>();
+        armazem->textos["atualizacao.json"] = texto;
         TPreferenciasAtualizacao p(armazem);
         EXPECT_TRUE(p.DeveOferecer("0.3.0", false, agora));
         EXPECT_DOUBLE_EQ(p.AdiadaAte(), 0);
@@ -183,7 +169,7 @@ TEST(InstaladoPeloInstalador, Origens) {
 }
 
 TEST(TPastaAtualizacaoDisco, GravaSoParaOUsuarioEManterSomente) {
-    const fs::path raiz = t::PastaTemporaria("quenvar-pasta");
+    const fs::path raiz = t::NovaPastaTemporaria("quenvar-pasta");
     const fs::path pasta = raiz / "Quenvar" / "update";
     TPastaAtualizacaoDisco p(pasta.string() + "/");
     EXPECT_EQ(p.Pasta(), pasta);
@@ -234,7 +220,7 @@ class TDownload : public ::testing::Test {
     void SetUp() override {
         autoridade_ = t::AutoridadeDoProcesso();
         if (!autoridade_) GTEST_SKIP() << "osslsigncode nao instalado";
-        raiz_ = t::PastaTemporaria("quenvar-download");
+        raiz_ = t::NovaPastaTemporaria("quenvar-download");
         pasta_ = std::make_shared<TPastaAtualizacaoDisco>((raiz_ / "update").string());
         auto curl = std::make_shared<THttpClientCurl>("Quenvar-Desktop");
         curl->DefinirCaBundle(t::TServidorFalso::ArquivoCa());
@@ -459,40 +445,28 @@ TEST_F(TDownload, LimiteDeSanidadeContaByteABbyte) {
               "assinatura de release invalida");
 }
 
-// A server that never stops sending: only a download that refuses the
-// body while it arrives ever comes back.
-class THttpSemFim : public IHttpClient {
-  public:
-    TRespostaHttp Executar(const std::string&, const std::string&, const std::vector<uint8_t>&,
-                           const TCabecalhosHttp&) override {
-        ADD_FAILURE() << "the download must not ask for the whole body at once";
-        return {};
-    }
-    TRespostaHttp Receber(const std::string&, const TCabecalhosHttp&,
-                          const TReceptorCorpo& receber) override {
+TEST_F(TDownload, DownloadSemFimParaNoLimiteDeSanidade) {
+    // A server that never stops sending: only a download that refuses the
+    // body while it arrives ever comes back.
+    auto http = std::make_shared<t::THttpFalso>();
+    int pedacos = 0;
+    http->AoReceber = [&pedacos](const std::string&, const TReceptorCorpo& receber) {
         const std::vector<uint8_t> pedaco(4096, 'x');
-        TRespostaHttp r;
-        r.Status = 200;
         // A bound for a broken download, far past any limit used here.
-        for (Pedacos = 0; Pedacos < 100000;) {
-            ++Pedacos;
+        for (pedacos = 0; pedacos < 100000;) {
+            ++pedacos;
             if (!receber(pedaco.data(), pedaco.size())) break;
         }
-        return r;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-    int Pedacos = 0;
-};
-
-TEST_F(TDownload, DownloadSemFimParaNoLimiteDeSanidade) {
-    auto http = std::make_shared<THttpSemFim>();
+        return t::THttpFalso::Resposta(200, "");
+    };
     http_ = http;
     auto a = Atualizador(Verificador());
     a.DefinirLimite(10000);
     EXPECT_EQ(a.Baixar("0.3.1", "https://127.0.0.1:1/sem-fim", std::string(64, 'a'), 0, "abc").Erro,
               "instalador acima do limite de sanidade");
     // Two pieces fit (8192 bytes); the third would pass the limit and ends the transfer.
-    EXPECT_EQ(http->Pedacos, 3);
+    EXPECT_EQ(pedacos, 3);
+    EXPECT_EQ(http->Pedidos.size(), 1u);
     EXPECT_EQ(Instaladores(), std::vector<std::string>{});
 }
 

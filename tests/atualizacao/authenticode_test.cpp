@@ -40,7 +40,7 @@ class TAuthenticode : public ::testing::Test {
     void SetUp() override {
         autoridade_ = teste::AutoridadeDoProcesso();
         if (!autoridade_) GTEST_SKIP() << "osslsigncode nao instalado";
-        pasta_ = teste::PastaTemporaria("quenvar-authenticode");
+        pasta_ = teste::NovaPastaTemporaria("quenvar-authenticode");
     }
     void TearDown() override {
         if (!pasta_.empty()) fs::remove_all(pasta_);

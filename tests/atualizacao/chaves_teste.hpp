@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
+
 extern char** environ;
 
 namespace quenvar::teste {
@@ -316,13 +318,6 @@ class TAutoridadeTeste {
     std::filesystem::path pasta_;
 };
 
-// A new folder under the system's temporary folder.
-inline std::filesystem::path PastaTemporaria(const std::string& prefixo) {
-    std::string modelo = (std::filesystem::temp_directory_path() / (prefixo + "-XXXXXX")).string();
-    if (!mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp");
-    return modelo;
-}
-
 // One test authority per test process, made on first use (key generation is
 // the slow part) and removed with its folder at exit; null when osslsigncode
 // is not installed.
@@ -332,7 +327,7 @@ inline const TAutoridadeTeste* AutoridadeDoProcesso() {
         std::unique_ptr<TAutoridadeTeste> Autoridade;
         TDono() {
             if (!TemOsslsigncode()) return;
-            Pasta = PastaTemporaria("quenvar-autoridade");
+            Pasta = NovaPastaTemporaria("quenvar-autoridade");
             Autoridade = std::make_unique<TAutoridadeTeste>(Pasta);
         }
         ~TDono() {

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
+#include "apoio/http_falso.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
 #include "atualizacao/atualizador.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
 #include "infra/ambiente_dados.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
 
@@ -47,26 +48,6 @@ class TJanelaFalsa : public IInterfaceAtualizacao {
     void Encerrar() override { Encerrou = true; }
 };
 
-// The platform: no connection unless told to accept.
-class THttpFalso : public IHttpClient {
-  public:
-    bool Aceitar = false;
-    std::vector<std::string> Urls;
-    TRespostaHttp Executar(const std::string& metodo, const std::string& url, const std::vector<uint8_t>&,
-                           const TCabecalhosHttp&) override {
-        Urls.push_back(metodo + " " + url);
-        TRespostaHttp r;
-        if (Aceitar) {
-            r.Status = 201;
-            const std::string corpo = "{\"id\": 1}";
-            r.Corpo.assign(corpo.begin(), corpo.end());
-            r.ContentType = "application/json";
-        }
-        return r;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-};
-
 TManifestoAtualizacao Manifesto(const std::string& versao) {
     TManifestoAtualizacao m;
     m.Versao = versao;
@@ -85,6 +66,7 @@ class FluxoAtualizacao : public ::testing::Test {
         ::setenv("LOCALAPPDATA", (dados_.Raiz() / "local").c_str(), 1);
         ASSERT_TRUE(CodificarDataHora(2025, 5, 10, 9, 0, 0, agora_));
         ambiente_.Armazem = armazem_;
+        ambiente_.Banco = []() -> TBancoQuenvar& { return Banco(); };
         ambiente_.NovoHttp = [this] { return http_; };
         ambiente_.Agora = [this] { return agora_; };
         ambiente_.Dispositivo = [](ICripto&) { return std::string(Dispositivo); };
@@ -354,15 +336,17 @@ TEST_F(FluxoAtualizacao, EventosSaoEnviadosSoComServidorEChave) {
     Configurar("0.2.1", "", "k");
     RegistrarEventoAtualizacao(TEventoAtualizacao::evAdiada, "0.2.1", "0.3.0", "estavel", 0, cripto_,
                                ambiente_);
-    http_->Aceitar = true;
+    http_->SemResposta = THttpFalso::Resposta(201, "{\"id\": 1}");
     EnviarEventosAtualizacao(cripto_, ambiente_);
-    EXPECT_TRUE(http_->Urls.empty());
+    EXPECT_TRUE(http_->Pedidos.empty());
     EXPECT_EQ(Eventos().size(), 1u);
 
     Configurar("0.2.1", "https://plataforma.invalid", "k");
     EnviarEventosAtualizacao(cripto_, ambiente_);
-    ASSERT_EQ(http_->Urls.size(), 1u);
-    EXPECT_EQ(http_->Urls[0].rfind("POST https://plataforma.invalid/api/quenvar/", 0), 0u) << http_->Urls[0];
+    ASSERT_EQ(http_->Pedidos.size(), 1u);
+    EXPECT_EQ(http_->Pedidos[0].Metodo, "POST");
+    EXPECT_EQ(http_->Pedidos[0].Url.rfind("https://plataforma.invalid/api/quenvar/", 0), 0u)
+        << http_->Pedidos[0].Url;
     EXPECT_TRUE(Eventos().empty());
 }
 

@@ -111,18 +111,18 @@ TEST_F(BackupDeclaracao, IndiceAusenteOuIlegivelNaoColetaNada) {
 
 // The grid reads declarations from the settings' folder, so the backup must
 // find the same files there and not only in the default places.
-TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDasConfiguracoes) {
+TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDada) {
     const fs::path outra = amb_.Raiz() / "Receita";
     fs::create_directories(outra);
     fs::rename(raiz_, outra / "IRPF2025");
     std::string recibo;
     EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
 
+    // Only the folder passed counts, not the process-wide settings.
     TConfigApp(ArmazemAtual()).DefinirRaizPGD(outra.string());
-    EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).size(), 4u);
-    EXPECT_EQ(recibo, "1234567890");
-    TConfigApp(ArmazemAtual()).DefinirRaizPGD("");
+    EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
     EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA), outra.string()).size(), 4u);
+    EXPECT_EQ(recibo, "1234567890");
 }
 
 TEST(NomeArquivoBackup, PrefixoCpfExercicioEExtensao) {

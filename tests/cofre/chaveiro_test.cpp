@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "apoio/armazem_memoria.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/codigo.hpp"
 #include "cofre/falha.hpp"
@@ -16,27 +17,6 @@
 using namespace quenvar;
 
 namespace {
-
-class TArmazemMemoria : public IArmazemTexto {
-  public:
-    std::map<std::string, std::string> Textos;
-    bool FalharLeitura = false;
-    bool FalharGravacao = false;
-    int Gravacoes = 0;
-
-    bool Existe(const std::string& chave) override { return Textos.count(chave) > 0; }
-    std::string Ler(const std::string& chave) override {
-        if (FalharLeitura) throw EArmazem("armazem_leitura", "banco bloqueado");
-        const auto it = Textos.find(chave);
-        return it == Textos.end() ? std::string() : it->second;
-    }
-    void Gravar(const std::string& chave, const std::string& conteudo) override {
-        if (FalharGravacao) throw EArmazem("armazem_gravacao", "disco cheio");
-        ++Gravacoes;
-        Textos[chave] = conteudo;
-    }
-    void Excluir(const std::string& chave) override { Textos.erase(chave); }
-};
 
 // Real cryptography whose key derivation runs a thousandth of the iterations
 // asked for (so that 600000 stays distinct from other counts but is fast),
@@ -64,13 +44,13 @@ double Momento() {
 
 class Chaveiro : public ::testing::Test {
   protected:
-    std::shared_ptr<TArmazemMemoria> armazem = std::make_shared<TArmazemMemoria>();
+    std::shared_ptr<teste::TArmazemEmMemoria> armazem = std::make_shared<teste::TArmazemEmMemoria>();
     std::shared_ptr<TCriptoRapida> cripto = std::make_shared<TCriptoRapida>();
 
     TChaveiro Novo() { return TChaveiro(armazem, cripto, Chave); }
 
-    nlohmann::json Documento() { return nlohmann::json::parse(armazem->Textos.at(Chave)); }
-    void Gravar(const nlohmann::json& documento) { armazem->Textos[Chave] = documento.dump(2); }
+    nlohmann::json Documento() { return nlohmann::json::parse(armazem->textos.at(Chave)); }
+    void Gravar(const nlohmann::json& documento) { armazem->textos[Chave] = documento.dump(2); }
 
     // A password envelope of the given count, wrapping chaveMestra.
     nlohmann::json EnvelopeCom(const TBytes& chaveMestra, const std::string& senha, int64_t iteracoes) {
@@ -92,8 +72,8 @@ class Chaveiro : public ::testing::Test {
 TEST_F(Chaveiro, SemDocumentoNaoEstaConfigurado) {
     for (const char* texto : {static_cast<const char*>(nullptr), "", "  \r\n\t"}) {
         SCOPED_TRACE(texto ? texto : "(ausente)");
-        armazem->Textos.clear();
-        if (texto) armazem->Textos[Chave] = texto;
+        armazem->textos.clear();
+        if (texto) armazem->textos[Chave] = texto;
         TChaveiro chaveiro = Novo();
         EXPECT_FALSE(chaveiro.Configurado());
         for (const TFalha& f : {Falha([&] { chaveiro.AbrirComSenha("senha"); }), Falha([&] {
@@ -105,7 +85,7 @@ TEST_F(Chaveiro, SemDocumentoNaoEstaConfigurado) {
         }
         EXPECT_THROW(chaveiro.AbrirComSenha("x"), ESemChaveiro);
     }
-    EXPECT_EQ(armazem->Gravacoes, 0);
+    EXPECT_EQ(armazem->gravacoes, 0);
 }
 
 TEST_F(Chaveiro, ConfigurarGravaODocumentoEAbreComSenhaECodigo) {
@@ -117,7 +97,7 @@ TEST_F(Chaveiro, ConfigurarGravaODocumentoEAbreComSenhaECodigo) {
     EXPECT_TRUE(chaveiro.Configurado());
     EXPECT_EQ(cripto->Iteracoes, (std::vector<int>{600000, 600000}));
 
-    const std::string texto = armazem->Textos.at(Chave);
+    const std::string texto = armazem->textos.at(Chave);
     EXPECT_EQ(
         texto.rfind("{\n  \"versao\": 1,\n  \"criado_em\": \"2025-04-10T09:30:00\",\n  \"kdf\": "
                     "\"PBKDF2-HMAC-SHA256\",\n  \"cifra\": \"AES-256-GCM\",\n  \"senha\": {\n    \"sal\": \"",
@@ -168,7 +148,7 @@ TEST_F(Chaveiro, SegredosErradosFalhamNaAutenticacao) {
         SCOPED_TRACE(i);
         EXPECT_THROW(casos[i](), ECriptoAutenticacao);
     }
-    EXPECT_EQ(armazem->Gravacoes, 1);
+    EXPECT_EQ(armazem->gravacoes, 1);
 }
 
 TEST_F(Chaveiro, TrocarSenhaENovoCodigoMantemOsBackupsLegiveis) {
@@ -226,11 +206,11 @@ TEST_F(Chaveiro, ErrosDeUsoNaoGravamNada) {
         EXPECT_EQ(f.codigo, c.codigo);
         EXPECT_EQ(f.mensagem, c.mensagem);
     }
-    EXPECT_EQ(armazem->Gravacoes, 0);
+    EXPECT_EQ(armazem->gravacoes, 0);
 
     TChaveiro chaveiro = Novo();
     chaveiro.Configurar("senha", Momento());
-    const std::string guardado = armazem->Textos.at(Chave);
+    const std::string guardado = armazem->textos.at(Chave);
     const Caso depois[] = {
         {"configurar de novo", [&] { chaveiro.Configurar("outra", Momento()); }, "E-COFRE-001",
          "Este cofre ja foi configurado. Criar outro tornaria ilegivel todo backup ja enviado."},
@@ -250,8 +230,8 @@ TEST_F(Chaveiro, ErrosDeUsoNaoGravamNada) {
         }
     }
     EXPECT_THROW(chaveiro.Configurar("x", Momento()), EChaveiroExistente);
-    EXPECT_EQ(armazem->Gravacoes, 1);
-    EXPECT_EQ(armazem->Textos.at(Chave), guardado);
+    EXPECT_EQ(armazem->gravacoes, 1);
+    EXPECT_EQ(armazem->textos.at(Chave), guardado);
 }
 
 TEST_F(Chaveiro, ChaveiroDanificadoEhRecusadoEMantido) {
@@ -286,8 +266,8 @@ TEST_F(Chaveiro, ChaveiroDanificadoEhRecusadoEMantido) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        armazem->Textos[Chave] = c.texto;
-        const int gravacoes = armazem->Gravacoes;
+        armazem->textos[Chave] = c.texto;
+        const int gravacoes = armazem->gravacoes;
         TChaveiro chaveiro = Novo();
         for (const TFalha& f :
              {Falha([&] { chaveiro.Configurado(); }), Falha([&] { chaveiro.AbrirComSenha("senha"); }),
@@ -302,8 +282,8 @@ TEST_F(Chaveiro, ChaveiroDanificadoEhRecusadoEMantido) {
             EXPECT_EQ(f.codigo, c.codigo);
             EXPECT_EQ(f.mensagem, versaoNova ? c.mensagem : Ilegivel);
         }
-        EXPECT_EQ(armazem->Textos.at(Chave), c.texto);
-        EXPECT_EQ(armazem->Gravacoes, gravacoes);
+        EXPECT_EQ(armazem->textos.at(Chave), c.texto);
+        EXPECT_EQ(armazem->gravacoes, gravacoes);
     }
 }
 
@@ -321,33 +301,33 @@ TEST_F(Chaveiro, EnvelopeDeSenhaDanificadoAindaAbreComOCodigo) {
 
 TEST_F(Chaveiro, FalhaDeLeituraNaoViraCofreNovo) {
     Novo().Configurar("senha", Momento());
-    const std::string guardado = armazem->Textos.at(Chave);
-    armazem->FalharLeitura = true;
+    const std::string guardado = armazem->textos.at(Chave);
+    armazem->falharLeitura = true;
     TChaveiro chaveiro = Novo();
     for (int vez = 0; vez < 2; ++vez) {
         SCOPED_TRACE(vez);
         const TFalha f = Falha([&] { chaveiro.Configurado(); });
         EXPECT_EQ(f.codigo, "E-COFRE-001");
-        EXPECT_EQ(f.mensagem, "O chaveiro do cofre nao pode ser lido agora: banco bloqueado");
+        EXPECT_EQ(f.mensagem, "O chaveiro do cofre nao pode ser lido agora: o banco esta ocupado");
         EXPECT_EQ(Falha([&] { chaveiro.Configurar("nova", Momento()); }).mensagem, Ilegivel);
     }
-    armazem->FalharLeitura = false;  // the same object does not load again
+    armazem->falharLeitura = false;  // the same object does not load again
     EXPECT_EQ(Falha([&] { chaveiro.AbrirComSenha("senha"); }).codigo, "E-COFRE-001");
-    EXPECT_EQ(armazem->Textos.at(Chave), guardado);
+    EXPECT_EQ(armazem->textos.at(Chave), guardado);
     EXPECT_EQ(Novo().AbrirComSenha("senha").size(), 32u);
 }
 
 TEST_F(Chaveiro, FalhaAoGravarNaoDeixaChaveMestraSemGuarda) {
     TChaveiro chaveiro = Novo();
-    armazem->FalharGravacao = true;
+    armazem->falharGravacao = true;
     EXPECT_EQ(Falha([&] { chaveiro.Configurar("senha", Momento()); }).codigo, "armazem_gravacao");
     EXPECT_FALSE(chaveiro.Configurado());
     EXPECT_THROW(chaveiro.AbrirComSenha("senha"), ESemChaveiro);
-    armazem->FalharGravacao = false;
+    armazem->falharGravacao = false;
     const std::string codigo = chaveiro.Configurar("senha", Momento());
     const TBytes m = chaveiro.AbrirComSenha("senha");
 
-    armazem->FalharGravacao = true;
+    armazem->falharGravacao = true;
     EXPECT_THROW(chaveiro.TrocarSenha("senha", "nova"), EArmazem);
     EXPECT_THROW(chaveiro.NovoCodigoRecuperacao("senha"), EArmazem);
     EXPECT_EQ(chaveiro.AbrirComSenha("senha"), m);  // the object still matches the store
@@ -432,7 +412,7 @@ TEST_F(Chaveiro, ContagemDeIteracoesQueNaoEhInteiroEhRecusada) {
 }
 
 TEST(ChaveiroReal, ConfiguraEAbreComCriptografiaReal) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
+    auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
     TChaveiro chaveiro(armazem, std::make_shared<TCriptoOpenSsl>(), Chave);
     const std::string codigo = chaveiro.Configurar("s3nha", Momento());
     TChaveiro outro(armazem, std::make_shared<TCriptoOpenSsl>(), Chave);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
 #include "domain/declaracao.hpp"
 #include "gerador/gerador.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "rfb/ambiente_pgd.hpp"
 
 namespace quenvar {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
 
@@ -127,9 +127,8 @@ TEST_F(RelacaoGerada, UmaLinhaPorContribuinteDoExercicioMaisNovo) {
 TEST_F(RelacaoGerada, AvaliaComoACarteiraDoEscritorio) {
     // The office portfolio evaluates the same declarations with its own
     // engine; both lists must agree on findings and situation.
-    TConfigApp(ambiente.Armazem()).DefinirRaizPGD(Pasta().string());
     TBancoQuenvar banco(":memory:");
-    TServicoGestao servico(sistema, banco, armazem);
+    TServicoGestao servico(sistema, banco, armazem, Pasta().string());
     servico.Relogio = [] { return Momento(2025, 6, 1); };
     TCarteira carteira;
     TErroDominio erro;

@@ -9,8 +9,8 @@
 
 #include "analise/caixa.hpp"
 #include "analise/patrimonio.hpp"
+#include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
 
@@ -30,12 +30,11 @@ double Momento(int ano, int mes, int dia) {
     return TDataHora::DeCampos(ano, mes, dia, 12).Valor;
 }
 
-// A service over a fresh database and store whose reader finds the
-// installations under pasta through the settings.
+// A service over a fresh database and store whose reader is given the
+// installations' folder.
 struct TMontagem {
-    explicit TMontagem(TAmbientePgd& ambiente, const fs::path& pasta) {
-        TConfigApp(ambiente.Armazem()).DefinirRaizPGD(pasta.string());
-        servico = std::make_unique<TServicoGestao>(sistema, banco, armazem);
+    explicit TMontagem(const fs::path& pasta) {
+        servico = std::make_unique<TServicoGestao>(sistema, banco, armazem, pasta.string());
         servico->Relogio = [] { return Momento(2025, 6, 1); };
     }
     std::shared_ptr<TFileSystemRegistrado> sistema = std::make_shared<TFileSystemRegistrado>();
@@ -65,7 +64,7 @@ class CarteiraGerada : public ::testing::Test {
     void SetUp() override {
         for (const TDeclaranteGerado& d : gerado->Declarantes)
             if (d.Exercicio == 2025 && d.Caso != TCasoGerado::cgReciboSemIndice) esperados.push_back(d);
-        montagem = std::make_unique<TMontagem>(*ambiente, ambiente->Raiz() / "rfb");
+        montagem = std::make_unique<TMontagem>(ambiente->Raiz() / "rfb");
     }
 
     static bool Lida(const TDeclaranteGerado& d) {
@@ -276,7 +275,8 @@ TEST_F(CarteiraGerada, GruposMarcacoesESilenciamentosDoContribuinte) {
         silenciamentos.Silenciar(alvo.Cpf, 2025, o.Assinatura, "conferido", "teste", Momento(2025, 5, 1));
 
     // The service's repositories read their documents once: a new service sees the changes.
-    TServicoGestao outro(montagem->sistema, montagem->banco, montagem->armazem);
+    TServicoGestao outro(montagem->sistema, montagem->banco, montagem->armazem,
+                         (ambiente->Raiz() / "rfb").string());
     TCarteira depois;
     ASSERT_TRUE(outro.CarregarCarteira(depois, erro));
     EXPECT_EQ(depois[i].Impeditivas, 1);
@@ -340,7 +340,7 @@ std::string Recibo(std::string numero) {
 
 TEST(TServicoGestao, SemInstalacaoFalhaComEGest001) {
     TAmbientePgd ambiente;
-    TMontagem m(ambiente, ambiente.Raiz() / "nada");
+    TMontagem m(ambiente.Raiz() / "nada");
     bool chamado = false;
     m.servico->OnProgresso = [&](int, int, const std::string&) { chamado = true; };
     TCarteira linhas(3);
@@ -366,7 +366,7 @@ TEST(TServicoGestao, IndiceIlegivelDevolveOErroDoLeitor) {
         const fs::path raiz = teste::CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2025", c.indice != nullptr);
         teste::CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2024");
         if (c.indice) teste::Escrever(raiz / "aplicacao" / "dados" / "iddeclaracoes.xml", c.indice);
-        TMontagem m(ambiente, ambiente.Raiz() / "rfb");
+        TMontagem m(ambiente.Raiz() / "rfb");
         TCarteira linhas(2);
         TErroDominio erro;
         EXPECT_FALSE(m.servico->CarregarCarteira(linhas, erro));
@@ -388,7 +388,7 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
                     "</classe>");
     teste::Escrever(raiz / "aplicacao" / "dados" / cpf / (cpf + "-1234567890.xml"), "<classe><bens");
     teste::Escrever(raiz / "transmitidas" / (cpf + "-IRPF-A-2025-2024-ORIGI.REC"), Recibo("1234567890"));
-    TMontagem m(ambiente, ambiente.Raiz() / "rfb");
+    TMontagem m(ambiente.Raiz() / "rfb");
 
     TCarteira linhas;
     TErroDominio erro;
@@ -415,7 +415,7 @@ TEST(TServicoGestao, EntradasSemCpfNaoDividemACobranca) {
                     "<classe><item cpf=\"\" nome=\"SEM CPF\" exercicio=\"2025\"/>"
                     "<item cpf=\"123\" nome=\"CPF CURTO\" exercicio=\"2025\"/>"
                     "<item cpf=\"123.456.789-09\" nome=\"ANA\" exercicio=\"2025\"/></classe>");
-    TMontagem m(ambiente, ambiente.Raiz() / "rfb");
+    TMontagem m(ambiente.Raiz() / "rfb");
     TRepositorioGestao& gestao = m.servico->Gestao();
     gestao.GravarHonorario("", 2025, Reais(900), "sem dono");
     gestao.GravarFechamento("", 2025, Reais(800), Momento(2025, 5, 2), "");

@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 
@@ -29,30 +32,15 @@ namespace fs = std::filesystem;
 class TAmbienteDados {
   public:
     TAmbienteDados() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-armazem-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        raiz_ = modelo;
-        for (const char* nome : {"APPDATA", "HOME", "XDG_DATA_HOME"}) {
-            const char* valor = std::getenv(nome);
-            salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
-        }
-        ::setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
-        ::setenv("HOME", (raiz_ / "home").c_str(), 1);
-        ::unsetenv("XDG_DATA_HOME");
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("XDG_DATA_HOME", std::nullopt));
         DefinirArmazem(nullptr);
         LiberarBanco();
     }
     ~TAmbienteDados() {
         DefinirArmazem(nullptr);
         LiberarBanco();
-        for (const auto& [nome, valor] : salvas_) {
-            if (valor)
-                ::setenv(nome.c_str(), valor->c_str(), 1);
-            else
-                ::unsetenv(nome.c_str());
-        }
-        std::error_code ec;
-        fs::remove_all(raiz_, ec);
     }
     TAmbienteDados(const TAmbienteDados&) = delete;
     TAmbienteDados& operator=(const TAmbienteDados&) = delete;
@@ -60,8 +48,9 @@ class TAmbienteDados {
     const fs::path& Raiz() const { return raiz_; }
 
   private:
-    fs::path raiz_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    TPastaTemporaria pasta_{"quenvar-armazem"};
+    fs::path raiz_ = pasta_.Caminho();
+    std::vector<std::unique_ptr<TVariavelAmbiente>> variaveis_;
 };
 
 inline void EscreverBytes(const fs::path& arquivo, const std::string& bytes) {

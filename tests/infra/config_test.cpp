@@ -9,39 +9,10 @@
 #include <vector>
 
 #include "ambiente_dados.hpp"
+#include "apoio/armazem_memoria.hpp"
 
 namespace quenvar {
 namespace {
-
-// A store in memory that counts its calls and can be made to fail.
-class TArmazemMemoria : public IArmazemTexto {
-  public:
-    bool Existe(const std::string& chave) override { return textos.count(chave) > 0; }
-    std::string Ler(const std::string& chave) override {
-        ++leituras;
-        if (falharLeitura) throw EQuenvar("banco_ocupado", "o banco esta ocupado");
-        const auto it = textos.find(chave);
-        return it == textos.end() ? std::string() : it->second;
-    }
-    void Gravar(const std::string& chave, const std::string& conteudo) override {
-        ++gravacoes;
-        if (falharGravacao) throw EQuenvar("banco_ocupado", "o banco esta ocupado");
-        textos[chave] = conteudo;
-    }
-    void Excluir(const std::string& chave) override { textos.erase(chave); }
-
-    std::map<std::string, std::string> textos;
-    int leituras = 0;
-    int gravacoes = 0;
-    bool falharLeitura = false;
-    bool falharGravacao = false;
-};
-
-std::shared_ptr<TArmazemMemoria> ArmazemCom(const std::string& ini) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
-    armazem->textos["config.ini"] = ini;
-    return armazem;
-}
 
 std::string TextoCompleto(const std::string& raiz, const std::string& versao, const std::string& tema,
                           const std::string& servidor, const std::string& chave, const std::string& nome,
@@ -98,7 +69,7 @@ TEST(TextoParaBooleano, Casos) {
 }
 
 TEST(TConfigApp, SemConfigUsaPadroesEOPrimeiroSetterEscreveTudo) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
+    auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
     TConfigApp config(armazem);
     EXPECT_FALSE(config.Carregado());
     EXPECT_EQ(armazem->leituras, 0);
@@ -116,7 +87,8 @@ TEST(TConfigApp, SemConfigUsaPadroesEOPrimeiroSetterEscreveTudo) {
 }
 
 TEST(TConfigApp, NormalizaAoCarregar) {
-    auto armazem = ArmazemCom(
+    auto armazem = teste::ArmazemEmMemoriaCom(
+        "config.ini",
         "[pgd]\nraiz=C:\\Dados\\\\\n[plataforma]\nservidor = srv/api//\nCHAVEAPI=k1\nNome=\n"
         "[Cofre]\nNuvem= SIM \n[Atualizacao]\nCanal= Previa \nOrigem= Loja \n[App]\nTema=\n");
     TConfigApp config(armazem);
@@ -136,10 +108,10 @@ TEST(TConfigApp, NormalizaAoCarregar) {
 }
 
 TEST(TConfigApp, SalvarDescartaOQueNaoConheceEMantemCanalDesconhecido) {
-    auto armazem = ArmazemCom(
-        "; "
-        "comentario\n[Outra]\nX=1\n[PGD]\nRaiz=/a/\nRaiz=/"
-        "b\n[Atualizacao]\nCanal=beta\n[Cofre]\nNuvem=yes\n");
+    auto armazem = teste::ArmazemEmMemoriaCom("config.ini",
+                                              "; "
+                                              "comentario\n[Outra]\nX=1\n[PGD]\nRaiz=/a/\nRaiz=/"
+                                              "b\n[Atualizacao]\nCanal=beta\n[Cofre]\nNuvem=yes\n");
     TConfigApp config(armazem);
     EXPECT_EQ(config.Canal(), "estavel");
     EXPECT_FALSE(config.BackupNaNuvem());
@@ -174,7 +146,7 @@ TEST(TConfigApp, Setters) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        auto armazem = std::make_shared<TArmazemMemoria>();
+        auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
         TConfigApp config(armazem);
         c.definir(config);
         EXPECT_EQ(armazem->gravacoes, 1);
@@ -185,7 +157,7 @@ TEST(TConfigApp, Setters) {
 }
 
 TEST(TConfigApp, QuebrasDeLinhaNaoInjetamChavesNemSecoes) {
-    auto armazem = ArmazemCom("[PGD]\nRaiz=/pgd\n");
+    auto armazem = teste::ArmazemEmMemoriaCom("config.ini", "[PGD]\nRaiz=/pgd\n");
     TConfigApp config(armazem);
     config.DefinirPlataforma("https://srv\r\n[PGD]\r\nRaiz=/invasor", "k\ney\x01", "Nome\rTema=escuro\x7F");
     const std::string texto = armazem->textos["config.ini"];
@@ -214,7 +186,7 @@ TEST(TConfigApp, SalvarNaoMudaNadaDoQueFoiLido) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        auto armazem = ArmazemCom(c.ini);
+        auto armazem = teste::ArmazemEmMemoriaCom("config.ini", c.ini);
         TConfigApp lida(armazem);
         const std::vector<std::string> antes = {
             lida.RaizPGD(), lida.Versao(), lida.Servidor(), lida.ChaveApi(),
@@ -230,7 +202,7 @@ TEST(TConfigApp, SalvarNaoMudaNadaDoQueFoiLido) {
 
 TEST(TConfigApp, LeituraQueFalhaNaoApagaOQueEstaGuardado) {
     const std::string guardado = "[PGD]\r\nRaiz=/pgd\r\n[Plataforma]\r\nChaveApi=segredo\r\n";
-    auto armazem = ArmazemCom(guardado);
+    auto armazem = teste::ArmazemEmMemoriaCom("config.ini", guardado);
     armazem->falharLeitura = true;
     TConfigApp config(armazem);
     EXPECT_THROW(config.ChaveApi(), EQuenvar);
@@ -251,7 +223,7 @@ TEST(TConfigApp, LeituraQueFalhaNaoApagaOQueEstaGuardado) {
 TEST(TConfigApp, SalvarAntesDeLerNaoApagaOQueEstaGuardado) {
     const std::string guardado =
         "[PGD]\r\nRaiz=/pgd\r\n[Plataforma]\r\nServidor=https://srv\r\nChaveApi=k\r\n";
-    auto armazem = ArmazemCom(guardado);
+    auto armazem = teste::ArmazemEmMemoriaCom("config.ini", guardado);
     armazem->falharLeitura = true;
     EXPECT_THROW(TConfigApp(armazem).Salvar(), EQuenvar);
     EXPECT_EQ(armazem->gravacoes, 0);
@@ -263,7 +235,7 @@ TEST(TConfigApp, SalvarAntesDeLerNaoApagaOQueEstaGuardado) {
 }
 
 TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
-    auto armazem = std::make_shared<TArmazemMemoria>();
+    auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
     armazem->falharGravacao = true;
     TConfigApp config(armazem);
     EXPECT_THROW(config.DefinirServidor("https://srv"), EQuenvar);
@@ -275,7 +247,7 @@ TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
 // copy) stored meanwhile survives. A whole save still writes every key from
 // the saving object, so the later save wins.
 TEST(TConfigApp, SetterGuardaOQueOutroObjetoGravouESalvarInteiroVence) {
-    auto armazem = ArmazemCom("[PGD]\nRaiz=/antiga\n");
+    auto armazem = teste::ArmazemEmMemoriaCom("config.ini", "[PGD]\nRaiz=/antiga\n");
     TConfigApp a(armazem);
     TConfigApp b(armazem);
     EXPECT_EQ(a.RaizPGD(), "/antiga");

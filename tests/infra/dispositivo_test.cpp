@@ -6,10 +6,13 @@
 #include <regex>
 #include <string>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "cripto/intf.hpp"
 
 namespace quenvar {
 namespace {
+
+using teste::TPastaTemporaria;
 
 // Records what is hashed and answers the bytes 00 01 02 ... 1F, so the
 // identifier's form can be checked without a cryptographic library.
@@ -31,22 +34,6 @@ class TCriptoGravador : public ICripto {
         for (size_t i = 0; i < hash.size(); ++i) hash[i] = static_cast<uint8_t>(i * 0x11 + (i >> 4));
         return hash;
     }
-};
-
-class TPastaTemporaria {
-  public:
-    TPastaTemporaria() {
-        char modelo[] = "/tmp/quenvar-dispositivo-XXXXXX";
-        Caminho = mkdtemp(modelo);
-    }
-    ~TPastaTemporaria() {
-        std::error_code erro;
-        std::filesystem::remove_all(Caminho, erro);
-    }
-    void Escrever(const std::string& nome, const std::string& texto) const {
-        std::ofstream(Caminho / nome, std::ios::binary) << texto;
-    }
-    std::filesystem::path Caminho;
 };
 
 TEST(TextoDoDispositivo, JuntaOsFatosEUsaONomeSoSemOsDois) {
@@ -90,8 +77,8 @@ TEST(IdentificadorDoDispositivo, DestaMaquinaEEstavelEBemFormado) {
 
 TEST(LerMachineId, UsaOPrimeiroArquivoComTextoSenaoOReserva) {
     TPastaTemporaria pasta;
-    const auto principal = pasta.Caminho / "machine-id";
-    const auto reserva = pasta.Caminho / "dbus-machine-id";
+    const auto principal = pasta.Caminho() / "machine-id";
+    const auto reserva = pasta.Caminho() / "dbus-machine-id";
     EXPECT_EQ(LerMachineId(principal, reserva), "");
     pasta.Escrever("dbus-machine-id", "  b7e1d2c3\n");
     EXPECT_EQ(LerMachineId(principal, reserva), "b7e1d2c3");
@@ -103,9 +90,9 @@ TEST(LerMachineId, UsaOPrimeiroArquivoComTextoSenaoOReserva) {
 
 TEST(SerialVolume, OitoHexadecimaisMaiusculosOuVazio) {
     TPastaTemporaria pasta;
-    const std::string serial = SerialVolume(pasta.Caminho);
+    const std::string serial = SerialVolume(pasta.Caminho());
     EXPECT_TRUE(serial.empty() || std::regex_match(serial, std::regex("[0-9A-F]{8}"))) << serial;
-    EXPECT_EQ(SerialVolume(pasta.Caminho / "nao-existe"), "");
+    EXPECT_EQ(SerialVolume(pasta.Caminho() / "nao-existe"), "");
     EXPECT_EQ(SerialVolume(""), "");
     const std::string programa = SerialVolumePrograma();
     EXPECT_TRUE(programa.empty() || std::regex_match(programa, std::regex("[0-9A-F]{8}"))) << programa;

@@ -13,35 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "domain/tipos.hpp"
 
 namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class PastaTemporaria {
-  public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-fs-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    const fs::path& Caminho() const { return caminho_; }
-    fs::path Escrever(const std::string& nome, const std::string& conteudo) const {
-        const fs::path p = caminho_ / nome;
-        std::ofstream(p, std::ios::binary) << conteudo;
-        return p;
-    }
-
-  private:
-    fs::path caminho_;
-};
+using teste::TPastaTemporaria;
 
 std::vector<std::string> Nomes(const std::vector<fs::path>& caminhos) {
     std::vector<std::string> r;
@@ -83,7 +62,7 @@ TEST(CasarMascara, SegueCuringasSemDiferencaDeCaixaAscii) {
 }
 
 TEST(TFileSystemWindows, ListaArquivosRegularesOrdenadosSemDiferencaDeCaixa) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     for (const char* nome : {"b.xml", "A.xml", "c.XML", ".oculto.xml", "nota.txt"}) pasta.Escrever(nome, "x");
     fs::create_directory(pasta.Caminho() / "pasta.xml");
     ASSERT_EQ(::mkfifo((pasta.Caminho() / "fifo.xml").c_str(), 0600), 0);
@@ -106,7 +85,7 @@ TEST(TFileSystemWindows, ListaArquivosRegularesOrdenadosSemDiferencaDeCaixa) {
 }
 
 TEST(TFileSystemWindows, ListaSubpastasSemOcultasNemArquivos) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     for (const char* nome : {"irpf2024", "IRPF2025", ".oculta", "Aplicacao"})
         fs::create_directory(pasta.Caminho() / nome);
     pasta.Escrever("IRPF2023", "um arquivo, nao uma pasta");
@@ -118,7 +97,7 @@ TEST(TFileSystemWindows, ListaSubpastasSemOcultasNemArquivos) {
 }
 
 TEST(TFileSystemWindows, DistingueArquivosDePastasEEspeciais) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path arquivo = pasta.Escrever("a.xml", "x");
     const fs::path fifo = pasta.Caminho() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -172,7 +151,7 @@ class FusoUtc {
 
 TEST(TFileSystemWindows, InformaTamanhoEHoraLocalEmResolucaoDeDoisSegundos) {
     const FusoUtc fuso;
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path arquivo = pasta.Escrever("a.xml", "12345");
     std::tm quando{};
     quando.tm_year = 2024 - 1900;
@@ -201,7 +180,7 @@ TEST(TFileSystemWindows, InformaTamanhoEHoraLocalEmResolucaoDeDoisSegundos) {
 }
 
 TEST(TFileSystemWindows, LeOsBytesSemConverter) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const std::string comBom = "\xEF\xBB\xBF<classe/>\r\n";
     const fs::path arquivo = pasta.Escrever("bom.xml", comBom);
     const fs::path vazio = pasta.Escrever("vazio.xml", "");
@@ -218,7 +197,7 @@ TEST(TFileSystemWindows, LeOsBytesSemConverter) {
 }
 
 TEST(TFileSystemWindows, LeArquivoAbertoParaEscritaPorOutro) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path arquivo = pasta.Escrever("em-uso.xml", "antes");
     std::ofstream escritor(arquivo, std::ios::binary | std::ios::app);
     escritor << " e depois";
@@ -229,7 +208,7 @@ TEST(TFileSystemWindows, LeArquivoAbertoParaEscritaPorOutro) {
 }
 
 TEST(TFileSystemWindows, RecusaComExcecaoOQueNaoEArquivoComum) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path fifo = pasta.Caminho() / "fifo.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 

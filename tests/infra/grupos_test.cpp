@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "infra/armazem_memoria.hpp"
+#include "apoio/armazem_memoria.hpp"
 
 namespace quenvar {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ambiente_dados.hpp"
-#include "infra/armazem_memoria.hpp"
+#include "apoio/armazem_memoria.hpp"
 
 namespace quenvar {
 namespace {

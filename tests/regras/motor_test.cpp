@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "apoio/armazem_memoria.hpp"
 #include "apoio_regras.hpp"
-#include "infra/armazem_memoria.hpp"
 
 namespace quenvar {
 namespace {

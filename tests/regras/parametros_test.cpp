@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "domain/declaracao.hpp"
 #include "regras/motor.hpp"
 
@@ -15,40 +16,7 @@ namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary folder, removed at the end; optionally the working folder
-// while alive.
-class TPastaTemporaria {
-  public:
-    TPastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-regras-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        raiz_ = modelo;
-    }
-    ~TPastaTemporaria() {
-        std::error_code ec;
-        if (!anterior_.empty()) fs::current_path(anterior_, ec);
-        fs::remove_all(raiz_, ec);
-    }
-    TPastaTemporaria(const TPastaTemporaria&) = delete;
-    TPastaTemporaria& operator=(const TPastaTemporaria&) = delete;
-
-    const fs::path& Raiz() const { return raiz_; }
-    fs::path Escrever(const fs::path& relativo, const std::string& texto) const {
-        const fs::path arquivo = raiz_ / relativo;
-        fs::create_directories(arquivo.parent_path());
-        std::ofstream(arquivo, std::ios::binary) << texto;
-        return arquivo;
-    }
-    void TornarPastaDeTrabalho() {
-        anterior_ = fs::current_path();
-        fs::current_path(raiz_);
-    }
-
-  private:
-    fs::path raiz_;
-    fs::path anterior_;
-};
+using teste::TPastaTemporaria;
 
 TParametrosRegras ParametrosDe(const std::string& json) {
     TParametrosRegras p;
@@ -139,8 +107,8 @@ TEST(TParametrosRegras, ArquivoQueNaoServeDeixaTudoNoPadrao) {
         {"vazio", pasta.Escrever("vazio.json", "")},
         {"lista", pasta.Escrever("lista.json", R"([{"regras": {"R-DOC-001": {"ativa": false}}}])")},
         {"invalido", pasta.Escrever("invalido.json", R"({"regras": {"R-DOC-001": )")},
-        {"pasta", pasta.Raiz()},
-        {"ausente", pasta.Raiz() / "nao-existe.json"},
+        {"pasta", pasta.Caminho()},
+        {"ausente", pasta.Caminho() / "nao-existe.json"},
         {"caminho vazio", fs::path()},
     };
     for (const auto& c : casos) {
@@ -187,8 +155,8 @@ TEST(TParametrosRegras, BytesQueNaoSaoUtf8SoEstragamOTextoQueOsContem) {
 
 TEST(TParametrosRegras, PrimeiroArquivoExistenteNaOrdem) {
     TPastaTemporaria pasta;
-    const fs::path programa = pasta.Raiz() / "app" / "bin";
-    const fs::path trabalho = pasta.Raiz() / "trabalho";
+    const fs::path programa = pasta.Caminho() / "app" / "bin";
+    const fs::path trabalho = pasta.Caminho() / "trabalho";
     const fs::path noPrograma = pasta.Escrever("app/bin/config/regras_pendencia.json", "{}");
     const fs::path aoLado = pasta.Escrever("app/config/regras_pendencia.json", "{}");
     const fs::path naPastaDeTrabalho = pasta.Escrever("trabalho/config/regras_pendencia.json", "{}");

@@ -1,7 +1,6 @@
 #pragma once
-// Test support for the report layer: a temporary folder, environment
-// variables set for one test, and poppler's tools started without a shell to
-// read produced PDFs back.
+// Test support for the report layer: poppler's tools started without a
+// shell to read produced PDFs back.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,11 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 
 extern char** environ;
 
@@ -31,43 +32,6 @@ inline void GravarTudo(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-class TPastaTemporaria {
-  public:
-    TPastaTemporaria() {
-        std::random_device rd;
-        Caminho = std::filesystem::temp_directory_path() / ("quenvar-rel-" + std::to_string(rd()));
-        std::filesystem::create_directories(Caminho);
-    }
-    ~TPastaTemporaria() {
-        std::error_code ec;
-        std::filesystem::remove_all(Caminho, ec);
-    }
-    std::filesystem::path Caminho;
-};
-
-// Sets (or, with nullopt, removes) one environment variable and puts the
-// previous value back when it goes out of scope.
-class TVariavelAmbiente {
-  public:
-    TVariavelAmbiente(std::string nome, const std::optional<std::string>& valor) : FNome(std::move(nome)) {
-        if (const char* antes = std::getenv(FNome.c_str())) FAnterior = antes;
-        if (valor)
-            ::setenv(FNome.c_str(), valor->c_str(), 1);
-        else
-            ::unsetenv(FNome.c_str());
-    }
-    ~TVariavelAmbiente() {
-        if (FAnterior)
-            ::setenv(FNome.c_str(), FAnterior->c_str(), 1);
-        else
-            ::unsetenv(FNome.c_str());
-    }
-
-  private:
-    std::string FNome;
-    std::optional<std::string> FAnterior;
-};
 
 // Runs a program found on PATH with the arguments, without a shell, and
 // returns what it wrote to its standard output.

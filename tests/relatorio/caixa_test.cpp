@@ -55,7 +55,7 @@ TPontoSerie Ponto(int exercicio, bool lacuna = false) {
 }
 
 std::filesystem::path Gravar(IRelatorio& r, const TPastaTemporaria& pasta) {
-    return teste::GravarRelatorio(r, pasta.Caminho);
+    return teste::GravarRelatorio(r, pasta.Caminho());
 }
 
 TEST(RelatorioCaixa, TituloNomeERodape) {

@@ -97,7 +97,7 @@ TEST(RelatorioCarteira, CarteiraVazia) {
     TRelatorioCarteira r(teste::ContextoEscritorio(), {}, ResumirCarteira({}, 2025), teste::SemLogo());
     EXPECT_EQ(r.Titulo(), "Carteira do escritório");
     EXPECT_EQ(r.NomeArquivo(), "carteira-2025");
-    const auto arquivo = teste::GravarRelatorio(r, pasta.Caminho);
+    const auto arquivo = teste::GravarRelatorio(r, pasta.Caminho());
     const auto linhas = LinhasPdf(arquivo);
     const std::vector<std::string> esperadas = {
         "Escritório Modelo | Exercício 2025 | ano-base 2024",
@@ -149,7 +149,7 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     const TCarteira carteira{vpd, grande, emParte, Quitada("Paga")};
     const TResumoCarteira resumo = ResumirCarteira(carteira, 2025);
     TRelatorioCarteira r(teste::ContextoEscritorio(), carteira, resumo, teste::SemLogo());
-    const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho));
+    const auto linhas = LinhasPdf(teste::GravarRelatorio(r, pasta.Caminho()));
     const std::vector<std::string> esperadas = {
         "Com descoberto 529.982.247-25 Em elaboração -1.234,56 (VPD) 1 420,00",
         "Descoberto grande 390.533.447-05 Em elaboração -987.654.321,21 (VPD) 0 -",

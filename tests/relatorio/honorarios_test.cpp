@@ -72,7 +72,7 @@ TEST(RelatorioHonorarios, CombinadoTracoETabelaDePrecos) {
         TRelatorioHonorarios rel(teste::ContextoEscritorio(), {semCombinado, comCombinado}, resumo, c.tabela,
                                  teste::SemLogo());
         EXPECT_EQ(rel.NomeArquivo(), "honorarios-2025");
-        const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho);
+        const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho());
         const auto linhas = LinhasPdf(pdf);
 
         // Without an agreed fee the dash (plain with the standard fonts) and
@@ -105,7 +105,7 @@ TEST(DemonstrativoHonorario, SemLinhasNemRecebimentos) {
     EXPECT_EQ(rel.Titulo(), "Demonstrativo de honorários");
     // Named by the base year, not by the exercise.
     EXPECT_EQ(rel.NomeArquivo(), "honorarios-11144477735-2024");
-    const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho);
+    const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho());
     const auto linhas = LinhasPdf(pdf);
     const std::string corrido = teste::TextoCorrido(pdf);
 
@@ -156,7 +156,7 @@ TEST(DemonstrativoHonorario, ItensCombinadoFechamentoERecebimentos) {
     pagamento.Observacao = "entrada";
 
     TDemonstrativoHonorario rel(ContextoDoDemonstrativo(linha), linha, {pagamento}, teste::SemLogo());
-    const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho);
+    const fs::path pdf = teste::GravarRelatorio(rel, pasta.Caminho());
     const auto linhas = LinhasPdf(pdf);
     const std::vector<std::string> emOrdem{
         "Situação do trabalho Recebida em parte",

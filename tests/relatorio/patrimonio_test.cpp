@@ -52,7 +52,7 @@ TSerieAnos SerieComLacunas() {
 }
 
 std::filesystem::path Gravar(IRelatorio& r, const TPastaTemporaria& pasta) {
-    return teste::GravarRelatorio(r, pasta.Caminho);
+    return teste::GravarRelatorio(r, pasta.Caminho());
 }
 
 TEST(RelatorioPatrimonio, SerieComLacunasSemAnalise) {

@@ -33,14 +33,14 @@ class PdfTeste : public ::testing::Test {
         return o;
     }
     std::filesystem::path Salvar(TRelatorioPdf& pdf, const std::string& nome = "saida.pdf") {
-        const auto caminho = Pasta.Caminho / nome;
+        const auto caminho = Pasta.Caminho() / nome;
         pdf.SalvarEmArquivo(caminho);
         return caminho;
     }
     // A fonts folder whose verdana.ttf and verdanab.ttf are copies of DejaVu,
     // enough to take the Verdana path.
     std::filesystem::path PastaVerdana() {
-        const auto pasta = Pasta.Caminho / "fontes";
+        const auto pasta = Pasta.Caminho() / "fontes";
         std::filesystem::create_directories(pasta);
         std::filesystem::copy_file(kDejaVu / "DejaVuSans.ttf", pasta / "verdana.ttf");
         std::filesystem::copy_file(kDejaVu / "DejaVuSans-Bold.ttf", pasta / "verdanab.ttf");
@@ -232,7 +232,7 @@ TEST_F(PdfTeste, DejaVuCondensadaOuNormalEstreitada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const auto pasta = Pasta.Caminho / c.nome;
+        const auto pasta = Pasta.Caminho() / c.nome;
         std::filesystem::create_directories(pasta);
         for (const char* a : c.arquivos) teste::GravarTudo(pasta / a, "x");
         for (bool negrito : {false, true}) {
@@ -271,9 +271,9 @@ TEST_F(PdfTeste, ComVerdanaOTextoSegueInteiro) {
     };
     const auto pasta = PastaVerdana();
     // WINDIR names the folder that holds Fonts; QUENVAR_FONTES names the fonts folder itself.
-    std::filesystem::create_directories(Pasta.Caminho / "win");
-    std::filesystem::create_symlink(pasta, Pasta.Caminho / "win" / "Fonts");
-    const Caso casos[] = {{"WINDIR", Pasta.Caminho / "win"}, {"QUENVAR_FONTES", pasta}};
+    std::filesystem::create_directories(Pasta.Caminho() / "win");
+    std::filesystem::create_symlink(pasta, Pasta.Caminho() / "win" / "Fonts");
+    const Caso casos[] = {{"WINDIR", Pasta.Caminho() / "win"}, {"QUENVAR_FONTES", pasta}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.variavel);
         TVariavelAmbiente var(c.variavel, c.valor.string());
@@ -530,7 +530,7 @@ TEST_F(PdfTeste, SalvarDuasVezesDaOMesmoDocumento) {
 }
 
 TEST_F(PdfTeste, ArquivoSubstituidoPorInteiro) {
-    const auto caminho = Pasta.Caminho / "relatorio.pdf";
+    const auto caminho = Pasta.Caminho() / "relatorio.pdf";
     teste::GravarTudo(caminho, std::string(200000, 'x'));  // an older, larger file
     TRelatorioPdf pdf("Novo", "", Opcoes());
     pdf.SalvarEmArquivo(caminho);
@@ -538,12 +538,13 @@ TEST_F(PdfTeste, ArquivoSubstituidoPorInteiro) {
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_EQ(bytes.find("xxxx"), std::string::npos);
     EXPECT_NE(teste::TextoPdf(caminho).find("Novo"), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho), {}), 1);  // no temporary left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho()), {}),
+              1);  // no temporary left
 }
 
 TEST_F(PdfTeste, FalhaDeGravacaoLevantaErro) {
     TRelatorioPdf pdf("T", "", Opcoes());
-    const auto caminho = Pasta.Caminho / "nao-existe" / "r.pdf";
+    const auto caminho = Pasta.Caminho() / "nao-existe" / "r.pdf";
     try {
         pdf.SalvarEmArquivo(caminho);
         FAIL() << "expected EQuenvar";
@@ -552,18 +553,18 @@ TEST_F(PdfTeste, FalhaDeGravacaoLevantaErro) {
     }
     EXPECT_FALSE(std::filesystem::exists(caminho));
     // A folder in the way of the file: the old one stays, nothing is left behind.
-    std::filesystem::create_directories(Pasta.Caminho / "pasta.pdf" / "dentro");
-    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho / "pasta.pdf"), EQuenvar);
-    EXPECT_TRUE(std::filesystem::is_directory(Pasta.Caminho / "pasta.pdf" / "dentro"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho), {}), 1);
+    std::filesystem::create_directories(Pasta.Caminho() / "pasta.pdf" / "dentro");
+    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho() / "pasta.pdf"), EQuenvar);
+    EXPECT_TRUE(std::filesystem::is_directory(Pasta.Caminho() / "pasta.pdf" / "dentro"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Pasta.Caminho()), {}), 1);
 }
 
 // A PDF the user made read-only is not replaced behind their back, and a
 // disk that fills up midway leaves the old PDF whole and nothing beside it.
 TEST_F(PdfTeste, SomenteLeituraOuDiscoCheioMantemOPdfAnterior) {
     TRelatorioPdf pdf("Novo", "", Opcoes());
-    const auto fixo = Pasta.Caminho / "fixo.pdf";
-    const auto cheio = Pasta.Caminho / "cheio.pdf";
+    const auto fixo = Pasta.Caminho() / "fixo.pdf";
+    const auto cheio = Pasta.Caminho() / "cheio.pdf";
     teste::GravarTudo(fixo, "anterior");
     teste::GravarTudo(cheio, "anterior");
     std::filesystem::permissions(fixo, std::filesystem::perms::owner_read);
@@ -576,7 +577,7 @@ TEST_F(PdfTeste, SomenteLeituraOuDiscoCheioMantemOPdfAnterior) {
     EXPECT_EQ(teste::CodigoSobLimiteDeArquivo([&] { pdf.SalvarEmArquivo(cheio); }, 1000), "pdf_gravacao");
     EXPECT_EQ(LerTudo(fixo), "anterior");
     EXPECT_EQ(LerTudo(cheio), "anterior");
-    EXPECT_EQ(teste::EntradasDaPasta(Pasta.Caminho), (std::vector<std::string>{"cheio.pdf", "fixo.pdf"}));
+    EXPECT_EQ(teste::EntradasDaPasta(Pasta.Caminho()), (std::vector<std::string>{"cheio.pdf", "fixo.pdf"}));
 }
 
 TEST_F(PdfTeste, ErroDeDesenhoFalhaOSalvamento) {
@@ -591,8 +592,8 @@ TEST_F(PdfTeste, ErroDeDesenhoFalhaOSalvamento) {
         EXPECT_EQ(e.Codigo, "pdf_desenho");
     }
     EXPECT_TRUE(saida.str().empty());
-    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho / "r.pdf"), EQuenvar);  // every later save fails too
-    EXPECT_FALSE(std::filesystem::exists(Pasta.Caminho / "r.pdf"));
+    EXPECT_THROW(pdf.SalvarEmArquivo(Pasta.Caminho() / "r.pdf"), EQuenvar);  // every later save fails too
+    EXPECT_FALSE(std::filesystem::exists(Pasta.Caminho() / "r.pdf"));
 }
 
 // ---- Tables -------------------------------------------------------------

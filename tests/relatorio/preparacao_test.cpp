@@ -17,7 +17,7 @@ TValor Reais(int64_t reais) {
 }
 
 std::filesystem::path Gravar(IRelatorio& r, const TPastaTemporaria& pasta) {
-    return teste::GravarRelatorio(r, pasta.Caminho);
+    return teste::GravarRelatorio(r, pasta.Caminho());
 }
 
 // A tidy declaration: one paying source, totals that close, no payments and

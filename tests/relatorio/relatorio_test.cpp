@@ -56,11 +56,11 @@ TEST(TextosRelatorio, ValorOuTraco) {
 
 TEST(PastaRelatorios, CriadaDentroDaPastaDoUsuario) {
     TPastaTemporaria home;
-    TVariavelAmbiente var("HOME", home.Caminho.string());
+    TVariavelAmbiente var("HOME", home.Caminho().string());
     TVariavelAmbiente docs("XDG_DOCUMENTS_DIR", std::nullopt);
     TVariavelAmbiente config("XDG_CONFIG_HOME", std::nullopt);
     const auto pasta = PastaPadraoRelatorios();
-    EXPECT_EQ(pasta, home.Caminho / "Documents" / "Quenvar" / "relatórios" / "");
+    EXPECT_EQ(pasta, home.Caminho() / "Documents" / "Quenvar" / "relatórios" / "");
     EXPECT_TRUE(std::filesystem::is_directory(pasta));
     EXPECT_EQ(PastaPadraoRelatorios(), pasta);  // asking again finds it in place
 }
@@ -74,7 +74,7 @@ TEST(PastaRelatorios, SegueAPastaDeDocumentosDoDesktop) {
         std::string esperado;                   // under the home folder
     };
     TPastaTemporaria home;
-    const std::string h = home.Caminho.string();
+    const std::string h = home.Caminho().string();
     const Caso casos[] = {
         {"ambiente absoluto", h + "/Meus Docs", false, "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n",
          "Meus Docs"},
@@ -91,9 +91,9 @@ TEST(PastaRelatorios, SegueAPastaDeDocumentosDoDesktop) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        std::filesystem::remove_all(home.Caminho / ".config");
-        std::filesystem::remove_all(home.Caminho / "config");
-        const std::filesystem::path config = home.Caminho / (c.configEmOutraPasta ? "config" : ".config");
+        std::filesystem::remove_all(home.Caminho() / ".config");
+        std::filesystem::remove_all(home.Caminho() / "config");
+        const std::filesystem::path config = home.Caminho() / (c.configEmOutraPasta ? "config" : ".config");
         if (c.userDirs) {
             std::filesystem::create_directories(config);
             teste::GravarTudo(config / "user-dirs.dirs", c.userDirs);
@@ -104,18 +104,18 @@ TEST(PastaRelatorios, SegueAPastaDeDocumentosDoDesktop) {
                                                            ? std::optional<std::string>(config.string())
                                                            : std::nullopt);
         const auto pasta = PastaPadraoRelatorios();
-        EXPECT_EQ(pasta, home.Caminho / c.esperado / "Quenvar" / "relatórios" / "");
+        EXPECT_EQ(pasta, home.Caminho() / c.esperado / "Quenvar" / "relatórios" / "");
         EXPECT_TRUE(std::filesystem::is_directory(pasta));
     }
 }
 
 TEST(PastaRelatorios, FalhaAoCriarNaoLevantaErro) {
     TPastaTemporaria home;
-    teste::GravarTudo(home.Caminho / "Documents", "a file where the folder should be");
-    TVariavelAmbiente var("HOME", home.Caminho.string());
+    teste::GravarTudo(home.Caminho() / "Documents", "a file where the folder should be");
+    TVariavelAmbiente var("HOME", home.Caminho().string());
     std::filesystem::path pasta;
     EXPECT_NO_THROW(pasta = PastaPadraoRelatorios());
-    EXPECT_EQ(pasta, home.Caminho / "Documents" / "Quenvar" / "relatórios" / "");
+    EXPECT_EQ(pasta, home.Caminho() / "Documents" / "Quenvar" / "relatórios" / "");
     EXPECT_FALSE(std::filesystem::exists(pasta));
 }
 
@@ -148,7 +148,7 @@ TEST(RelatorioBase, GeraComSubtituloERodapeDoContexto) {
     std::shared_ptr<IRelatorio> r = relatorio;
     EXPECT_EQ(r->NomeArquivo(), "teste-12345678909");
 
-    const auto arquivo = pasta.Caminho / (r->NomeArquivo() + ".pdf");
+    const auto arquivo = pasta.Caminho() / (r->NomeArquivo() + ".pdf");
     r->GerarEmArquivo(arquivo);
     const std::string texto = teste::TextoPdf(arquivo);
     EXPECT_NE(texto.find("Relatório de teste"), std::string::npos) << texto;
@@ -171,7 +171,7 @@ TEST(RelatorioBase, GeraComSubtituloERodapeDoContexto) {
 
 TEST(RelatorioBase, FalhaNaoTocaOArquivoAnterior) {
     TPastaTemporaria pasta;
-    const auto arquivo = pasta.Caminho / "teste.pdf";
+    const auto arquivo = pasta.Caminho() / "teste.pdf";
     teste::GravarTudo(arquivo, "relatório anterior");
     TRelatorioTeste r(ContextoContribuinte(), true);
     try {
@@ -181,7 +181,7 @@ TEST(RelatorioBase, FalhaNaoTocaOArquivoAnterior) {
         EXPECT_EQ(e.Codigo, "pdf_colunas");
     }
     EXPECT_EQ(LerTudo(arquivo), "relatório anterior");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.Caminho), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.Caminho()), {}), 1);
     std::ostringstream saida;
     EXPECT_THROW(r.GerarEmStream(saida), EQuenvar);
     EXPECT_TRUE(saida.str().empty());

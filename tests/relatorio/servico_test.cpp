@@ -210,17 +210,27 @@ TEST_F(ServicoRelatorios, LePrimeiroArquivoDaListagemSemOlharORecibo) {
     EXPECT_EQ(decl->Identificacao.Transmitida(), !primeiroEhRascunho);
 }
 
-TEST_F(ServicoRelatorios, PastaDasConfiguracoesNaoEProcurada) {
+TEST_F(ServicoRelatorios, ProcuraNaPastaDoProgramaDada) {
+    // The installations live only where the settings say, as in an office
+    // whose declaration program is not in a default place.
     TOpcoesGerador opcoes;
-    opcoes.Exercicios = {2025};
+    opcoes.Exercicios = {2024, 2025};
     opcoes.Declarantes = 2;
     opcoes.Situacoes = false;
-    const auto g = GerarInstalacoes(ambiente.Raiz() / "pasta-escolhida", opcoes);
+    const fs::path pasta = ambiente.Raiz() / "pasta-escolhida";
+    const auto g = GerarInstalacoes(pasta, opcoes);
+    const TCpf cpf = TCpf::DeTexto(Declarante(g, 2025).Cpf);
     fs::path caminho;
     TErroDominio erro;
-    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trCaixa, "Nome", TCpf::DeTexto(Declarante(g, 2025).Cpf),
-                                     2025, caminho, erro));
+    EXPECT_FALSE(NovoServico().Gerar(TTipoRelatorio::trCaixa, "Nome", cpf, 2025, caminho, erro));
     EXPECT_EQ(erro.Codigo, "E-REL-001");
+
+    TServicoRelatorios servico(fsRegistrado, "  " + pasta.string() + "  ");
+    servico.Relogio = [] { return TDataHora::DeCampos(2026, 3, 10, 9, 30); };
+    ASSERT_TRUE(servico.Gerar(TTipoRelatorio::trPatrimonio, "Nome", cpf, 2025, caminho, erro))
+        << erro.Mensagem;
+    EXPECT_GT(fs::file_size(caminho), 0u);
+    ASSERT_NE(servico.CarregarDeclaracao(2024, cpf), nullptr);
 }
 
 TEST_F(ServicoRelatorios, FalhaAoGravarDaEREL002) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "infra/armazem.hpp"
 #include "infra/fs.hpp"
 
@@ -32,36 +35,15 @@ namespace fs = std::filesystem;
 class TAmbientePgd {
   public:
     TAmbientePgd() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-pgd-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        raiz_ = modelo;
-        for (const char* nome :
-             {"HOME", "APPDATA", "WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"}) {
-            const char* valor = std::getenv(nome);
-            salvas_.push_back({nome, valor ? std::optional<std::string>(valor) : std::nullopt});
-            ::unsetenv(nome);
-        }
+        for (const char* nome : {"WINEPREFIX", "ProgramFiles", "ProgramFiles(x86)", "ProgramData"})
+            variaveis_.push_back(std::make_unique<TVariavelAmbiente>(nome, std::nullopt));
         fs::create_directories(raiz_ / "home");
-        ::setenv("HOME", (raiz_ / "home").c_str(), 1);
-        ::setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
+        variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
         armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
         DefinirArmazem(armazem_);
     }
-    ~TAmbientePgd() {
-        DefinirArmazem(nullptr);
-        for (const auto& [nome, valor] : salvas_) {
-            if (valor)
-                ::setenv(nome.c_str(), valor->c_str(), 1);
-            else
-                ::unsetenv(nome.c_str());
-        }
-        std::error_code ec;
-        // Files made unreadable by a test must not stop the removal.
-        for (auto it = fs::recursive_directory_iterator(raiz_, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(raiz_, ec);
-    }
+    ~TAmbientePgd() { DefinirArmazem(nullptr); }
     TAmbientePgd(const TAmbientePgd&) = delete;
     TAmbientePgd& operator=(const TAmbientePgd&) = delete;
 
@@ -72,8 +54,9 @@ class TAmbientePgd {
     static void Definir(const char* nome, const fs::path& valor) { ::setenv(nome, valor.c_str(), 1); }
 
   private:
-    fs::path raiz_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> salvas_;
+    TPastaTemporaria pasta_{"quenvar-pgd"};
+    fs::path raiz_ = pasta_.Caminho();
+    std::vector<std::unique_ptr<TVariavelAmbiente>> variaveis_;
     std::shared_ptr<TArmazemAppData> armazem_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "analise/caixa.hpp"
 #include "analise/patrimonio.hpp"
+#include "apoio/pasta_temporaria.hpp"
 #include "domain/tipos.hpp"
 #include "infra/fs.hpp"
 #include "regras/motor.hpp"
@@ -26,23 +27,7 @@ namespace quenvar {
 namespace {
 
 namespace fs = std::filesystem;
-
-class PastaGerada {
-  public:
-    explicit PastaGerada(const char* nome) {
-        std::string modelo = (fs::temp_directory_path() / (std::string(nome) + "-XXXXXX")).string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaGerada() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    const fs::path& Caminho() const { return caminho_; }
-
-  private:
-    fs::path caminho_;
-};
+using teste::TPastaTemporaria;
 
 TOpcoesGerador Opcoes(uint64_t semente) {
     TOpcoesGerador o;
@@ -67,7 +52,7 @@ std::map<std::string, std::string> Conteudo(const fs::path& raiz) {
 }
 
 TEST(GeradorDePastas, MesmaSementeEscreveOsMesmosBytes) {
-    PastaGerada a("quenvar-gerador-a"), b("quenvar-gerador-b"), c("quenvar-gerador-c");
+    TPastaTemporaria a("quenvar-gerador-a"), b("quenvar-gerador-b"), c("quenvar-gerador-c");
     GerarInstalacoes(a.Caminho(), Opcoes(5));
     GerarInstalacoes(b.Caminho(), Opcoes(5));
     GerarInstalacoes(c.Caminho(), Opcoes(6));
@@ -78,7 +63,7 @@ TEST(GeradorDePastas, MesmaSementeEscreveOsMesmosBytes) {
 }
 
 TEST(GeradorDePastas, NaoEscreveSobrePastaExistente) {
-    PastaGerada pasta("quenvar-gerador");
+    TPastaTemporaria pasta("quenvar-gerador");
     GerarInstalacoes(pasta.Caminho(), Opcoes(1));
     const auto antes = Conteudo(pasta.Caminho());
     TOpcoesGerador outra = Opcoes(2);
@@ -96,7 +81,7 @@ TEST(GeradorDePastas, CpfsTemDigitosVerificadores) {
 class SaidaDoGerador : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        pasta_ = new PastaGerada("quenvar-gerador");
+        pasta_ = new TPastaTemporaria("quenvar-gerador");
         resultado_ = new TResultadoGerador(GerarInstalacoes(pasta_->Caminho(), Opcoes(11)));
     }
     static void TearDownTestSuite() {
@@ -108,11 +93,11 @@ class SaidaDoGerador : public ::testing::Test {
             if (i.Exercicio == exercicio) return i;
         throw std::logic_error("exercicio nao gerado");
     }
-    static PastaGerada* pasta_;
+    static TPastaTemporaria* pasta_;
     static TResultadoGerador* resultado_;
     TFileSystemWindows sistema_;
 };
-PastaGerada* SaidaDoGerador::pasta_ = nullptr;
+TPastaTemporaria* SaidaDoGerador::pasta_ = nullptr;
 TResultadoGerador* SaidaDoGerador::resultado_ = nullptr;
 
 TEST_F(SaidaDoGerador, IndicesTemUmaEntradaPorDeclaranteSalvoAsSituacoes) {
@@ -269,7 +254,7 @@ TEST_F(SaidaDoGerador, BemApontaParaOMesmoBemDoAnoAnterior) {
 TEST(GeradorDePastas, EscritorioComoUmDeVerdade) {
     // Most declarations are clean, a few have one finding, and each kind of
     // finding the generated data can show is there.
-    PastaGerada pasta("quenvar-gerador-escritorio");
+    TPastaTemporaria pasta("quenvar-gerador-escritorio");
     TOpcoesGerador opcoes;
     opcoes.Exercicios = {2025};
     opcoes.Declarantes = 60;

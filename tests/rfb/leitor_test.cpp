@@ -493,18 +493,25 @@ TEST(TLeitorRfbRecibo, DataDeUmReciboENumeroDoIndice) {
 
 // ---- Where the facade looks ----
 
-TEST(TLeitorRfb, PastaDasConfiguracoesEReleituraDasInstalacoes) {
+TEST(TLeitorRfb, PastaDadaEReleituraDasInstalacoes) {
     TAmbientePgd ambiente;
     const fs::path base = ambiente.Raiz() / "configurada";
     const fs::path propria = CriarPastaPgd(base, "IRPF2024");
-    // The settings name the installation folder itself.
-    ambiente.Armazem()->Gravar("config.ini", "[PGD]\r\nRaiz=" + propria.string() + "/\r\n");
+    // The process-wide settings name a folder the reader must not look at:
+    // only the folder it is given counts.
+    const fs::path alheia = CriarPastaPgd(ambiente.Raiz() / "alheia", "IRPF2021");
+    ambiente.Armazem()->Gravar("config.ini", "[PGD]\r\nRaiz=" + alheia.string() + "\r\n");
 
-    TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), "   ");
-    EXPECT_EQ(leitor.RaizExtra(), propria.string());
+    // The installation folder itself, with a trailing delimiter.
+    TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), propria.string() + "/");
     EXPECT_EQ(leitor.Exercicios(), std::vector<int>{2024});
 
-    // A root given to the facade takes the place of the settings' folder.
+    // Blank: the default places only.
+    TLeitorRfb semPasta(std::make_shared<TFileSystemWindows>(), "   ");
+    EXPECT_EQ(semPasta.RaizExtra(), "");
+    EXPECT_EQ(semPasta.Exercicios(), std::vector<int>{});
+
+    // A folder holding installations, trimmed.
     CriarPastaPgd(base, "IRPF2023");
     TLeitorRfb outro(std::make_shared<TFileSystemWindows>(), "  " + base.string() + "  ");
     EXPECT_EQ(outro.RaizExtra(), base.string());
@@ -519,16 +526,11 @@ TEST(TLeitorRfb, PastaDasConfiguracoesEReleituraDasInstalacoes) {
     outro.Recarregar();
     EXPECT_EQ(outro.Exercicios(), (std::vector<int>{2025, 2024, 2023}));
     EXPECT_TRUE(outro.LerIndice(2025, lista, erro)) << erro.Mensagem;
-}
 
-TEST(TLeitorRfb, ConfiguracoesIlegiveisNaoImpedemABusca) {
-    TAmbientePgd ambiente;
-    CriarPastaPgd(ambiente.Home() / "ProgramasRFB", "IRPF2025");
-    // A folder where the settings file should be: the store cannot read it.
-    fs::create_directories(ambiente.Armazem()->CaminhoDaChave("config.ini"));
-    TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
-    EXPECT_EQ(leitor.RaizExtra(), "");
-    EXPECT_EQ(leitor.Exercicios(), std::vector<int>{2025});
+    // Another folder (the settings changed) is searched at once.
+    outro.DefinirRaiz(alheia.string());
+    EXPECT_EQ(outro.RaizExtra(), alheia.string());
+    EXPECT_EQ(outro.Exercicios(), (std::vector<int>{2025, 2021}));
 }
 
 // ---- Loads ----

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "apoio/http_falso.hpp"
 #include "atualizacao/arquitetura_teste.hpp"
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
@@ -13,40 +14,6 @@ namespace quenvar {
 namespace {
 
 namespace t = teste;
-
-// Answers by exact URL and records every request.
-class THttpRoteiro : public IHttpClient {
-  public:
-    TRespostaHttp Executar(const std::string& metodo, const std::string& url,
-                           const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) override {
-        Pedidos.push_back({metodo, url, cabecalhos});
-        (void)corpo;
-        auto it = Rotas.find(url);
-        if (it == Rotas.end()) return {};
-        return it->second;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-
-    void Responder(const std::string& url, int status, const std::string& corpo) {
-        TRespostaHttp r;
-        r.Status = status;
-        r.Corpo.assign(corpo.begin(), corpo.end());
-        Rotas[url] = r;
-    }
-    size_t Contar(const std::string& url) const {
-        size_t n = 0;
-        for (const auto& p : Pedidos) n += p.Url == url;
-        return n;
-    }
-
-    struct TPedido {
-        std::string Metodo;
-        std::string Url;
-        TCabecalhosHttp Cabecalhos;
-    };
-    std::map<std::string, TRespostaHttp> Rotas;
-    std::vector<TPedido> Pedidos;
-};
 
 const std::string kServidor = "https://plataforma.teste";
 const std::string kJwks = kServidor + "/api/quenvar/v1/.well-known/jwks.json";
@@ -71,9 +38,9 @@ class TConsulta : public ::testing::Test {
         EVP_PKEY_free(outra_);
     }
     void SetUp() override {
-        http_ = std::make_shared<THttpRoteiro>();
-        http_->Responder(kJwks, 200,
-                         R"({"keys":[)" + t::Jwk(outra_, "web-1") + "," + t::Jwk(upd_, "upd-2026") + "]}");
+        http_ = std::make_shared<t::THttpFalso>();
+        http_->Rota(kJwks, 200,
+                    R"({"keys":[)" + t::Jwk(outra_, "web-1") + "," + t::Jwk(upd_, "upd-2026") + "]}");
     }
 
     static std::string Manifesto(const std::string& versao = "0.3.0", const std::string& extra = "") {
@@ -92,7 +59,7 @@ class TConsulta : public ::testing::Test {
         return TServicoAtualizacao(http_, std::make_shared<TCriptoOpenSsl>(), servidor, "0.2.1", "x64");
     }
 
-    std::shared_ptr<THttpRoteiro> http_;
+    std::shared_ptr<t::THttpFalso> http_;
     static EVP_PKEY* upd_;
     static EVP_PKEY* outra_;
 };
@@ -101,7 +68,7 @@ EVP_PKEY* TConsulta::upd_ = nullptr;
 EVP_PKEY* TConsulta::outra_ = nullptr;
 
 TEST_F(TConsulta, VersaoNovaAssinadaEOferecida) {
-    http_->Responder(kConsulta, 200, "\n" + Assinado(Manifesto()) + "\r\n");
+    http_->Rota(kConsulta, 200, "\n" + Assinado(Manifesto()) + "\r\n");
     auto s = Servico();
     const TResultadoConsulta r = s.Consultar("", "Linux teste", Agora());
     EXPECT_EQ(r.Erro, "");
@@ -197,7 +164,7 @@ TEST_F(TConsulta, TabelaDeAtaquesEFalhas) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        http_->Responder(kConsulta, c.status, c.corpo);
+        http_->Rota(kConsulta, c.status, c.corpo);
         auto s = Servico();
         const TResultadoConsulta r = s.Consultar("estavel", "Linux teste", Agora());
         EXPECT_EQ(r.Estado, c.estado);
@@ -212,14 +179,14 @@ TEST_F(TConsulta, TabelaDeAtaquesEFalhas) {
 }
 
 TEST_F(TConsulta, ConjuntoDeChavesFalhaFechado) {
-    http_->Responder(kConsulta, 200, Assinado(Manifesto()));
+    http_->Rota(kConsulta, 200, Assinado(Manifesto()));
     {
         SCOPED_TRACE("sem JWKS");
         http_->Rotas.erase(kJwks);
         auto s = Servico();
         EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Erro, "JWKS indisponivel");
         // A failed fetch is tried again by the same object.
-        http_->Responder(kJwks, 200, R"({"keys":[)" + t::Jwk(upd_, "upd-2026") + "]}");
+        http_->Rota(kJwks, 200, R"({"keys":[)" + t::Jwk(upd_, "upd-2026") + "]}");
         EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Estado, 1);
         EXPECT_EQ(http_->Contar(kJwks), 2u);
     }
@@ -227,7 +194,7 @@ TEST_F(TConsulta, ConjuntoDeChavesFalhaFechado) {
         SCOPED_TRACE("JWKS 500 e ilegivel");
         for (auto [status, corpo] :
              {std::pair{500, std::string("{}")}, std::pair{200, std::string("<html>")}}) {
-            http_->Responder(kJwks, status, corpo);
+            http_->Rota(kJwks, status, corpo);
             auto s = Servico();
             EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Erro, "JWKS indisponivel");
         }
@@ -235,7 +202,7 @@ TEST_F(TConsulta, ConjuntoDeChavesFalhaFechado) {
     {
         SCOPED_TRACE("sem chave upd-");
         http_->Pedidos.clear();
-        http_->Responder(kJwks, 200, R"({"keys":[)" + t::Jwk(upd_, "web-1") + "]}");
+        http_->Rota(kJwks, 200, R"({"keys":[)" + t::Jwk(upd_, "web-1") + "]}");
         auto s = Servico();
         EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Erro, "JWKS sem chave upd-");
         EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Erro, "JWKS sem chave upd-");
@@ -244,7 +211,7 @@ TEST_F(TConsulta, ConjuntoDeChavesFalhaFechado) {
     {
         SCOPED_TRACE("204 nao busca chaves");
         http_->Pedidos.clear();
-        http_->Responder(kConsulta, 204, "");
+        http_->Rota(kConsulta, 204, "");
         auto s = Servico();
         EXPECT_EQ(s.Consultar("", "Linux teste", Agora()).Estado, 0);
         EXPECT_EQ(http_->Contar(kJwks), 0u);
@@ -252,7 +219,7 @@ TEST_F(TConsulta, ConjuntoDeChavesFalhaFechado) {
 }
 
 TEST_F(TConsulta, AvisoSemArquivoEMinimaSuportada) {
-    http_->Responder(
+    http_->Rota(
         kConsulta, 200,
         Assinado(
             R"({"versao":"0.3.0","somente_aviso":true,"obrigatoria":"sim","minima_suportada":"0.3.0"})"));
@@ -307,7 +274,7 @@ TEST_F(TConsulta, ServicoDoProgramaPedeEEscolheAArquiteturaDoBuild) {
         return "\"" + tag + R"(":{"url":"https://cdn.teste/)" + tag + R"(.exe","sha256":")" + kHash +
                R"(","assinatura":")" + tag + R"("})";
     };
-    http_->Responder(
+    http_->Rota(
         consulta, 200,
         Assinado(R"({"versao":"0.3.0","arquivos":{)" + entrada(outra) + "," + entrada(arch) + "}}"));
     TServicoAtualizacao s(http_, std::make_shared<TCriptoOpenSsl>(), kServidor, "0.2.1");

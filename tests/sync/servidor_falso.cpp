@@ -18,6 +18,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "apoio/pasta_temporaria.hpp"
+
 namespace quenvar::teste {
 
 namespace {
@@ -52,9 +54,7 @@ struct TIdentidadeTeste {
                                            {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
                                            {NID_subject_key_identifier, "hash"},
                                            {NID_authority_key_identifier, "keyid:always"}});
-        char modelo[] = "/tmp/quenvar-ca-XXXXXX";
-        if (mkdtemp(modelo) == nullptr) throw std::runtime_error("test CA folder");
-        Pasta = modelo;
+        Pasta = NovaPastaTemporaria("quenvar-ca");
         ArquivoCa = Pasta / "ca.pem";
         FILE* arquivo = std::fopen(ArquivoCa.c_str(), "w");
         if (arquivo == nullptr || PEM_write_X509(arquivo, ca) != 1) throw std::runtime_error("test CA file");

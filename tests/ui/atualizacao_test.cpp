@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
 #include "infra/ambiente_dados.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"

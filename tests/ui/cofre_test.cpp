@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/http_falso.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
 #include "cripto/openssl.hpp"
@@ -54,43 +55,6 @@ class TCriptoRapida : public TCriptoOpenSsl {
         return TCriptoOpenSsl::DerivarPbkdf2(senha, sal, std::max(1, iteracoes / 1000), tamanho);
     }
 };
-
-// Records each request and answers from a script (then 500).
-class THttpRoteiro : public IHttpClient {
-  public:
-    struct TPedido {
-        std::string Metodo;
-        std::string Url;
-        std::vector<uint8_t> Corpo;
-        TCabecalhosHttp Cabecalhos;
-    };
-    std::deque<TRespostaHttp> Respostas;
-    std::vector<TPedido> Pedidos;
-
-    TRespostaHttp Executar(const std::string& metodo, const std::string& url,
-                           const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) override {
-        Pedidos.push_back({metodo, url, corpo, cabecalhos});
-        if (Respostas.empty()) return {500, {}, "", ""};
-        TRespostaHttp r = Respostas.front();
-        Respostas.pop_front();
-        return r;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-
-    static TRespostaHttp Json(int status, const std::string& texto) {
-        TRespostaHttp r;
-        r.Status = status;
-        r.Corpo.assign(texto.begin(), texto.end());
-        r.ContentType = "application/json";
-        return r;
-    }
-};
-
-std::string Cabecalho(const TCabecalhosHttp& cabecalhos, const std::string& nome) {
-    for (const auto& c : cabecalhos)
-        if (c.Nome == nome) return c.Valor;
-    return {};
-}
 
 std::vector<std::string> NomesNaPasta(const fs::path& pasta) {
     std::vector<std::string> nomes;
@@ -171,7 +135,12 @@ class FormCofre : public ::testing::Test {
     TDialogosDeTeste dialogos;
     TShellDeTeste shell;
     std::shared_ptr<TCriptoRapida> cripto = std::make_shared<TCriptoRapida>();
-    std::shared_ptr<THttpRoteiro> http = std::make_shared<THttpRoteiro>();
+    // The platform answers 500 to anything not scripted.
+    std::shared_ptr<teste::THttpFalso> http = [] {
+        auto falso = std::make_shared<teste::THttpFalso>();
+        falso->SemResposta.Status = 500;
+        return falso;
+    }();
     fs::path raiz;
     fs::path destino;
 };
@@ -677,7 +646,7 @@ TEST_F(FormCofre, EnviarParaANuvemSobeOBackupCifrado) {
     Nuvem(true);
     const auto form = Abrir();
     Configurar(*form);
-    http->Respostas.push_back(THttpRoteiro::Json(
+    http->Respostas.push_back(teste::THttpFalso::Resposta(
         201, R"({"id":"b1","exercicio":2025,"bytes":2048,"recebido_em":"2025-06-01T12:00:05Z"})"));
     dialogos->RespostasPerguntar = {true};
     dialogos->RespostasTexto = {std::string(Senha)};
@@ -704,7 +673,7 @@ TEST_F(FormCofre, EnviarParaANuvemSobeOBackupCifrado) {
     EXPECT_EQ(cab.Cpf, CpfA);
     EXPECT_EQ(cab.Recibo, "1234567890");
     const std::string sha = BytesParaHex(cripto->Sha256(pedido.Corpo));
-    EXPECT_EQ(Cabecalho(pedido.Cabecalhos, "Idempotency-Key"), "cofre-" + sha);
+    EXPECT_EQ(pedido.Cabecalho("Idempotency-Key"), "cofre-" + sha);
     // The upload only reads; nothing lands in a folder.
     EXPECT_TRUE(NomesNaPasta(destino).empty());
 }
@@ -714,7 +683,7 @@ TEST_F(FormCofre, EnvioQueFalhaNaPlataformaAvisaEApontaOBackupEmPasta) {
     const auto form = Abrir();
     Configurar(*form);
     http->Respostas.push_back(
-        THttpRoteiro::Json(403, R"({"erro":"sem_permissao","detalhe":"Plano sem cofre."})"));
+        teste::THttpFalso::Resposta(403, R"({"erro":"sem_permissao","detalhe":"Plano sem cofre."})"));
     dialogos->RespostasPerguntar = {true};
     dialogos->RespostasTexto = {std::string(Senha)};
     form->AoEnviarParaNuvem();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/http_falso.hpp"
 #include "atualizacao/fluxo.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
@@ -55,28 +56,6 @@ class TFsComMarcador : public TFileSystemWindows {
     bool marcador_;
 };
 
-// The platform in-process: answers from a queue, records the requests; an
-// empty queue answers as a network failure.
-class TPlataformaFalsa : public IHttpClient {
-  public:
-    std::deque<std::pair<int32_t, nlohmann::json>> Respostas;
-    std::vector<std::string> Pedidos;  // "METHOD url body"
-
-    TRespostaHttp Executar(const std::string& metodo, const std::string& url,
-                           const std::vector<uint8_t>& corpo, const TCabecalhosHttp&) override {
-        Pedidos.push_back(metodo + " " + url + " " + std::string(corpo.begin(), corpo.end()));
-        TRespostaHttp r;
-        if (Respostas.empty()) return r;
-        r.Status = Respostas.front().first;
-        const std::string texto = Respostas.front().second.dump();
-        Respostas.pop_front();
-        r.Corpo.assign(texto.begin(), texto.end());
-        r.ContentType = "application/json";
-        return r;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-};
-
 class FormConfiguracoes : public ::testing::Test {
   protected:
     void Configurar(const std::string& ini) { ambiente_.Armazem()->Gravar("config.ini", ini); }
@@ -104,7 +83,7 @@ class FormConfiguracoes : public ::testing::Test {
     teste::TAmbientePgd ambiente_;
     TDialogosDeTeste dialogos_;
     TShellDeTeste shell_;
-    std::shared_ptr<TPlataformaFalsa> http_ = std::make_shared<TPlataformaFalsa>();
+    std::shared_ptr<teste::THttpFalso> http_ = std::make_shared<teste::THttpFalso>();
 };
 
 TEST_F(FormConfiguracoes, CarregaAsConfiguracoes) {
@@ -372,10 +351,10 @@ TEST_F(FormConfiguracoes, EntrarComDuasEtapasGuardaAChaveERecarregaOCadastro) {
     janela->CbAmbiente->setCurrentIndex(0);
     dialogos_->RespostasTexto = {std::string("Ana@Exemplo.invalid"), std::string("s3nha"),
                                  std::string("123456")};
-    http_->Respostas.push_back({200, {{"mfa_required", true}}});
-    http_->Respostas.push_back(
-        {200, {{"chave_api", "chave-nova"}, {"profissional", {{"nome", "Ana Souza"}, {"documento", "1"}}}}});
-    http_->Respostas.push_back({200, {{"cadastro", {{"nome", "ESCRITORIO"}}}, {"completo", false}}});
+    http_->ResponderJson(200, {{"mfa_required", true}});
+    http_->ResponderJson(
+        200, {{"chave_api", "chave-nova"}, {"profissional", {{"nome", "Ana Souza"}, {"documento", "1"}}}});
+    http_->ResponderJson(200, {{"cadastro", {{"nome", "ESCRITORIO"}}}, {"completo", false}});
     janela->BtnEntrar->click();
 
     const auto pedidos = dialogos_->DoTipo(TTipoDialogo::PedirTexto);
@@ -384,12 +363,11 @@ TEST_F(FormConfiguracoes, EntrarComDuasEtapasGuardaAChaveERecarregaOCadastro) {
     EXPECT_TRUE(pedidos[1].Senha);
     EXPECT_FALSE(pedidos[2].Senha);
     ASSERT_EQ(http_->Pedidos.size(), 3u);
-    EXPECT_EQ(http_->Pedidos[0].rfind(
-                  "POST " + NormalizarUrlAmbiente(tabela[0].Url) + "/api/quenvar/v1/credenciais/", 0),
-              0u);
-    EXPECT_EQ(http_->Pedidos[0].find("totp_code"), std::string::npos);
-    EXPECT_NE(http_->Pedidos[1].find("\"totp_code\":\"123456\""), std::string::npos);
-    EXPECT_EQ(http_->Pedidos[2].rfind("GET ", 0), 0u);
+    EXPECT_EQ(http_->Pedidos[0].Metodo, "POST");
+    EXPECT_EQ(http_->Pedidos[0].Url, NormalizarUrlAmbiente(tabela[0].Url) + "/api/quenvar/v1/credenciais/");
+    EXPECT_EQ(http_->Pedidos[0].CorpoTexto().find("totp_code"), std::string::npos);
+    EXPECT_NE(http_->Pedidos[1].CorpoTexto().find("\"totp_code\":\"123456\""), std::string::npos);
+    EXPECT_EQ(http_->Pedidos[2].Metodo, "GET");
     EXPECT_EQ(Ler("Plataforma", "Servidor"), NormalizarUrlAmbiente(tabela[0].Url));
     EXPECT_EQ(Ler("Plataforma", "ChaveApi"), "chave-nova");
     EXPECT_EQ(Ler("Plataforma", "Nome"), "Ana Souza");
@@ -403,7 +381,7 @@ TEST_F(FormConfiguracoes, EntrarComDuasEtapasGuardaAChaveERecarregaOCadastro) {
 
 TEST_F(FormConfiguracoes, EntrarQueFalhaNaoGuardaNada) {
     Configurar("[Plataforma]\r\nServidor=https://p.invalid\r\nChaveApi=antiga\r\n");
-    http_->Respostas.push_back({200, {{"cadastro", {{"nome", "ESCRITORIO"}}}, {"completo", true}}});
+    http_->ResponderJson(200, {{"cadastro", {{"nome", "ESCRITORIO"}}}, {"completo", true}});
     const auto janela = Abrir(false);
     http_->Pedidos.clear();
 
@@ -413,11 +391,11 @@ TEST_F(FormConfiguracoes, EntrarQueFalhaNaoGuardaNada) {
     EXPECT_TRUE(http_->Pedidos.empty());
 
     dialogos_->RespostasTexto = {std::string("ana@exemplo.invalid"), std::string("errada")};
-    http_->Respostas.push_back(
-        {401, {{"erro", "credenciais_invalidas"}, {"detail", "E-mail ou senha incorretos."}}});
+    http_->ResponderJson(401, {{"erro", "credenciais_invalidas"}, {"detail", "E-mail ou senha incorretos."}});
     janela->AoEntrarNaPlataforma();
     ASSERT_EQ(http_->Pedidos.size(), 1u);
-    EXPECT_EQ(http_->Pedidos[0].rfind("POST https://p.invalid/api/quenvar/v1/credenciais/", 0), 0u);
+    EXPECT_EQ(http_->Pedidos[0].Metodo, "POST");
+    EXPECT_EQ(http_->Pedidos[0].Url, "https://p.invalid/api/quenvar/v1/credenciais/");
     ASSERT_EQ(dialogos_->DoTipo(TTipoDialogo::Avisar).size(), 1u);
     EXPECT_EQ(dialogos_->DoTipo(TTipoDialogo::Avisar)[0].Texto, "E-mail ou senha incorretos.");
     EXPECT_EQ(Ler("Plataforma", "ChaveApi"), "antiga");
@@ -432,14 +410,13 @@ TEST_F(FormConfiguracoes, EntrarSemServidorGuardadoUsaOAmbienteMostrado) {
     const std::string producao = AmbienteEscolhido(janela->CbAmbiente);
     ASSERT_FALSE(producao.empty());
     dialogos_->RespostasTexto = {std::string("ana@exemplo.invalid"), std::string("s3nha")};
-    http_->Respostas.push_back(
-        {200, {{"chave_api", "chave-nova"}, {"profissional", {{"nome", "Ana Souza"}, {"documento", "1"}}}}});
+    http_->ResponderJson(
+        200, {{"chave_api", "chave-nova"}, {"profissional", {{"nome", "Ana Souza"}, {"documento", "1"}}}});
     janela->AoEntrarNaPlataforma();
     EXPECT_TRUE(dialogos_->DoTipo(TTipoDialogo::Avisar).empty());
     ASSERT_FALSE(http_->Pedidos.empty());
-    EXPECT_EQ(http_->Pedidos[0].rfind(
-                  "POST " + NormalizarUrlAmbiente(producao) + "/api/quenvar/v1/credenciais/", 0),
-              0u);
+    EXPECT_EQ(http_->Pedidos[0].Metodo, "POST");
+    EXPECT_EQ(http_->Pedidos[0].Url, NormalizarUrlAmbiente(producao) + "/api/quenvar/v1/credenciais/");
     EXPECT_EQ(NormalizarUrlAmbiente(Ler("Plataforma", "Servidor")), NormalizarUrlAmbiente(producao));
     EXPECT_EQ(Ler("Plataforma", "ChaveApi"), "chave-nova");
     EXPECT_EQ(janela->CbAmbiente->currentIndex(), IndiceProducao());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
 #include "rfb/ambiente_pgd.hpp"
@@ -345,21 +346,12 @@ TEST_F(FormContribuinte, F1AbreAAjudaEmFichaEEscFecha) {
     delete form.data();
 }
 
-// A store that fails on every read.
-class TArmazemQuebrado : public IArmazemTexto {
-  public:
-    bool Existe(const std::string&) override { throw EArmazem("armazem_falhou", "armazem indisponivel"); }
-    std::string Ler(const std::string&) override { throw EArmazem("armazem_falhou", "armazem indisponivel"); }
-    void Gravar(const std::string&, const std::string&) override {
-        throw EArmazem("armazem_falhou", "armazem indisponivel");
-    }
-    void Excluir(const std::string&) override { throw EArmazem("armazem_falhou", "armazem indisponivel"); }
-};
-
 TEST_F(FormContribuinte, FalhaAoInicializarPassaAoChamador) {
     const TDeclaranteGerado& d = ComCincoAnos();
     QWidget dono;
-    DefinirArmazem(std::make_shared<TArmazemQuebrado>());
+    auto quebrado = std::make_shared<teste::TArmazemEmMemoria>();
+    quebrado->falharLeitura = quebrado->falharGravacao = true;
+    DefinirArmazem(quebrado);
     EXPECT_THROW(TFormContribuinte::Criar(&dono, std::make_shared<TFileSystemWindows>(), TCpf::DeTexto(d.Cpf),
                                           d.Nome, 2025),
                  std::exception);

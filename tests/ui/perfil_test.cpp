@@ -15,47 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "infra/armazem_memoria.hpp"
+#include "apoio/armazem_memoria.hpp"
+#include "apoio/http_falso.hpp"
 #include "ui/qt_texto.hpp"
 
 namespace quenvar {
 namespace {
-
-// The platform in-process: answers each request from a queue and records
-// what was sent. An empty queue answers as a network failure.
-class TPlataformaFalsa : public IHttpClient {
-  public:
-    struct TPedido {
-        std::string Metodo;
-        std::string Url;
-        std::string Corpo;
-        TCabecalhosHttp Cabecalhos;
-    };
-    std::deque<TRespostaHttp> Respostas;
-    std::vector<TPedido> Pedidos;
-    // When not empty, the next request raises it, as the client's own
-    // failure below the platform's answers.
-    std::string FalhaLocal;
-
-    void Responder(int32_t status, const nlohmann::json& corpo) {
-        TRespostaHttp r;
-        r.Status = status;
-        const std::string texto = corpo.dump();
-        r.Corpo.assign(texto.begin(), texto.end());
-        r.ContentType = "application/json";
-        Respostas.push_back(r);
-    }
-    TRespostaHttp Executar(const std::string& metodo, const std::string& url,
-                           const std::vector<uint8_t>& corpo, const TCabecalhosHttp& cabecalhos) override {
-        Pedidos.push_back({metodo, url, std::string(corpo.begin(), corpo.end()), cabecalhos});
-        if (!FalhaLocal.empty()) throw std::runtime_error(std::exchange(FalhaLocal, {}));
-        if (Respostas.empty()) return {};
-        TRespostaHttp r = Respostas.front();
-        Respostas.pop_front();
-        return r;
-    }
-    void DefinirTempoLimite(int32_t) override {}
-};
 
 nlohmann::json CadastroJson(bool completo) {
     nlohmann::json c = {{"nome", "CONTABIL EXEMPLO LTDA"},
@@ -85,7 +50,7 @@ class QuadroCadastro : public ::testing::Test {
         armazem_->textos["config.ini"] =
             "[Plataforma]\r\nServidor=" + servidor + "\r\nChaveApi=" + chave + "\r\n";
     }
-    std::shared_ptr<TPlataformaFalsa> http_ = std::make_shared<TPlataformaFalsa>();
+    std::shared_ptr<teste::THttpFalso> http_ = std::make_shared<teste::THttpFalso>();
     std::shared_ptr<teste::TArmazemEmMemoria> armazem_ = std::make_shared<teste::TArmazemEmMemoria>();
 };
 
@@ -126,7 +91,7 @@ TEST_F(QuadroCadastro, SemPlataformaNaoPedeNadaEDesligaOSalvar) {
 
 TEST_F(QuadroCadastro, CarregaEMostraOCadastro) {
     Configurar("https://p.invalid/", "chave-1");
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.Carregar();
     ASSERT_EQ(http_->Pedidos.size(), 1u);
@@ -148,7 +113,7 @@ TEST_F(QuadroCadastro, CarregaEMostraOCadastro) {
 
 TEST_F(QuadroCadastro, CadastroIncompletoDizOQueFalta) {
     Configurar("https://p.invalid", "chave-1");
-    http_->Responder(200, CadastroJson(false));
+    http_->ResponderJson(200, CadastroJson(false));
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.Carregar();
     EXPECT_EQ(DeQt(quadro.LblEstado->text()),
@@ -166,7 +131,7 @@ TEST_F(QuadroCadastro, FalhaNaLeituraDesligaOSalvarAteCarregarDeNovo) {
     EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     quadro.Carregar();
     EXPECT_TRUE(quadro.BtnSalvar->isEnabled());
 }
@@ -178,7 +143,7 @@ TEST_F(QuadroCadastro, CarregarReleAsConfiguracoes) {
     quadro.Carregar();
     EXPECT_FALSE(quadro.BtnSalvar->isEnabled());
     Configurar("https://p.invalid", "chave-nova");
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     quadro.Carregar();
     ASSERT_EQ(http_->Pedidos.size(), 1u);
     bool comChave = false;
@@ -190,7 +155,7 @@ TEST_F(QuadroCadastro, CarregarReleAsConfiguracoes) {
 
 TEST_F(QuadroCadastro, SalvarQueFalhaForaDaPlataformaMostraOErroEGuardaOsCampos) {
     Configurar("https://p.invalid", "chave-1");
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.Carregar();
     quadro.EdCep->setText("04538133");
@@ -204,7 +169,7 @@ TEST_F(QuadroCadastro, SalvarQueFalhaForaDaPlataformaMostraOErroEGuardaOsCampos)
     EXPECT_TRUE(quadro.BtnSalvar->isEnabled());
 
     // The next save reaches the platform with what was typed.
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     quadro.BtnSalvar->click();
     EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Cadastro gravado na plataforma.");
 }
@@ -215,14 +180,14 @@ TEST_F(QuadroCadastro, IncompletoSemCampoListadoNaoMostraListaVazia) {
     Configurar("https://p.invalid", "chave-1");
     nlohmann::json resposta = CadastroJson(true);
     resposta["completo"] = false;
-    http_->Responder(200, resposta);
+    http_->ResponderJson(200, resposta);
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.Carregar();
     EXPECT_EQ(DeQt(quadro.LblEstado->text()),
               "Cadastro incompleto: a nota fiscal do pedido de credito exige mais dados.");
     EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
 
-    http_->Responder(200, resposta);
+    http_->ResponderJson(200, resposta);
     quadro.AoSalvar();
     EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Gravado. O cadastro ainda esta incompleto na plataforma.");
     EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
@@ -230,7 +195,7 @@ TEST_F(QuadroCadastro, IncompletoSemCampoListadoNaoMostraListaVazia) {
 
 TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
     Configurar("https://p.invalid", "chave-1");
-    http_->Responder(200, CadastroJson(false));
+    http_->ResponderJson(200, CadastroJson(false));
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.Carregar();
     quadro.EdNumero->setText("  ");  // only blanks: still missing
@@ -239,7 +204,7 @@ TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
     // The platform answers the profile as saved, still without a number.
     nlohmann::json resposta = CadastroJson(false);
     resposta["cadastro"]["cep"] = "01310100";
-    http_->Responder(200, resposta);
+    http_->ResponderJson(200, resposta);
     quadro.BtnSalvar->click();
     ASSERT_EQ(http_->Pedidos.size(), 2u);
     EXPECT_EQ(http_->Pedidos[1].Metodo, "PUT");
@@ -253,7 +218,7 @@ TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
     EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);
     EXPECT_EQ(quadro.Cadastro.Cep, "01310100");
 
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     quadro.AoSalvar();
     EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Cadastro gravado na plataforma.");
     EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Sucesso);
@@ -261,7 +226,7 @@ TEST_F(QuadroCadastro, SalvarEnviaOsCamposEMostraAResposta) {
 
 TEST_F(QuadroCadastro, ErroAoSalvarMantemOQueFoiDigitadoEFocaOCampo) {
     Configurar("https://p.invalid", "chave-1");
-    http_->Responder(200, CadastroJson(true));
+    http_->ResponderJson(200, CadastroJson(true));
     TQuadroCadastro quadro(nullptr, http_, armazem_);
     quadro.show();
     quadro.activateWindow();
@@ -279,7 +244,7 @@ TEST_F(QuadroCadastro, ErroAoSalvarMantemOQueFoiDigitadoEFocaOCampo) {
         SCOPED_TRACE(c.codigo);
         quadro.EdFantasia->setFocus();
         quadro.EdCep->setText("123");
-        http_->Responder(422, {{"erro", c.codigo}, {"detail", "Campo recusado pela plataforma."}});
+        http_->ResponderJson(422, {{"erro", c.codigo}, {"detail", "Campo recusado pela plataforma."}});
         quadro.AoSalvar();
         EXPECT_EQ(DeQt(quadro.LblEstado->text()), "Campo recusado pela plataforma.");
         EXPECT_EQ(quadro.LblEstado->palette().color(QPalette::WindowText), quadro.Paleta.Erro);

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "apoio/armazem_memoria.hpp"
+#include "apoio/relacao.hpp"
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
-#include "infra/armazem_memoria.hpp"
 #include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/grade.hpp"
@@ -91,16 +92,7 @@ class FormRelacao : public ::testing::Test {
 
     // Selects the row of that CPF in its tab, making the tab current.
     static void Selecionar(TFormRelacao& form, const std::string& cpf) {
-        for (int aba = 0; aba < 3; ++aba) {
-            TGradeRelacao* g = form.Grades[static_cast<size_t>(aba)];
-            for (int no = 0; no < g->NumeroDeNos(); ++no)
-                if (static_cast<const TLinhaContribuinte*>(g->ObjetoDoNo(no))->Cpf.Digitos == cpf) {
-                    form.Abas->setCurrentIndex(aba);
-                    g->setCurrentIndex(g->model()->index(no, 0));
-                    return;
-                }
-        }
-        FAIL() << "linha ausente: " << cpf;
+        if (!teste::SelecionarNaRelacao(form, cpf)) FAIL() << "linha ausente: " << cpf;
     }
 
     static std::vector<int> Contagens(TFormRelacao& form) {

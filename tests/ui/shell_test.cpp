@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "apoio/pasta_temporaria.hpp"
 #include "dialogos_falsos.hpp"
 #include "infra/fs.hpp"
 #include "shell_falso.hpp"
@@ -27,32 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::TDialogosDeTeste;
+using teste::TPastaTemporaria;
 using teste::TShellDeTeste;
 using teste::TTipoDialogo;
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class PastaTemporaria {
-  public:
-    PastaTemporaria() {
-        std::string modelo = (fs::temp_directory_path() / "quenvar-shell-XXXXXX").string();
-        if (::mkdtemp(modelo.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        caminho_ = modelo;
-    }
-    ~PastaTemporaria() {
-        std::error_code ec;
-        fs::remove_all(caminho_, ec);
-    }
-    const fs::path& Caminho() const { return caminho_; }
-    fs::path Escrever(const fs::path& relativo, const std::string& conteudo) const {
-        const fs::path p = caminho_ / relativo;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << conteudo;
-        return p;
-    }
-
-  private:
-    fs::path caminho_;
-};
 
 // A file system whose only files are the given paths, compared as texts; it
 // records every question, so a test sees the exact paths that were built.
@@ -151,7 +129,7 @@ TEST(ShellAjuda, LocalizaAPaginaNaPastaDoProgramaDepoisNaIrmaInstaller) {
 }
 
 TEST(ShellAjuda, AbreAPaginaPelaUrlComAncoraDaPastaDoPrograma) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path pagina = pasta.Escrever("prog/ajuda.html", "<html></html>");
     TShellDeTeste shell;
     TDialogosDeTeste dialogos;
@@ -172,7 +150,7 @@ TEST(ShellAjuda, AbreAPaginaPelaUrlComAncoraDaPastaDoPrograma) {
 }
 
 TEST(ShellAjuda, PaginaSoNaPastaInstallerAbreComOPassoDePastaAcima) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     pasta.Escrever("installer/ajuda.html", "<html></html>");
     fs::create_directories(pasta.Caminho() / "bin");
     TShellDeTeste shell;
@@ -185,7 +163,7 @@ TEST(ShellAjuda, PaginaSoNaPastaInstallerAbreComOPassoDePastaAcima) {
 }
 
 TEST(ShellAjuda, QuandoAUrlFalhaAbreOCaminhoSimples) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path pagina = pasta.Escrever("ajuda.html", "<html></html>");
     TShellDeTeste shell;
     TDialogosDeTeste dialogos;
@@ -214,7 +192,7 @@ TEST(ShellAjuda, QuandoAUrlFalhaAbreOCaminhoSimples) {
 }
 
 TEST(ShellAjuda, SemPaginaAvisaNomeandoAPastaDoPrograma) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     TShellDeTeste shell;
     TDialogosDeTeste dialogos;
     shell->Pasta = pasta.Caminho() / "";
@@ -250,7 +228,7 @@ TEST(ShellAjuda, PaginaTemUmaSecaoPorTopicoEViajaComOPrograma) {
 }
 
 TEST(ShellArquivos, ImprimeSoArquivoExistente) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path pdf = pasta.Escrever("relat\xC3\xB3rio.pdf", "%PDF-1.4");
     TShellDeTeste shell;
 
@@ -276,7 +254,7 @@ class TShellQueLanca : public teste::TShellFalso {
 };
 
 TEST(ShellArquivos, FalhasDoShellViramFalsoSemExcecao) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     const fs::path pdf = pasta.Escrever("a.pdf", "%PDF-1.4");
     DefinirShell(std::make_shared<TShellQueLanca>());
     EXPECT_FALSE(HaImpressora());
@@ -314,7 +292,7 @@ TEST(ShellArquivos, AbrirQueFalhaAvisaNomeandoOArquivo) {
 // The desktop's own opener missing from PATH: starting it fails and the user
 // is told, instead of a Yes that does nothing.
 TEST(ShellArquivos, SemXdgOpenNoPathOAbrirFalhaEAvisa) {
-    PastaTemporaria vazia;
+    TPastaTemporaria vazia;
     const char* antes = std::getenv("PATH");
     const std::string pathAnterior = antes ? antes : "";
     ::setenv("PATH", vazia.Caminho().c_str(), 1);
@@ -348,7 +326,7 @@ bool Pressionar(QWidget* controle, int tecla, const QString& texto = {}) {
 }
 
 TEST(ShellTeclaAjuda, F1EmQualquerControleAbreOTopicoDaJanela) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     pasta.Escrever("ajuda.html", "<html></html>");
     TShellDeTeste shell;
     TDialogosDeTeste dialogos;
@@ -381,7 +359,7 @@ TEST(ShellTeclaAjuda, F1EmQualquerControleAbreOTopicoDaJanela) {
 }
 
 TEST(ShellTeclaAjuda, JanelaInternaUsaOProprioTopicoEJanelaSemTopicoNada) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     pasta.Escrever("ajuda.html", "<html></html>");
     TShellDeTeste shell;
     shell->Pasta = pasta.Caminho() / "";
@@ -407,7 +385,7 @@ TEST(ShellTeclaAjuda, JanelaInternaUsaOProprioTopicoEJanelaSemTopicoNada) {
 }
 
 TEST(ShellTeclaAjuda, F1SemPaginaAvisaEConsomeATecla) {
-    PastaTemporaria pasta;
+    TPastaTemporaria pasta;
     TShellDeTeste shell;
     TDialogosDeTeste dialogos;
     shell->Pasta = pasta.Caminho() / "";

@@ -1,7 +1,7 @@
-// The window tests need one application object for the whole run: the
-// program's own, so that a failure escaping a handler meets the same safety
-// net as in the program. CTest sets QT_QPA_PLATFORM=offscreen, and a run by
-// hand gets it too.
+// The window and journey tests need one application object for the whole
+// run: the program's own, so that a failure escaping a handler meets the same
+// safety net as in the program. CTest sets QT_QPA_PLATFORM=offscreen, and a
+// run by hand gets it too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

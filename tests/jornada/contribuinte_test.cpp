@@ -1,0 +1,126 @@
+// Journeys through the declarant list and the taxpayer window: start-up,
+// opening a taxpayer, the three reports, "Imprimir tudo" and the list's
+// report menu, all over the installation the settings name.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "escritorio.hpp"
+#include "relatorio/relatorio.hpp"
+#include "ui/contribuinte.hpp"
+#include "ui/qt_texto.hpp"
+#include "ui/relacao.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::TTipoDialogo;
+
+QAction* Acao(QMenu& menu, const std::string& texto) {
+    for (QAction* acao : menu.actions())
+        if (DeQt(acao->text()) == texto) return acao;
+    return nullptr;
+}
+
+class JornadaContribuinte : public teste::Escritorio {
+  protected:
+    static fs::path Relatorio(const std::string& prefixo, const TDeclaranteGerado& d) {
+        return PastaPadraoRelatorios() / (prefixo + "-" + d.Cpf + "-" + std::to_string(Exercicio) + ".pdf");
+    }
+};
+
+TEST_F(JornadaContribuinte, InicioRelacaoEFichaDoContribuinte) {
+    const TDeclaranteGerado& d = Declarante();
+    NaRelacao([&](TFormRelacao& relacao) {
+        // Every declarant of the newest exercise, read from the settings' folder.
+        EXPECT_EQ(relacao.Relacao().Exercicio(), Exercicio);
+        EXPECT_EQ(relacao.Relacao().Linhas().size(), 6u);
+        EXPECT_TRUE(teste::SelecionarNaRelacao(relacao, d.Cpf));
+        relacao.BtnAbrir->click();
+    });
+    const auto fichas = Filhas<TFormContribuinte>();
+    ASSERT_EQ(fichas.size(), 1u);
+    const TFormContribuinte& ficha = *fichas.front();
+    EXPECT_EQ(ficha.Cpf.Digitos, d.Cpf);
+    EXPECT_EQ(ficha.Exercicio, Exercicio);
+    // Five years, each read with the figures the generator wrote.
+    for (int i = 0; i < 5; ++i) {
+        const TAnoDaSerie& ano = ficha.Serie[static_cast<size_t>(i)];
+        SCOPED_TRACE(ano.Exercicio);
+        EXPECT_EQ(ano.Exercicio, Exercicio - i);
+        EXPECT_EQ(ano.Situacao, TSituacaoLeitura::slOk);
+    }
+    EXPECT_EQ(ficha.Serie[0].Bens.Valor, TValor::De(d.TotalBensAtual).Valor);
+    EXPECT_TRUE(Dialogos().Chamadas.empty());
+}
+
+TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
+    ASSERT_NE(ficha, nullptr);
+    const TDeclaranteGerado& d = Declarante();
+    const struct {
+        QPushButton* botao;
+        const char* prefixo;
+    } relatorios[] = {{ficha->BtnRelCaixa, "analise-caixa"},
+                      {ficha->BtnRelPatrimonio, "evolucao-patrimonial"},
+                      {ficha->BtnRelPreparacao, "preparacao"}};
+    for (const auto& r : relatorios) {
+        SCOPED_TRACE(r.prefixo);
+        Dialogos().Chamadas.clear();
+        Dialogos().RespostasPerguntar = {true};  // "Abrir agora?"
+        r.botao->click();
+        const auto perguntas = Dialogos().DoTipo(TTipoDialogo::Perguntar);
+        ASSERT_EQ(perguntas.size(), 1u);
+        EXPECT_NE(perguntas[0].Texto.find(Relatorio(r.prefixo, d).string()), std::string::npos);
+        EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Informar).empty());
+        EXPECT_GT(fs::file_size(Relatorio(r.prefixo, d)), 1000u);
+    }
+    // Each report was handed to the desktop to open (listed sorted).
+    EXPECT_EQ(Chamadas("xdg-open"), (std::vector<std::string>{Relatorio("analise-caixa", d).string(),
+                                                              Relatorio("evolucao-patrimonial", d).string(),
+                                                              Relatorio("preparacao", d).string()}));
+
+    for (const auto& r : relatorios) fs::remove(Relatorio(r.prefixo, d));
+    Dialogos().Chamadas.clear();
+    ficha->BtnImprimirTudo->click();
+    EXPECT_EQ(Chamadas("lp"), (std::vector<std::string>{"-- " + Relatorio("analise-caixa", d).string(),
+                                                        "-- " + Relatorio("evolucao-patrimonial", d).string(),
+                                                        "-- " + Relatorio("preparacao", d).string()}));
+    for (const auto& r : relatorios) EXPECT_GT(fs::file_size(Relatorio(r.prefixo, d)), 1000u);
+    EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
+    EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Avisar).empty());
+}
+
+TEST_F(JornadaContribuinte, MenuDeRelatoriosDaRelacao) {
+    const TDeclaranteGerado& d = Declarante(1);
+    NaRelacao([&](TFormRelacao& relacao) {
+        ASSERT_TRUE(teste::SelecionarNaRelacao(relacao, d.Cpf));
+        for (const char* texto : {"Analise de caixa", "Evolucao patrimonial", "Preparacao da declaracao"}) {
+            QAction* acao = Acao(*relacao.MenuRelatorios, texto);
+            ASSERT_NE(acao, nullptr) << texto;
+            acao->trigger();
+        }
+        QAction* tres = Acao(*relacao.MenuRelatorios, "Imprimir os tres");
+        ASSERT_NE(tres, nullptr);
+        tres->trigger();
+    });
+    // Three questions to open a report, nothing refused.
+    EXPECT_EQ(Dialogos().DoTipo(TTipoDialogo::Perguntar).size(), 3u);
+    EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
+    for (const char* prefixo : {"analise-caixa", "evolucao-patrimonial", "preparacao"}) {
+        SCOPED_TRACE(prefixo);
+        EXPECT_GT(fs::file_size(Relatorio(prefixo, d)), 1000u);
+    }
+    EXPECT_EQ(Chamadas("lp").size(), 3u);
+    EXPECT_TRUE(Chamadas("xdg-open").empty());
+}
+
+}  // namespace
+}  // namespace quenvar
