@@ -82,6 +82,14 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
         g->setColumnWidth(static_cast<int>(i), largura);
     }
     g->header()->setStretchLastSection(false);
+    // The header strip right of the last column takes the colour its sections
+    // are painted with; left alone it shows the panel behind it.
+    QHeaderView* cabecalho = g->header();
+    QPalette pc = cabecalho->palette();
+    pc.setColor(QPalette::Window, pc.color(QPalette::Button));
+    cabecalho->setPalette(pc);
+    cabecalho->viewport()->setBackgroundRole(QPalette::Window);
+    cabecalho->viewport()->setAutoFillBackground(true);
     return g;
 }
 
