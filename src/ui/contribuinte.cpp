@@ -150,6 +150,29 @@ class TDelegadoSituacao : public QStyledItemDelegate {
     TFormContribuinte* form_;
 };
 
+// The designed widths of the series grid add up to more than a window of
+// 1400 px holds, while most of their columns hold short amounts: each column
+// is as wide as its title or its widest cell, with 8 px on either side. The
+// situation column holds at least its widest chip, "Transmitida em dd/mm/aaaa".
+void AjustarColunasSerie(QTreeWidget& grade) {
+    constexpr int kMargens = 16;
+    const QFontMetrics celula(grade.font());
+    const QFontMetrics titulo(grade.header()->font());
+    const QTreeWidgetItem* cabecalho = grade.headerItem();
+    for (int c = 0; c < grade.columnCount(); ++c) {
+        const bool chip = c == 2;
+        int largura = titulo.horizontalAdvance(cabecalho->text(c)) + kMargens;
+        if (chip)
+            largura = std::max(largura, kMargens + LarguraChip(celula, ParaQt("Transmitida em 00/00/0000")));
+        for (int i = 0; i < grade.topLevelItemCount(); ++i) {
+            const QString texto = grade.topLevelItem(i)->text(c);
+            largura = std::max(
+                largura, kMargens + (chip ? LarguraChip(celula, texto) : celula.horizontalAdvance(texto)));
+        }
+        grade.setColumnWidth(c, largura);
+    }
+}
+
 }  // namespace
 
 TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
@@ -276,11 +299,6 @@ void TFormContribuinte::ConstruirLayout() {
         GradeSerie->headerItem()->setTextAlignment(
             static_cast<int>(c), (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    // The situation column holds its widest chip, "Transmitida em dd/mm/aaaa",
-    // with the 8-px margin before it and as much after.
-    const int larguraSituacao =
-        16 + LarguraChip(QFontMetrics(GradeSerie->font()), ParaQt("Transmitida em 00/00/0000"));
-    GradeSerie->setColumnWidth(2, std::max(colunas[2].Largura, larguraSituacao));
     GradeSerie->setItemDelegateForColumn(2, new TDelegadoSituacao(this));
     cartao->addWidget(GradeSerie);
     connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this,
@@ -521,6 +539,7 @@ void TFormContribuinte::PreencherGrade() {
                                    (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
     }
+    AjustarColunasSerie(*GradeSerie);
 }
 
 int TFormContribuinte::IndiceSelecionado() const {
