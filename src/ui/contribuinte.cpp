@@ -23,6 +23,7 @@
 #include "infra/db.hpp"
 #include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/grade.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
 #include "ui/pasta_pgd.hpp"
@@ -155,22 +156,12 @@ class TDelegadoSituacao : public QStyledItemDelegate {
 // is as wide as its title or its widest cell, with 8 px on either side. The
 // situation column holds at least its widest chip, "Transmitida em dd/mm/aaaa".
 void AjustarColunasSerie(QTreeWidget& grade) {
-    constexpr int kMargens = 16;
     const QFontMetrics celula(grade.font());
-    const QFontMetrics titulo(grade.header()->font());
-    const QTreeWidgetItem* cabecalho = grade.headerItem();
-    for (int c = 0; c < grade.columnCount(); ++c) {
-        const bool chip = c == 2;
-        int largura = titulo.horizontalAdvance(cabecalho->text(c)) + kMargens;
-        if (chip)
-            largura = std::max(largura, kMargens + LarguraChip(celula, ParaQt("Transmitida em 00/00/0000")));
-        for (int i = 0; i < grade.topLevelItemCount(); ++i) {
-            const QString texto = grade.topLevelItem(i)->text(c);
-            largura = std::max(
-                largura, kMargens + (chip ? LarguraChip(celula, texto) : celula.horizontalAdvance(texto)));
-        }
-        grade.setColumnWidth(c, largura);
-    }
+    const int chipMaisLargo = LarguraChip(celula, ParaQt("Transmitida em 00/00/0000"));
+    AjustarColunasAoConteudo(grade, 16, [&](int coluna, const QString& texto) {
+        if (coluna == 2) return std::max(chipMaisLargo, LarguraChip(celula, texto));
+        return celula.horizontalAdvance(texto);
+    });
 }
 
 }  // namespace

@@ -579,6 +579,31 @@ TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
     }
 }
 
+// In a 1400-px window the declarants list shows every column whole, without
+// scrolling sideways.
+TEST_F(FormGestao, ListaDeContribuintesCabeEm1400SemCortar) {
+    Gerar(12);
+    TFormGestao& f = Abrir();
+    QApplication::processEvents();
+    f.showNormal();
+    f.resize(1400, 800);
+    f.MostrarSecao(1);
+    QApplication::processEvents();
+    QTreeWidget* grade = f.GradeContribuintes;
+    ASSERT_EQ(f.width(), 1400);
+    EXPECT_FALSE(grade->horizontalScrollBar()->isVisible());
+    EXPECT_LE(grade->header()->length(), grade->viewport()->width());
+    const QFontMetrics celula(grade->font());
+    for (int c = 0; c < grade->columnCount(); ++c) {
+        SCOPED_TRACE(DeQt(grade->headerItem()->text(c)));
+        EXPECT_LE(QFontMetrics(grade->header()->font()).horizontalAdvance(grade->headerItem()->text(c)) + 8,
+                  grade->columnWidth(c));
+        for (int i = 0; i < grade->topLevelItemCount(); ++i)
+            EXPECT_LE(celula.horizontalAdvance(grade->topLevelItem(i)->text(c)) + 8, grade->columnWidth(c))
+                << DeQt(grade->topLevelItem(i)->text(c));
+    }
+}
+
 TEST_F(FormGestao, CombinarValorEVoltarATabela) {
     Gerar(5, false);
     TFormGestao& f = Abrir();
