@@ -23,6 +23,7 @@
 #include "infra/db.hpp"
 #include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/grade.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
 #include "ui/pasta_pgd.hpp"
@@ -150,6 +151,19 @@ class TDelegadoSituacao : public QStyledItemDelegate {
     TFormContribuinte* form_;
 };
 
+// The designed widths of the series grid add up to more than a window of
+// 1400 px holds, while most of their columns hold short amounts: each column
+// is as wide as its title or its widest cell, with 8 px on either side. The
+// situation column holds at least its widest chip, "Transmitida em dd/mm/aaaa".
+void AjustarColunasSerie(QTreeWidget& grade) {
+    const QFontMetrics celula(grade.font());
+    const int chipMaisLargo = LarguraChip(celula, ParaQt("Transmitida em 00/00/0000"));
+    AjustarColunasAoConteudo(grade, 16, [&](int coluna, const QString& texto) {
+        if (coluna == 2) return std::max(chipMaisLargo, LarguraChip(celula, texto));
+        return celula.horizontalAdvance(texto);
+    });
+}
+
 }  // namespace
 
 TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
@@ -276,11 +290,6 @@ void TFormContribuinte::ConstruirLayout() {
         GradeSerie->headerItem()->setTextAlignment(
             static_cast<int>(c), (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
-    // The situation column holds its widest chip, "Transmitida em dd/mm/aaaa",
-    // with the 8-px margin before it and as much after.
-    const int larguraSituacao =
-        16 + LarguraChip(QFontMetrics(GradeSerie->font()), ParaQt("Transmitida em 00/00/0000"));
-    GradeSerie->setColumnWidth(2, std::max(colunas[2].Largura, larguraSituacao));
     GradeSerie->setItemDelegateForColumn(2, new TDelegadoSituacao(this));
     cartao->addWidget(GradeSerie);
     connect(GradeSerie, &QTreeWidget::itemSelectionChanged, this,
@@ -521,6 +530,7 @@ void TFormContribuinte::PreencherGrade() {
                                    (colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         }
     }
+    AjustarColunasSerie(*GradeSerie);
 }
 
 int TFormContribuinte::IndiceSelecionado() const {

@@ -26,6 +26,7 @@
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/grade.hpp"
 #include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
@@ -82,6 +83,14 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
         g->setColumnWidth(static_cast<int>(i), largura);
     }
     g->header()->setStretchLastSection(false);
+    // The header strip right of the last column takes the colour its sections
+    // are painted with; left alone it shows the panel behind it.
+    QHeaderView* cabecalho = g->header();
+    QPalette pc = cabecalho->palette();
+    pc.setColor(QPalette::Window, pc.color(QPalette::Button));
+    cabecalho->setPalette(pc);
+    cabecalho->viewport()->setBackgroundRole(QPalette::Window);
+    cabecalho->viewport()->setAutoFillBackground(true);
     return g;
 }
 
@@ -561,6 +570,9 @@ void TFormGestao::PreencherContribuintes() {
         for (size_t i = 0; i < Linhas.size(); ++i)
             AdicionarItem(GradeContribuintes, CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
     });
+    // Its designed widths add up to more than the section has in a 1400-px
+    // window; sized to what it shows, every column stays in view.
+    AjustarColunasAoConteudo(*GradeContribuintes, 16);
 }
 
 void TFormGestao::PreencherHonorarios() {

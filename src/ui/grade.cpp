@@ -155,6 +155,20 @@ TGradeBase::TGradeBase(QWidget* dono) : QTreeView(dono), Paleta(ObterPaleta()) {
 
 TGradeBase::~TGradeBase() = default;
 
+void AjustarColunasAoConteudo(QTreeWidget& lista, int margens,
+                              const std::function<int(int coluna, const QString& texto)>& largura) {
+    const QFontMetrics celula(lista.font());
+    const QFontMetrics titulo(lista.header()->font());
+    for (int c = 0; c < lista.columnCount(); ++c) {
+        int w = titulo.horizontalAdvance(lista.headerItem()->text(c));
+        for (int i = 0; i < lista.topLevelItemCount(); ++i) {
+            const QString texto = lista.topLevelItem(i)->text(c);
+            w = std::max(w, largura ? largura(c, texto) : celula.horizontalAdvance(texto));
+        }
+        lista.setColumnWidth(c, w + margens);
+    }
+}
+
 void TGradeBase::DefinirColunas(const std::vector<TColunaGrade>& colunas) {
     colunas_ = colunas;
     Tipos.assign(colunas.size(), TTipoColuna::tcTexto);

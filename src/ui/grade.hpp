@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ struct TColunaGrade {
 };
 
 class TGradeBase;
+
+// Sizes each column of a report list to its title or its widest cell, plus
+// `margens`, so that a list whose designed widths exceed its window shows
+// every column without cutting one. `largura` measures a cell's text where
+// the list draws it otherwise than as plain text in its font (a chip).
+void AjustarColunasAoConteudo(QTreeWidget& lista, int margens,
+                              const std::function<int(int coluna, const QString& texto)>& largura = {});
 
 // The table behind the view: as many rows as the grid's node count.
 class TModeloGrade : public QAbstractTableModel {

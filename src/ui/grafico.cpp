@@ -66,6 +66,23 @@ int64_t ValorDaSerie(const TPontoGrafico& ponto, int serie) {
 
 }  // namespace
 
+TGraficoEvolucao::TPosicaoLegenda TGraficoEvolucao::PosicionarVariacao(const QFontMetrics& metricas,
+                                                                       const QString& texto, int direita,
+                                                                       int fimTitulo, int fimLegenda) {
+    // The caption keeps this much clear of the title or of the legend before it.
+    constexpr int kFolga = 16;
+    const int largura = metricas.horizontalAdvance(texto);
+    const int aoLadoDoTitulo = direita - fimTitulo - kFolga;
+    const int aoLadoDaLegenda = direita - fimLegenda - kFolga;
+    if (largura <= aoLadoDoTitulo) return {texto, 12};
+    // Beside a long title it moves down to the end of the legend row; in a
+    // window too narrow for either it is shortened on the roomier row.
+    if (largura <= aoLadoDaLegenda) return {texto, 32};
+    const int espaco = std::max(aoLadoDoTitulo, aoLadoDaLegenda);
+    if (espaco <= 0) return {};
+    return {metricas.elidedText(texto, Qt::ElideRight, espaco), aoLadoDoTitulo >= aoLadoDaLegenda ? 12 : 32};
+}
+
 TGraficoEvolucao::TGraficoEvolucao(QWidget* dono) : QWidget(dono), paleta_(ObterPaleta()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -98,7 +115,10 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
     p.fillRect(rect, paleta.Superficie);
     p.setPen(paleta.Texto);
     p.setFont(Fonte(10, true));
-    TextoEm(p, origemX, T + 10, ParaQt(titulo));
+    const int direita = L + W - kMargemDireita;
+    const QString textoTitulo = ParaQt(titulo);
+    TextoEm(p, origemX, T + 10, textoTitulo);
+    const int fimTitulo = origemX + QFontMetrics(p.font()).horizontalAdvance(textoTitulo);
     p.setFont(Fonte(10, false));
 
     const int n = static_cast<int>(pontos.size());
@@ -120,13 +140,7 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
     const QColor cores[3] = {paleta.Destaque, paleta.Erro, paleta.Sucesso};
     const char* const legendas[3] = {"Bens", "Dividas", "Patrimonio liquido"};
 
-    // Change caption, right-aligned at the top.
-    const std::string variacao = TextoVariacao(pontos);
     p.setFont(Fonte(8, false));
-    if (!variacao.empty()) {
-        p.setPen(paleta.TextoSecundario);
-        TextoAteX(p, L + W - kMargemDireita, T + 12, ParaQt("Patrimonio liquido " + variacao));
-    }
 
     // Legend.
     const int xsLegenda[3] = {origemX, L + 180, L + 272};
@@ -135,6 +149,16 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         p.fillRect(QRect(xsLegenda[s], T + 35, 11, 9), cores[s]);
         p.setPen(paleta.TextoSecundario);
         TextoEm(p, xsLegenda[s] + 16, T + 32, ParaQt(legendas[s]));
+    }
+    const int fimLegenda = xsLegenda[2] + 16 + QFontMetrics(p.font()).horizontalAdvance(ParaQt(legendas[2]));
+
+    // Change caption, right-aligned at the top.
+    const std::string variacao = TextoVariacao(pontos);
+    if (!variacao.empty()) {
+        p.setPen(paleta.TextoSecundario);
+        const TPosicaoLegenda pos = PosicionarVariacao(
+            QFontMetrics(p.font()), ParaQt("Patrimonio liquido " + variacao), direita, fimTitulo, fimLegenda);
+        if (!pos.Texto.isEmpty()) TextoAteX(p, direita, T + pos.DeslocamentoY, pos.Texto);
     }
 
     // Grid lines and value labels.

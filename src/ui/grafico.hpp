@@ -4,12 +4,14 @@
 // drawn as gaps, never as zero. It holds only the data it was given and paints
 // everything on each paint.
 
+#include <QString>
 #include <QWidget>
 #include <string>
 
 #include "ui/desenho.hpp"
 #include "ui/grafico_logica.hpp"
 
+class QFontMetrics;
 class QPainter;
 
 namespace quenvar {
@@ -26,6 +28,16 @@ class TGraficoEvolucao : public QWidget {
                          const std::string& titulo, const TSerieGrafico& pontos);
     // The net-wealth change caption; empty when it cannot be told.
     static std::string TextoVariacao(const TSerieGrafico& pontos) { return TextoVariacaoPatrimonio(pontos); }
+
+    // Where the change caption goes: beside the title when it leaves 16 px
+    // clear of it, else at the end of the legend row, elided to the room
+    // there; an empty Texto when no room is left.
+    struct TPosicaoLegenda {
+        QString Texto;
+        int DeslocamentoY = 0;  // top of the text below the chart's top
+    };
+    static TPosicaoLegenda PosicionarVariacao(const QFontMetrics& metricas, const QString& texto, int direita,
+                                              int fimTitulo, int fimLegenda);
 
     const TSerieGrafico& Pontos() const { return pontos_; }
     const std::string& Titulo() const { return titulo_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -379,6 +381,36 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     EXPECT_GE(celula.width(),
               16 + LarguraChip(QFontMetrics(form->GradeSerie->font()), "Transmitida em 09/04/2025"));
     form->hide();
+}
+
+// At 1400 px the year grid shows every column without scrolling sideways,
+// and no cell or title is cut, for taxpayers with transmitted years, pending
+// items and gaps alike.
+TEST_F(FormContribuinte, GradeDosAnosCabeEm1400SemCortar) {
+    Gerar({2021, 2022, 2023, 2024, 2025}, true, 6);
+    for (size_t k = 0; k < 6; ++k) {
+        const TDeclaranteGerado& d = Declarante(2025, k);
+        SCOPED_TRACE(d.Nome);
+        const auto form = Abrir(d);
+        form->resize(1400, 700);
+        form->show();
+        QApplication::processEvents();
+        QTreeWidget* grade = form->GradeSerie;
+        EXPECT_FALSE(grade->horizontalScrollBar()->isVisible());
+        EXPECT_LE(grade->header()->length(), grade->viewport()->width());
+        const QFontMetrics celula(grade->font());
+        const QFontMetrics titulo(grade->header()->font());
+        for (int c = 0; c < grade->columnCount(); ++c) {
+            SCOPED_TRACE(DeQt(grade->headerItem()->text(c)));
+            EXPECT_LE(titulo.horizontalAdvance(grade->headerItem()->text(c)) + 8, grade->columnWidth(c));
+            for (int i = 0; i < grade->topLevelItemCount(); ++i) {
+                const QString texto = grade->topLevelItem(i)->text(c);
+                const int largura = c == 2 ? LarguraChip(celula, texto) : celula.horizontalAdvance(texto);
+                EXPECT_LE(largura + 8, grade->columnWidth(c)) << DeQt(texto);
+            }
+        }
+        form->hide();
+    }
 }
 
 TEST_F(FormContribuinte, CofreAbreAJanelaDoContribuinte) {

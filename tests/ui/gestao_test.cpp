@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -528,6 +530,78 @@ TEST_F(FormGestao, ItensDoHonorarioCabemSemRolagem) {
     EXPECT_EQ(DeQt(ultimo->text(0)), "VALOR COMBINADO");
     EXPECT_LE(itens->visualItemRect(ultimo).bottom(), itens->viewport()->height());
     EXPECT_FALSE(itens->verticalScrollBar()->isVisible());
+}
+
+// Right of the last column a list's header is painted as its sections are,
+// not left showing the panel behind it.
+TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
+    // The program's own style and palette, as at start-up, given back at the end.
+    const QPalette paletaAntes = QApplication::palette();
+    const QString estiloAntes = QApplication::style()->name();
+    AplicarAparenciaDoPrograma();
+    struct TRestaura {
+        QPalette paleta;
+        QString estilo;
+        ~TRestaura() {
+            QApplication::setStyle(estilo);
+            QApplication::setPalette(paleta);
+        }
+    } restaura{paletaAntes, estiloAntes};
+    Gerar(3, false);
+    TFormGestao& f = Abrir();
+    const std::pair<int, QTreeWidget*> listas[] = {
+        {0, f.GradeAtencao}, {1, f.GradeContribuintes}, {4, f.GradeCobranca}};
+    for (const auto& [secao, grade] : listas) {
+        SCOPED_TRACE(DeQt(grade->headerItem()->text(0)));
+        f.MostrarSecao(secao);
+        QApplication::processEvents();
+        QHeaderView* cabecalho = grade->header();
+        // Narrow columns leave room past the last one, whatever the screen's size.
+        for (int c = 0; c < cabecalho->count(); ++c) cabecalho->resizeSection(c, 40);
+        QApplication::processEvents();
+        ASSERT_LT(cabecalho->length() + 40, cabecalho->width());
+        // The window as the user sees it, so that what shows through is the panel.
+        const QImage imagem = f.grab().toImage();
+        const int y = cabecalho->height() / 2;
+        const int ultima = cabecalho->count() - 1;
+        // Inside the last section, away from its text, and past its end.
+        const QPoint secaoPt = cabecalho->mapTo(
+            &f, QPoint(cabecalho->sectionViewportPosition(ultima) + cabecalho->sectionSize(ultima) - 6, y));
+        const QPoint alem = cabecalho->mapTo(&f, QPoint(cabecalho->length() + 20, y));
+        const double r = imagem.devicePixelRatio();
+        // The sections' shading differs from a flat fill by a few levels at most;
+        // the panel's colour, which showed through before, differs by more.
+        const QColor a = imagem.pixelColor(alem * r);
+        const QColor b = imagem.pixelColor(secaoPt * r);
+        const int diferenca = std::max(
+            {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        EXPECT_LE(diferenca, 6) << a.name().toStdString() << " " << b.name().toStdString();
+    }
+}
+
+// In a 1400-px window the declarants list shows every column whole, without
+// scrolling sideways.
+TEST_F(FormGestao, ListaDeContribuintesCabeEm1400SemCortar) {
+    Gerar(12);
+    TFormGestao& f = Abrir();
+    QApplication::processEvents();
+    f.showNormal();
+    f.resize(1400, 800);
+    f.MostrarSecao(1);
+    QApplication::processEvents();
+    QTreeWidget* grade = f.GradeContribuintes;
+    ASSERT_EQ(f.width(), 1400);
+    EXPECT_FALSE(grade->horizontalScrollBar()->isVisible());
+    EXPECT_LE(grade->header()->length(), grade->viewport()->width());
+    const QFontMetrics celula(grade->font());
+    for (int c = 0; c < grade->columnCount(); ++c) {
+        SCOPED_TRACE(DeQt(grade->headerItem()->text(c)));
+        EXPECT_LE(QFontMetrics(grade->header()->font()).horizontalAdvance(grade->headerItem()->text(c)) + 8,
+                  grade->columnWidth(c));
+        for (int i = 0; i < grade->topLevelItemCount(); ++i)
+            EXPECT_LE(celula.horizontalAdvance(grade->topLevelItem(i)->text(c)) + 8, grade->columnWidth(c))
+                << DeQt(grade->topLevelItem(i)->text(c));
+    }
 }
 
 TEST_F(FormGestao, CombinarValorEVoltarATabela) {

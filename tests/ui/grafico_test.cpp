@@ -406,6 +406,45 @@ TEST(GraficoEvolucao, SemPontosOuAreaPequenaSoFundoETitulo) {
     EXPECT_GT(justo.M().Textos.size(), 1u);
 }
 
+// In a narrow window, or beside a long title, the change caption never runs
+// into the title or the legend and stays inside the chart; it keeps its
+// designed place when there is room, and its whole text while it can.
+TEST(GraficoEvolucao, VariacaoNaoSobrepoeTituloNemLegenda) {
+    const TSerieGrafico serie = {Ponto(2023, 1100000, 100000, 1000000), Ponto(2024, 1300000, 50000, 1250000)};
+    const std::string inteira = "Patrimonio liquido subiu 250 mil em 2024  (+25,0%)";
+    const std::string longo = "Evolucao patrimonial de Maria Magalhaes Mendonca, anos-base 2020 a 2024";
+    struct Caso {
+        int largura;
+        std::string titulo;
+        int linha;  // 12 beside the title, 32 on the legend row
+        bool inteira;
+    };
+    const Caso casos[] = {
+        {900, "Evolucao", 12, true},
+        {900, longo, 32, true},
+        {480, "Evolucao", 12, false},
+        {480, longo, 32, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.largura) + " " + c.titulo);
+        const QRect rect(10, 20, c.largura, 400);
+        TDesenho d(rect, serie, c.titulo);
+        std::vector<TTextoGravado> topo;
+        for (const auto& t : d.M().Textos)
+            if (t.Caixa.top() < 20 + 46) topo.push_back(t);
+        // Title, three legend captions and the change caption, in that order.
+        ASSERT_EQ(topo.size(), 5u);
+        const TTextoGravado& variacao = topo.back();
+        EXPECT_EQ(variacao.Texto == inteira, c.inteira) << variacao.Texto;
+        EXPECT_NEAR(variacao.Caixa.right(), 10 + c.largura - 20, 1.0);
+        EXPECT_NEAR(variacao.Caixa.top(), 20 + c.linha, 4.0);
+        for (size_t k = 0; k + 1 < topo.size(); ++k) {
+            SCOPED_TRACE(topo[k].Texto);
+            EXPECT_FALSE(variacao.Caixa.adjusted(-8, 0, 0, 0).intersects(topo[k].Caixa));
+        }
+    }
+}
+
 TEST(GraficoEvolucao, CaixaDaLegendaCobre11Por9Pixels) {
     QImage imagem(400, 300, QImage::Format_ARGB32);
     const TPaleta paleta = ObterPaleta();
