@@ -99,7 +99,9 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
     linha.Opcao = item.TipoDeclaracao;
     linha.Tipo = item.TipoDeclaracaoAES;
     linha.Resultado = item.ResultadoDeclaracao;
-    linha.Recibo = item.NumReciboTransmitido;
+    // The declaration program writes ten zeros for a declaration never sent:
+    // that is no receipt, shown as the empty column.
+    linha.Recibo = item.TemRecibo() ? item.NumReciboTransmitido : std::string();
 
     // The model belongs to leitura and goes with it, also when a step raises.
     TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, item.Cpf);

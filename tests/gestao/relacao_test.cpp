@@ -101,7 +101,8 @@ TEST_F(RelacaoGerada, UmaLinhaPorContribuinteDoExercicioMaisNovo) {
         EXPECT_EQ(l.Opcao, entrada.TipoDeclaracao);
         EXPECT_EQ(l.Tipo, entrada.TipoDeclaracaoAES);
         EXPECT_EQ(l.Resultado, entrada.ResultadoDeclaracao);
-        EXPECT_EQ(l.Recibo, entrada.NumReciboTransmitido);
+        EXPECT_EQ(l.Recibo, entrada.TemRecibo() ? entrada.NumReciboTransmitido : "");
+        EXPECT_NE(l.Recibo, "0000000000");
 
         EXPECT_EQ(l.Transmitida, !d.NumRecibo.empty() && !d.Recibos.empty());
         EXPECT_EQ(l.Entrega.empty(), d.Recibos.empty());
