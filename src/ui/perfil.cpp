@@ -52,7 +52,7 @@ const std::array<TCampo, 17>& Campos() {
         {&Q::LblTelefone, &Q::EdTelefone, "Telefone", {246, 137, 220, 24}, &C::Telefone},
         {&Q::LblCelular, &Q::EdCelular, "Celular", {476, 137, 220, 24}, &C::Celular},
         {&Q::LblSite, &Q::EdSite, "Site", {476, 301, 220, 24}, &C::Site},
-        {&Q::LblRespNome, &Q::EdRespNome, "Responsavel", {16, 356, 340, 24}, &C::ResponsavelNome},
+        {&Q::LblRespNome, &Q::EdRespNome, "Responsavel", {16, 356, 330, 24}, &C::ResponsavelNome},
         {&Q::LblRespEmail,
          &Q::EdRespEmail,
          "E-mail do responsavel",

@@ -63,6 +63,14 @@ TEST_F(QuadroCadastro, MontaOQuadro) {
     EXPECT_EQ(quadro.LblIdentidade->geometry(), QRect(16, 47, 680, 17));
     EXPECT_EQ(quadro.EdLogradouro->geometry(), QRect(246, 193, 450, 24));
     EXPECT_EQ(quadro.EdRespEmail->geometry(), QRect(356, 356, 340, 24));
+    // No two boxes touch: each keeps a gap to its neighbours.
+    const auto edits = quadro.findChildren<QLineEdit*>();
+    for (const QLineEdit* a : edits)
+        for (const QLineEdit* b : edits)
+            if (a != b) {
+                EXPECT_FALSE(a->geometry().adjusted(-4, 0, 4, 0).intersects(b->geometry()))
+                    << DeQt(a->objectName()) << DeQt(a->text()) << " x " << DeQt(b->objectName());
+            }
     EXPECT_EQ(DeQt(quadro.LblCep->text()), "CEP (8 digitos)");
     EXPECT_EQ(quadro.LblCep->pos(), QPoint(16, 193 - 18));
     EXPECT_EQ(quadro.LblCep->font().pixelSize(), 11);
