@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -82,7 +83,8 @@ class TIndiceCampos {
         if (campos.size() > kMaximo) throw std::logic_error("tabela de campos grande demais");
         vagas_.fill(kLivre);
         for (size_t i = 0; i < campos.size(); ++i) {
-            size_t v = Hash(campos[i].atributo) & (kVagas - 1);
+            tamanhos_[i] = std::strlen(campos[i].atributo);
+            size_t v = Hash(campos[i].atributo, tamanhos_[i]) & (kVagas - 1);
             while (vagas_[v] != kLivre) {
                 if (std::strcmp(campos[vagas_[v]].atributo, campos[i].atributo) == 0)
                     throw std::logic_error("campo repetido na tabela");
@@ -99,9 +101,11 @@ class TIndiceCampos {
         std::string limpo;
         for (const pugi::xml_attribute atributo : no.attributes()) {
             const char* nome = atributo.name();
-            for (size_t v = Hash(nome) & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
+            const size_t tamanho = std::strlen(nome);
+            for (size_t v = Hash(nome, tamanho) & (kVagas - 1); vagas_[v] != kLivre;
+                 v = (v + 1) & (kVagas - 1)) {
                 const size_t i = vagas_[v];
-                if (std::strcmp(campos_[i].atributo, nome) != 0) continue;
+                if (tamanhos_[i] != tamanho || std::memcmp(campos_[i].atributo, nome, tamanho) != 0) continue;
                 if (!lidos.test(i)) {
                     lidos.set(i);
                     Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo));
@@ -117,15 +121,26 @@ class TIndiceCampos {
     static constexpr size_t kVagas = 2 * kMaximo;
     static constexpr uint8_t kLivre = 0xFF;
 
-    // FNV-1a over the name up to its terminating zero.
-    static size_t Hash(const char* nome) {
-        uint32_t h = 2166136261u;
-        for (; *nome != '\0'; ++nome) h = (h ^ static_cast<unsigned char>(*nome)) * 16777619u;
-        return h;
+    // A hash of the name from its length and its first and last eight bytes,
+    // two loads instead of a loop over every byte: names of one table rarely
+    // share both ends, and a collision only costs one more comparison.
+    static size_t Hash(const char* nome, size_t tamanho) {
+        uint64_t inicio = 0, fim = 0;
+        if (tamanho >= 8) {
+            std::memcpy(&inicio, nome, 8);
+            std::memcpy(&fim, nome + tamanho - 8, 8);
+        } else {
+            std::memcpy(&inicio, nome, tamanho);
+        }
+        uint64_t h = (inicio * 0x9E3779B97F4A7C15ULL) ^ (fim * 0xC2B2AE3D27D4EB4FULL) ^ tamanho;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<size_t>(h ^ (h >> 32));
     }
 
     std::span<const TCampo<T>> campos_;
     std::array<uint8_t, kVagas> vagas_{};
+    std::array<size_t, kMaximo> tamanhos_{};
 };
 
 // Reads the fields of one table; its index is built once, at first use.

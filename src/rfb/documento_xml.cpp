@@ -149,6 +149,11 @@ std::string CodificacaoDeclarada(std::string_view t) {
 }  // namespace
 
 bool Utf8Valido(std::string_view texto) {
+    // Most attribute values are short and plain ASCII: one pass that ORs the
+    // bytes together decides them without decoding a sequence.
+    unsigned char bits = 0;
+    for (const char c : texto) bits |= static_cast<unsigned char>(c);
+    if (bits < 0x80) return true;
     return PrimeiroInvalidoUtf8(texto) == std::string_view::npos;
 }
 
