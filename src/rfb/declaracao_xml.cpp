@@ -69,6 +69,44 @@ void Atribuir(T& alvo, const TCampo<T>& campo, std::string_view texto) {
                campo.membro);
 }
 
+// An attribute name as its length and its first and last eight bytes: two
+// loads give both its hash and, for names up to 16 bytes, the whole
+// comparison, instead of a loop over every byte.
+struct TNome {
+    const char* Texto = nullptr;
+    size_t Tamanho = 0;
+    uint64_t Inicio = 0;
+    uint64_t Fim = 0;
+
+    static TNome De(const char* texto) {
+        TNome n;
+        n.Texto = texto;
+        n.Tamanho = std::strlen(texto);
+        if (n.Tamanho >= 8) {
+            std::memcpy(&n.Inicio, texto, 8);
+            std::memcpy(&n.Fim, texto + n.Tamanho - 8, 8);
+        } else {
+            for (size_t i = 0; i < n.Tamanho; ++i)
+                n.Inicio |= static_cast<uint64_t>(static_cast<unsigned char>(texto[i])) << (8 * i);
+        }
+        return n;
+    }
+
+    // Names of one table rarely share both ends; a collision only costs one
+    // more comparison.
+    size_t Hash() const {
+        uint64_t h = (Inicio * 0x9E3779B97F4A7C15ULL) ^ (Fim * 0xC2B2AE3D27D4EB4FULL) ^ Tamanho;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    bool Igual(const TNome& outro) const {
+        if (Tamanho != outro.Tamanho || Inicio != outro.Inicio || Fim != outro.Fim) return false;
+        return Tamanho <= 16 || std::memcmp(Texto + 8, outro.Texto + 8, Tamanho - 16) == 0;
+    }
+};
+
 // A table's fields by attribute name. The declaration program writes every
 // field of a sheet, so an element carries dozens of attributes: they are
 // matched in one pass over the element, each name hashed as it is scanned
@@ -83,8 +121,8 @@ class TIndiceCampos {
         if (campos.size() > kMaximo) throw std::logic_error("tabela de campos grande demais");
         vagas_.fill(kLivre);
         for (size_t i = 0; i < campos.size(); ++i) {
-            tamanhos_[i] = std::strlen(campos[i].atributo);
-            size_t v = Hash(campos[i].atributo, tamanhos_[i]) & (kVagas - 1);
+            nomes_[i] = TNome::De(campos[i].atributo);
+            size_t v = nomes_[i].Hash() & (kVagas - 1);
             while (vagas_[v] != kLivre) {
                 if (std::strcmp(campos[vagas_[v]].atributo, campos[i].atributo) == 0)
                     throw std::logic_error("campo repetido na tabela");
@@ -100,12 +138,10 @@ class TIndiceCampos {
         std::bitset<kMaximo> lidos;
         std::string limpo;
         for (const pugi::xml_attribute atributo : no.attributes()) {
-            const char* nome = atributo.name();
-            const size_t tamanho = std::strlen(nome);
-            for (size_t v = Hash(nome, tamanho) & (kVagas - 1); vagas_[v] != kLivre;
-                 v = (v + 1) & (kVagas - 1)) {
+            const TNome nome = TNome::De(atributo.name());
+            for (size_t v = nome.Hash() & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
                 const size_t i = vagas_[v];
-                if (tamanhos_[i] != tamanho || std::memcmp(campos_[i].atributo, nome, tamanho) != 0) continue;
+                if (!nomes_[i].Igual(nome)) continue;
                 if (!lidos.test(i)) {
                     lidos.set(i);
                     Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo));
@@ -121,26 +157,9 @@ class TIndiceCampos {
     static constexpr size_t kVagas = 2 * kMaximo;
     static constexpr uint8_t kLivre = 0xFF;
 
-    // A hash of the name from its length and its first and last eight bytes,
-    // two loads instead of a loop over every byte: names of one table rarely
-    // share both ends, and a collision only costs one more comparison.
-    static size_t Hash(const char* nome, size_t tamanho) {
-        uint64_t inicio = 0, fim = 0;
-        if (tamanho >= 8) {
-            std::memcpy(&inicio, nome, 8);
-            std::memcpy(&fim, nome + tamanho - 8, 8);
-        } else {
-            std::memcpy(&inicio, nome, tamanho);
-        }
-        uint64_t h = (inicio * 0x9E3779B97F4A7C15ULL) ^ (fim * 0xC2B2AE3D27D4EB4FULL) ^ tamanho;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ULL;
-        return static_cast<size_t>(h ^ (h >> 32));
-    }
-
     std::span<const TCampo<T>> campos_;
     std::array<uint8_t, kVagas> vagas_{};
-    std::array<size_t, kMaximo> tamanhos_{};
+    std::array<TNome, kMaximo> nomes_{};
 };
 
 // Reads the fields of one table; its index is built once, at first use.

@@ -76,6 +76,10 @@ size_t PrimeiroInvalidoUtf8(std::string_view t) {
             i += 8;
             continue;
         }
+        if (static_cast<unsigned char>(t[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const size_t n = SequenciaUtf8(t, i);
         if (n == 0) return i;
         i += n;
