@@ -74,7 +74,8 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
     linha.Grupos = grupos_->NomesDosGrupos(entrada.Cpf.Digitos);
     linha.Descoberto = TValor::Zero();
 
-    TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, entrada.Cpf);
+    // The portfolio shows no delivery date: the receipts are only looked for.
+    TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, entrada.Cpf, false);
     linha.Transmitida = leitura.ReciboConfere;
     linha.TemDeclaracao = leitura.Ok();
     linha.Leitura = leitura.Situacao;
