@@ -171,12 +171,14 @@ struct TDadosBem {
     TTextoJaro preparo;  // texto made ready as the second text of Jaro
     bool temPreparo = false;
 
-    explicit TDadosBem(const TBemItem& b)
-        : bem(&b),
-          indice(Aparar(b.indice)),
-          indiceAnterior(Aparar(b.indiceAnterior)),
-          chave(b.Chave()),
-          chaveCasamento(b.ChaveCasamento()) {}
+    // The keys are made only when some stage may compare them.
+    TDadosBem(const TBemItem& b, bool comChaves) : bem(&b) {
+        if (!comChaves) return;
+        indice = Aparar(b.indice);
+        indiceAnterior = Aparar(b.indiceAnterior);
+        chave = b.Chave();
+        chaveCasamento = b.ChaveCasamento();
+    }
 
     const std::string& Texto() {
         if (!temTexto) {
@@ -277,13 +279,16 @@ double TCasadorDeBens::Similaridade(const TBemItem& a, const TBemItem& b) const 
 }
 
 std::vector<TParBens> TCasadorDeBens::Casar(const TBens& atual, const TBens* anterior) const {
+    // Without a previous asset no stage pairs anything (each needs assets
+    // left on both sides), and no key is compared.
+    const bool comChaves = anterior != nullptr && !anterior->Itens().empty();
     std::vector<TDadosBem> a;
     a.reserve(atual.Itens().size());
-    for (const TBemItem& b : atual.Itens()) a.emplace_back(b);
+    for (const TBemItem& b : atual.Itens()) a.emplace_back(b, comChaves);
     std::vector<TDadosBem> p;
-    if (anterior != nullptr) {
+    if (comChaves) {
         p.reserve(anterior->Itens().size());
-        for (const TBemItem& b : anterior->Itens()) p.emplace_back(b);
+        for (const TBemItem& b : anterior->Itens()) p.emplace_back(b, true);
     }
 
     std::vector<char> tomado(p.size(), 0);

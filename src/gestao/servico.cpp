@@ -54,15 +54,17 @@ bool TServicoGestao::CarregarCarteira(TCarteira& linhas, TErroDominio& erro) {
     const std::vector<size_t> escolhidas = UmaEntradaPorContribuinte(indice);
     const int total = static_cast<int>(escolhidas.size());
     linhas.reserve(escolhidas.size());
+    std::optional<TCobrancasExercicio> cobrancas;
     for (size_t g = 0; g < escolhidas.size(); ++g) {
         const TItemIndice& entrada = indice[escolhidas[g]];
         if (OnProgresso) OnProgresso(static_cast<int>(g) + 1, total, entrada.Nome);
-        linhas.push_back(MontarLinha(entrada, tabela));
+        linhas.push_back(MontarLinha(entrada, tabela, cobrancas));
     }
     return true;
 }
 
-TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTabelaPrecos& tabela) {
+TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTabelaPrecos& tabela,
+                                           std::optional<TCobrancasExercicio>& cobrancas) {
     TLinhaCarteira linha;
     linha.Cpf = entrada.Cpf;
     linha.Nome = entrada.Nome;
@@ -72,7 +74,8 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
     linha.Grupos = grupos_->NomesDosGrupos(entrada.Cpf.Digitos);
     linha.Descoberto = TValor::Zero();
 
-    TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, entrada.Cpf);
+    // The portfolio shows no delivery date: the receipts are only looked for.
+    TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, entrada.Cpf, false);
     linha.Transmitida = leitura.ReciboConfere;
     linha.TemDeclaracao = leitura.Ok();
     linha.Leitura = leitura.Situacao;
@@ -98,11 +101,11 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
     }
     linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Pendencias > 0);
     leitura.Declaracao.reset();
-    LerCobranca(linha);
+    LerCobranca(linha, cobrancas);
     return linha;
 }
 
-void TServicoGestao::LerCobranca(TLinhaCarteira& linha) {
+void TServicoGestao::LerCobranca(TLinhaCarteira& linha, std::optional<TCobrancasExercicio>& cobrancas) {
     const std::string& cpf = linha.Cpf.Digitos;
     // Entries without a valid CPF would all share the billing stored under
     // the empty key, and the summary would count it once per such row.
@@ -112,16 +115,19 @@ void TServicoGestao::LerCobranca(TLinhaCarteira& linha) {
         linha.Fechamento = NovoFechamento(cpf, exercicio_);
         return;
     }
-    linha.Honorario.ValorCombinado = gestao_->LerHonorario(cpf, exercicio_);
-    linha.Honorario.ObservacaoCombinado = gestao_->LerObservacaoHonorario(cpf, exercicio_);
-    linha.Fechamento = gestao_->LerFechamento(cpf, exercicio_);
+    if (!cobrancas) cobrancas = gestao_->LerCobrancas(exercicio_);
+    TCobranca cobranca = cobrancas->De(cpf);
+    linha.Honorario.ValorCombinado = cobranca.Honorario;
+    linha.Honorario.ObservacaoCombinado = std::move(cobranca.ObservacaoHonorario);
+    linha.Fechamento = std::move(cobranca.Fechamento);
 }
 
 void TServicoGestao::AtualizarCobranca(TCarteira& linhas) {
     const TTabelaPrecos tabela = gestao_->CarregarPrecos();
+    std::optional<TCobrancasExercicio> cobrancas;
     for (TLinhaCarteira& linha : linhas) {
         CalcularHonorario(linha.Honorario, tabela);
-        LerCobranca(linha);
+        LerCobranca(linha, cobrancas);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,8 +70,10 @@ class TServicoGestao {
     std::function<double()> Relogio;
 
   private:
-    TLinhaCarteira MontarLinha(const TItemIndice& entrada, const TTabelaPrecos& tabela);
-    void LerCobranca(TLinhaCarteira& linha);
+    // cobrancas holds the exercise's billing once the first row needs it.
+    TLinhaCarteira MontarLinha(const TItemIndice& entrada, const TTabelaPrecos& tabela,
+                               std::optional<TCobrancasExercicio>& cobrancas);
+    void LerCobranca(TLinhaCarteira& linha, std::optional<TCobrancasExercicio>& cobrancas);
 
     std::shared_ptr<IFileSystem> fs_;
     TBancoQuenvar& banco_;

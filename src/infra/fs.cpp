@@ -251,13 +251,19 @@ std::unique_ptr<std::istream> TFileSystemWindows::OpenRead(const fs::path& camin
     return std::make_unique<TFluxoArquivo>(AbrirRegular(caminho, info));
 }
 
-std::vector<uint8_t> TFileSystemWindows::ReadAllBytes(const fs::path& caminho) const {
+namespace {
+
+// The whole regular file into a byte container, read straight into it: the
+// declarations are read by the thousand, and a copy between containers would
+// double the bytes moved.
+template <typename Container>
+Container LerTudo(const fs::path& caminho) {
     struct stat info {};
     TDescritor fd(AbrirRegular(caminho, info));
     // Everything read here is small XML or text; 2 GiB and more is refused.
     if (info.st_size > std::numeric_limits<int32_t>::max())
         throw EArquivo("Nao foi possivel ler o arquivo " + caminho.string() + ": arquivo grande demais");
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    Container bytes(static_cast<size_t>(info.st_size), typename Container::value_type{});
     if (bytes.empty()) return bytes;
     const ssize_t lidos = LerAte(fd.Fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());
     if (lidos < 0) throw EArquivo(MensagemErro("ler", caminho, errno));
@@ -267,9 +273,14 @@ std::vector<uint8_t> TFileSystemWindows::ReadAllBytes(const fs::path& caminho) c
     return bytes;
 }
 
+}  // namespace
+
+std::vector<uint8_t> TFileSystemWindows::ReadAllBytes(const fs::path& caminho) const {
+    return LerTudo<std::vector<uint8_t>>(caminho);
+}
+
 std::string TFileSystemWindows::ReadAllText(const fs::path& caminho) const {
-    const std::vector<uint8_t> bytes = ReadAllBytes(caminho);
-    return std::string(bytes.begin(), bytes.end());
+    return LerTudo<std::string>(caminho);
 }
 
 }  // namespace quenvar

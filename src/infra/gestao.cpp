@@ -1,6 +1,8 @@
 #include "infra/gestao.hpp"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace quenvar {
 
@@ -25,6 +27,21 @@ int ParteNumerica(const std::string& texto, size_t inicio, size_t tamanho) {
 // The two keys of a declaration's rows: the CPF's digits and the exercise.
 void DefinirDeclaracao(TConsulta& consulta, const std::string& cpf, int exercicio) {
     consulta.DefinirTexto(":c", SomenteDigitos(cpf)).DefinirInteiro(":e", exercicio);
+}
+
+// A text column; empty when the column is missing or NULL.
+std::string TextoDaColuna(const TConsulta& consulta, const char* coluna) {
+    const int i = consulta.IndiceColuna(coluna);
+    return i < 0 || consulta.Nulo(i) ? std::string() : consulta.Texto(i);
+}
+
+// The settlement's own columns of a row of fechamento.
+void LerLinhaFechamento(const TConsulta& consulta, TFechamento& f) {
+    f.Cpf = TextoDaColuna(consulta, "cpf");
+    f.Exercicio = static_cast<int>(consulta.Inteiro(consulta.IndiceColuna("exercicio")));
+    f.FechadoEm = TextoParaDataHora(TextoDaColuna(consulta, "fechado_em"));
+    f.Valor = CampoParaDinheiro(consulta, "centavos");
+    f.Observacao = TextoDaColuna(consulta, "observacao");
 }
 
 }  // namespace
@@ -120,17 +137,9 @@ TFechamento TRepositorioGestao::LerFechamento(const std::string& cpf, int exerci
                            "FROM fechamento f WHERE f.cpf = :c AND f.exercicio = :e");
         DefinirDeclaracao(consulta, digitos, exercicio);
         if (consulta.Proxima()) {
-            const auto texto = [&](const char* coluna) {
-                const int i = consulta.IndiceColuna(coluna);
-                return i < 0 || consulta.Nulo(i) ? std::string() : consulta.Texto(i);
-            };
-            f.Cpf = texto("cpf");
-            f.Exercicio = static_cast<int>(consulta.Inteiro(consulta.IndiceColuna("exercicio")));
-            f.FechadoEm = TextoParaDataHora(texto("fechado_em"));
-            f.Valor = CampoParaDinheiro(consulta, "centavos");
-            f.Observacao = texto("observacao");
+            LerLinhaFechamento(consulta, f);
             f.Pago = CentavosParaDinheiro(consulta.Inteiro(consulta.IndiceColuna("pago")));
-            f.UltimoPagamento = TextoParaDataHora(texto("ultimo"));
+            f.UltimoPagamento = TextoParaDataHora(TextoDaColuna(consulta, "ultimo"));
         }
     }
     // Payments recorded while the fee is still open.
@@ -145,6 +154,76 @@ TFechamento TRepositorioGestao::LerFechamento(const std::string& cpf, int exerci
         }
     }
     return f;
+}
+
+TCobrancasExercicio TRepositorioGestao::LerCobrancas(int exercicio) {
+    TCobrancasExercicio cobrancas;
+    cobrancas.exercicio_ = exercicio;
+    auto& porCpf = cobrancas.porCpf_;
+    const auto cobrancaDe = [&](const std::string& cpf) -> TCobranca& {
+        const auto [it, nova] = porCpf.try_emplace(cpf);
+        if (nova) it->second.Fechamento = NovoFechamento(cpf, exercicio);
+        return it->second;
+    };
+    {
+        TConsulta consulta(banco_, "SELECT cpf, centavos, observacao FROM honorario WHERE exercicio = :e");
+        consulta.DefinirInteiro(":e", exercicio);
+        while (consulta.Proxima()) {
+            TCobranca& c = cobrancaDe(consulta.Texto(0));
+            c.Honorario = CampoParaDinheiro(consulta, "centavos");
+            c.ObservacaoHonorario = consulta.Nulo(2) ? std::string() : consulta.Texto(2);
+        }
+    }
+    // The sum and the latest date of each declaration's payments.
+    struct TPagos {
+        int64_t Centavos = 0;
+        std::string Ultimo;
+    };
+    std::unordered_map<std::string, TPagos> pagos;
+    {
+        TConsulta consulta(banco_,
+                           "SELECT cpf, COALESCE(SUM(centavos), 0), MAX(pago_em) FROM pagamento_honorario "
+                           "WHERE exercicio = :e GROUP BY cpf");
+        consulta.DefinirInteiro(":e", exercicio);
+        while (consulta.Proxima()) {
+            TPagos& p = pagos[consulta.Texto(0)];
+            p.Centavos = consulta.Nulo(1) ? 0 : consulta.Inteiro(1);
+            p.Ultimo = consulta.Nulo(2) ? std::string() : consulta.Texto(2);
+            cobrancaDe(consulta.Texto(0));
+        }
+    }
+    {
+        TConsulta consulta(banco_,
+                           "SELECT cpf, exercicio, fechado_em, centavos, observacao FROM fechamento "
+                           "WHERE exercicio = :e");
+        consulta.DefinirInteiro(":e", exercicio);
+        while (consulta.Proxima()) {
+            TFechamento& f = cobrancaDe(consulta.Texto(0)).Fechamento;
+            LerLinhaFechamento(consulta, f);
+            const auto p = pagos.find(consulta.Texto(0));
+            f.Pago = CentavosParaDinheiro(p == pagos.end() ? 0 : p->second.Centavos);
+            f.UltimoPagamento = TextoParaDataHora(p == pagos.end() ? std::string() : p->second.Ultimo);
+        }
+    }
+    // Payments recorded while the fee is still open, as LerFechamento counts them.
+    for (auto& [cpf, c] : porCpf) {
+        TFechamento& f = c.Fechamento;
+        if (f.FechadoEm.Informada || f.Pago.ComoNumero() != 0) continue;
+        const auto p = pagos.find(cpf);
+        f.Pago = CentavosParaDinheiro(p == pagos.end() ? 0 : p->second.Centavos);
+        if (f.Pago.ComoNumero() > 0) f.UltimoPagamento = TextoParaDataHora(p->second.Ultimo);
+    }
+    return cobrancas;
+}
+
+TCobranca TCobrancasExercicio::De(const std::string& cpf) const {
+    const std::string digitos = SomenteDigitos(cpf);
+    const auto it = porCpf_.find(digitos);
+    if (it != porCpf_.end()) return it->second;
+    TCobranca c;
+    c.Fechamento = NovoFechamento(digitos, exercicio_);
+    c.Fechamento.Pago = CentavosParaDinheiro(0);
+    return c;
 }
 
 void TRepositorioGestao::GravarFechamento(const std::string& cpf, int exercicio, const TValor& valor,

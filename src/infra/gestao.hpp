@@ -5,12 +5,34 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "domain/honorarios.hpp"
 #include "domain/tipos.hpp"
 #include "infra/db.hpp"
 
 namespace quenvar {
+
+// One declaration's billing: the agreed fee, its note and the settlement.
+struct TCobranca {
+    TValor Honorario = TValor::Vazio();
+    std::string ObservacaoHonorario;
+    TFechamento Fechamento;
+};
+
+// The billing of every declaration of one exercise that has any, by the
+// CPF's digits.
+class TCobrancasExercicio {
+  public:
+    // As LerHonorario, LerObservacaoHonorario and LerFechamento give it; the
+    // defaults of a declaration without records when none was read.
+    TCobranca De(const std::string& cpf) const;
+
+  private:
+    friend class TRepositorioGestao;
+    int exercicio_ = 0;
+    std::unordered_map<std::string, TCobranca> porCpf_;
+};
 
 class TRepositorioGestao {
   public:
@@ -34,6 +56,10 @@ class TRepositorioGestao {
     // The settlement with the sum and the date of the latest payment; payments
     // made before any closing still count as received.
     TFechamento LerFechamento(const std::string& cpf, int exercicio);
+    // What the three reads above give, for every declaration of the exercise
+    // in three queries instead of three for each: a load of the whole
+    // office reads them this way.
+    TCobrancasExercicio LerCobrancas(int exercicio);
     // fechadoEm is a local date-time (days since 30/12/1899); an absent valor
     // is stored as 0.
     void GravarFechamento(const std::string& cpf, int exercicio, const TValor& valor, double fechadoEm,

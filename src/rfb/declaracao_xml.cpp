@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -43,11 +44,12 @@ TVisitante(F...) -> TVisitante<F...>;
 // document, or into limpo when it had to be made valid UTF-8. Trimming first
 // gives what trimming the cleaned text gives: blanks are never part of a
 // broken sequence.
-std::string_view TextoAparado(std::string_view v, std::string& limpo) {
+// sanear is false when the document cannot hold a broken sequence.
+std::string_view TextoAparado(std::string_view v, std::string& limpo, bool sanear) {
     const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!v.empty() && branco(v.front())) v.remove_prefix(1);
     while (!v.empty() && branco(v.back())) v.remove_suffix(1);
-    if (Utf8Valido(v)) return v;
+    if (!sanear || Utf8Valido(v)) return v;
     limpo = SanearUtf8(v);
     return limpo;
 }
@@ -68,6 +70,44 @@ void Atribuir(T& alvo, const TCampo<T>& campo, std::string_view texto) {
                campo.membro);
 }
 
+// An attribute name as its length and its first and last eight bytes: two
+// loads give both its hash and, for names up to 16 bytes, the whole
+// comparison, instead of a loop over every byte.
+struct TNome {
+    const char* Texto = nullptr;
+    size_t Tamanho = 0;
+    uint64_t Inicio = 0;
+    uint64_t Fim = 0;
+
+    static TNome De(const char* texto) {
+        TNome n;
+        n.Texto = texto;
+        n.Tamanho = std::strlen(texto);
+        if (n.Tamanho >= 8) {
+            std::memcpy(&n.Inicio, texto, 8);
+            std::memcpy(&n.Fim, texto + n.Tamanho - 8, 8);
+        } else {
+            for (size_t i = 0; i < n.Tamanho; ++i)
+                n.Inicio |= static_cast<uint64_t>(static_cast<unsigned char>(texto[i])) << (8 * i);
+        }
+        return n;
+    }
+
+    // Names of one table rarely share both ends; a collision only costs one
+    // more comparison.
+    size_t Hash() const {
+        uint64_t h = (Inicio * 0x9E3779B97F4A7C15ULL) ^ (Fim * 0xC2B2AE3D27D4EB4FULL) ^ Tamanho;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    bool Igual(const TNome& outro) const {
+        if (Tamanho != outro.Tamanho || Inicio != outro.Inicio || Fim != outro.Fim) return false;
+        return Tamanho <= 16 || std::memcmp(Texto + 8, outro.Texto + 8, Tamanho - 16) == 0;
+    }
+};
+
 // A table's fields by attribute name. The declaration program writes every
 // field of a sheet, so an element carries dozens of attributes: they are
 // matched in one pass over the element, each name hashed as it is scanned
@@ -82,7 +122,8 @@ class TIndiceCampos {
         if (campos.size() > kMaximo) throw std::logic_error("tabela de campos grande demais");
         vagas_.fill(kLivre);
         for (size_t i = 0; i < campos.size(); ++i) {
-            size_t v = Hash(campos[i].atributo) & (kVagas - 1);
+            nomes_[i] = TNome::De(campos[i].atributo);
+            size_t v = nomes_[i].Hash() & (kVagas - 1);
             while (vagas_[v] != kLivre) {
                 if (std::strcmp(campos[vagas_[v]].atributo, campos[i].atributo) == 0)
                     throw std::logic_error("campo repetido na tabela");
@@ -94,17 +135,17 @@ class TIndiceCampos {
 
     // Every field from the element's attribute of its name, the first one
     // when a name repeats; a missing attribute counts as empty text.
-    void Ler(const pugi::xml_node& no, T& alvo) const {
+    void Ler(const pugi::xml_node& no, T& alvo, bool sanear) const {
         std::bitset<kMaximo> lidos;
         std::string limpo;
         for (const pugi::xml_attribute atributo : no.attributes()) {
-            const char* nome = atributo.name();
-            for (size_t v = Hash(nome) & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
+            const TNome nome = TNome::De(atributo.name());
+            for (size_t v = nome.Hash() & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
                 const size_t i = vagas_[v];
-                if (std::strcmp(campos_[i].atributo, nome) != 0) continue;
+                if (!nomes_[i].Igual(nome)) continue;
                 if (!lidos.test(i)) {
                     lidos.set(i);
-                    Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo));
+                    Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo, sanear));
                 }
                 break;
             }
@@ -117,22 +158,16 @@ class TIndiceCampos {
     static constexpr size_t kVagas = 2 * kMaximo;
     static constexpr uint8_t kLivre = 0xFF;
 
-    // FNV-1a over the name up to its terminating zero.
-    static size_t Hash(const char* nome) {
-        uint32_t h = 2166136261u;
-        for (; *nome != '\0'; ++nome) h = (h ^ static_cast<unsigned char>(*nome)) * 16777619u;
-        return h;
-    }
-
     std::span<const TCampo<T>> campos_;
     std::array<uint8_t, kVagas> vagas_{};
+    std::array<TNome, kMaximo> nomes_{};
 };
 
 // Reads the fields of one table; its index is built once, at first use.
 template <const auto& kCampos, typename T>
-void LerCampos(const pugi::xml_node& no, T& alvo) {
+void LerCampos(bool sanear, const pugi::xml_node& no, T& alvo) {
     static const TIndiceCampos<T> indice{std::span<const TCampo<T>>(kCampos)};
-    indice.Ler(no, alvo);
+    indice.Ler(no, alvo, sanear);
 }
 
 bool TerminaSemCaixa(std::string_view texto, std::string_view sufixo) {
@@ -522,26 +557,26 @@ const TCampo<TDoacoes> kDoacoesEleitorais[] = {{"totalDoacoes", &TDoacoes::total
 // Reads a sheet's own attributes when the element exists; a missing sheet
 // leaves its part as created.
 template <const auto& kCampos, typename T>
-void LerSeExiste(const pugi::xml_node& no, T& alvo) {
-    if (no) LerCampos<kCampos>(no, alvo);
+void LerSeExiste(bool sanear, const pugi::xml_node& no, T& alvo) {
+    if (no) LerCampos<kCampos>(sanear, no, alvo);
 }
 
-void LerColecaoRendPJ(const pugi::xml_node& no, TRendPJ& colecao, bool dependentes) {
+void LerColecaoRendPJ(bool sanear, const pugi::xml_node& no, TRendPJ& colecao, bool dependentes) {
     if (!no) return;
-    LerCampos<kColecaoRendPJ>(no, colecao);
+    LerCampos<kColecaoRendPJ>(sanear, no, colecao);
     ParaCadaItem(no, [&](const pugi::xml_node& itemNo) {
         TRendPJItem& item = colecao.Adicionar();
         item.niFontePagadora = Aparar(AtributoXml(itemNo, "NIFontePagadora"));
         if (item.niFontePagadora.empty())
             item.niFontePagadora = Aparar(AtributoXml(itemNo, "niFontePagadora"));
-        LerCampos<kRendPJItem>(itemNo, item);
-        if (dependentes) LerCampos<kRendPJItemDependente>(itemNo, item);
+        LerCampos<kRendPJItem>(sanear, itemNo, item);
+        if (dependentes) LerCampos<kRendPJItemDependente>(sanear, itemNo, item);
     });
 }
 
-void LerRendPF(const pugi::xml_node& no, TRendPF& rend) {
+void LerRendPF(bool sanear, const pugi::xml_node& no, TRendPF& rend) {
     if (!no) return;
-    LerCampos<kRendPF>(no, rend);
+    LerCampos<kRendPF>(sanear, no, rend);
     // One pass over the children: each month from the first element of its name.
     std::array<std::string, 12> nomes;
     for (int m = 1; m <= 12; ++m) nomes[static_cast<size_t>(m - 1)] = NomeMes(m);
@@ -555,13 +590,13 @@ void LerRendPF(const pugi::xml_node& no, TRendPF& rend) {
         lidos.set(indice);
         TMesRendPF& mes = rend.Mes(static_cast<int>(indice) + 1);
         mes.mes = static_cast<int>(indice) + 1;
-        LerCampos<kMes>(mesNo, mes);
+        LerCampos<kMes>(sanear, mesNo, mes);
     }
 }
 
 // Every child whose name ends in "QuadroAuxiliar" is one auxiliary table,
 // named by what comes before that ending.
-void LerQuadros(const pugi::xml_node& no, TQuadros& quadros) {
+void LerQuadros(bool sanear, const pugi::xml_node& no, TQuadros& quadros) {
     constexpr std::string_view kSufixo = "QuadroAuxiliar";
     for (const pugi::xml_node tabela : no.children()) {
         if (tabela.type() != pugi::node_element) continue;
@@ -569,79 +604,81 @@ void LerQuadros(const pugi::xml_node& no, TQuadros& quadros) {
         if (!TerminaSemCaixa(nome, kSufixo)) continue;
         const std::string quadro(nome.substr(0, nome.size() - kSufixo.size()));
         ParaCadaItem(tabela, [&](const pugi::xml_node& itemNo) {
-            LerCampos<kQuadro>(itemNo, quadros.Adicionar(quadro));
+            LerCampos<kQuadro>(sanear, itemNo, quadros.Adicionar(quadro));
         });
     }
 }
 
-void LerResumo(const pugi::xml_node& no, TDeclaracao& d) {
+void LerResumo(bool sanear, const pugi::xml_node& no, TDeclaracao& d) {
     if (!no) return;
-    LerSeExiste<kOutrasInformacoes>(Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes);
-    LerSeExiste<kCalculoImposto>(Filho(no, "calculoImposto"), d.Resumo.CalculoImposto);
-    LerSeExiste<kRendimentosTributaveisDeducoes>(Filho(no, "rendimentosTributaveisDeducoes"),
+    LerSeExiste<kOutrasInformacoes>(sanear, Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes);
+    LerSeExiste<kCalculoImposto>(sanear, Filho(no, "calculoImposto"), d.Resumo.CalculoImposto);
+    LerSeExiste<kRendimentosTributaveisDeducoes>(sanear, Filho(no, "rendimentosTributaveisDeducoes"),
                                                  d.Resumo.RendimentosTributaveisDeducoes);
-    LerSeExiste<kIdentificador>(Filho(no, "identificadorDeclaracao"), d.Identificacao);
+    LerSeExiste<kIdentificador>(sanear, Filho(no, "identificadorDeclaracao"), d.Identificacao);
 }
 
-void LerPartes(const pugi::xml_node& raiz, TDeclaracao& d) {
-    LerCampos<kRaiz>(raiz, d);
-    LerSeExiste<kContribuinte>(Filho(raiz, "contribuinte"), d.Contribuinte);
+void LerPartes(bool sanear, const pugi::xml_node& raiz, TDeclaracao& d) {
+    LerCampos<kRaiz>(sanear, raiz, d);
+    LerSeExiste<kContribuinte>(sanear, Filho(raiz, "contribuinte"), d.Contribuinte);
 
     if (const pugi::xml_node no = Filho(raiz, "dependentes")) {
-        LerCampos<kDependentes>(no, d.Dependentes);
-        ParaCadaItem(no,
-                     [&](const pugi::xml_node& i) { LerCampos<kDependente>(i, d.Dependentes.Adicionar()); });
+        LerCampos<kDependentes>(sanear, no, d.Dependentes);
+        ParaCadaItem(no, [&](const pugi::xml_node& i) {
+            LerCampos<kDependente>(sanear, i, d.Dependentes.Adicionar());
+        });
     }
     if (const pugi::xml_node no = FolhaDoTipo(raiz, "bens", ".bens.Bem")) {
-        LerCampos<kBens>(no, d.Bens);
+        LerCampos<kBens>(sanear, no, d.Bens);
         ParaCadaItem(no, [&](const pugi::xml_node& i) {
             TBemItem& bem = d.Bens.Adicionar();
-            LerCampos<kBem>(i, bem);
+            LerCampos<kBem>(sanear, i, bem);
             bem.atualizadoValorBem = !Aparar(AtributoXml(i, "atualizadoValorBem")).empty();
         });
     }
     if (const pugi::xml_node no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
-        LerCampos<kDividas>(no, d.Dividas);
-        ParaCadaItem(no, [&](const pugi::xml_node& i) { LerCampos<kDivida>(i, d.Dividas.Adicionar()); });
+        LerCampos<kDividas>(sanear, no, d.Dividas);
+        ParaCadaItem(no,
+                     [&](const pugi::xml_node& i) { LerCampos<kDivida>(sanear, i, d.Dividas.Adicionar()); });
     }
     if (const pugi::xml_node no = Filho(raiz, "pagamentos")) {
-        LerCampos<kPagamentos>(no, d.Pagamentos);
-        ParaCadaItem(no,
-                     [&](const pugi::xml_node& i) { LerCampos<kPagamento>(i, d.Pagamentos.Adicionar()); });
+        LerCampos<kPagamentos>(sanear, no, d.Pagamentos);
+        ParaCadaItem(
+            no, [&](const pugi::xml_node& i) { LerCampos<kPagamento>(sanear, i, d.Pagamentos.Adicionar()); });
     }
     if (const pugi::xml_node no = Filho(raiz, "rendPJ")) {
-        LerCampos<kRendPJs>(no, d.RendPJ);
-        LerColecaoRendPJ(Filho(no, "colecaoRendPJTitular"), d.RendPJ.Titular, false);
-        LerColecaoRendPJ(Filho(no, "colecaoRendPJDependente"), d.RendPJ.Dependentes, true);
+        LerCampos<kRendPJs>(sanear, no, d.RendPJ);
+        LerColecaoRendPJ(sanear, Filho(no, "colecaoRendPJTitular"), d.RendPJ.Titular, false);
+        LerColecaoRendPJ(sanear, Filho(no, "colecaoRendPJDependente"), d.RendPJ.Dependentes, true);
     }
-    LerRendPF(Filho(raiz, "rendPFTitular"), d.RendPFTitular);
-    LerRendPF(Filho(raiz, "rendPFDependente"), d.RendPFDependentes);
+    LerRendPF(sanear, Filho(raiz, "rendPFTitular"), d.RendPFTitular);
+    LerRendPF(sanear, Filho(raiz, "rendPFDependente"), d.RendPFDependentes);
     if (const pugi::xml_node no = Filho(raiz, "rendAcm")) {
-        LerCampos<kRendAcm>(no, d.RendAcm);
-        LerSeExiste<kRendAcmTitular>(Filho(no, "colecaoRendAcmTitular"), d.RendAcm);
-        LerSeExiste<kRendAcmDependente>(Filho(no, "colecaoRendAcmDependente"), d.RendAcm);
+        LerCampos<kRendAcm>(sanear, no, d.RendAcm);
+        LerSeExiste<kRendAcmTitular>(sanear, Filho(no, "colecaoRendAcmTitular"), d.RendAcm);
+        LerSeExiste<kRendAcmDependente>(sanear, Filho(no, "colecaoRendAcmDependente"), d.RendAcm);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendPJComExigibilidade")) {
-        LerSeExiste<kExigibilidadeTitular>(Filho(no, "colecaoRendPJComExigibilidadeTitular"),
+        LerSeExiste<kExigibilidadeTitular>(sanear, Filho(no, "colecaoRendPJComExigibilidadeTitular"),
                                            d.RendPJExigibilidade);
-        LerSeExiste<kExigibilidadeDependente>(Filho(no, "colecaoRendPJComExigibilidadeDependente"),
+        LerSeExiste<kExigibilidadeDependente>(sanear, Filho(no, "colecaoRendPJComExigibilidadeDependente"),
                                               d.RendPJExigibilidade);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendIsentos")) {
-        LerCampos<kRendIsentos>(no, d.RendIsentos);
-        LerQuadros(no, d.RendIsentos.Quadros);
+        LerCampos<kRendIsentos>(sanear, no, d.RendIsentos);
+        LerQuadros(sanear, no, d.RendIsentos.Quadros);
     }
     if (const pugi::xml_node no = Filho(raiz, "rendTributacaoExclusiva")) {
-        LerCampos<kRendTributacaoExclusiva>(no, d.RendTributacaoExclusiva);
-        LerQuadros(no, d.RendTributacaoExclusiva.Quadros);
+        LerCampos<kRendTributacaoExclusiva>(sanear, no, d.RendTributacaoExclusiva);
+        LerQuadros(sanear, no, d.RendTributacaoExclusiva.Quadros);
     }
-    LerSeExiste<kImpostoPago>(Filho(raiz, "impostoPago"), d.ImpostoPago);
-    LerResumo(Filho(raiz, "resumo"), d);
-    LerSeExiste<kComparativo>(Filho(raiz, "comparativo"), d.Comparativo);
-    LerSeExiste<kDoacoes>(Filho(raiz, "doacoes"), d.Doacoes);
-    LerSeExiste<kDoacoesEca>(Filho(raiz, "colecaoEstatutoCriancaAdolescente"), d.Doacoes);
-    LerSeExiste<kDoacoesIdoso>(Filho(raiz, "colecaoEstatutoIdoso"), d.Doacoes);
-    LerSeExiste<kDoacoesEleitorais>(Filho(raiz, "doacoesEleitorais"), d.Doacoes);
+    LerSeExiste<kImpostoPago>(sanear, Filho(raiz, "impostoPago"), d.ImpostoPago);
+    LerResumo(sanear, Filho(raiz, "resumo"), d);
+    LerSeExiste<kComparativo>(sanear, Filho(raiz, "comparativo"), d.Comparativo);
+    LerSeExiste<kDoacoes>(sanear, Filho(raiz, "doacoes"), d.Doacoes);
+    LerSeExiste<kDoacoesEca>(sanear, Filho(raiz, "colecaoEstatutoCriancaAdolescente"), d.Doacoes);
+    LerSeExiste<kDoacoesIdoso>(sanear, Filho(raiz, "colecaoEstatutoIdoso"), d.Doacoes);
+    LerSeExiste<kDoacoesEleitorais>(sanear, Filho(raiz, "doacoesEleitorais"), d.Doacoes);
 }
 
 // A declaration is empty when it has no item in the asset, debt or payment
@@ -668,7 +705,14 @@ bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& decl
         erro = TErroDominio::Criar("E-XML-002", "A declaracao nao tem a raiz <classe> esperada.");
         return false;
     }
-    LerPartes(raiz, declaracao);
+    // The text given to the DOM reader is valid UTF-8 (it was checked or
+    // converted), and so is every value taken from it unless a character
+    // reference made one: only then is each value checked again.
+    const bool utf16 =
+        texto.size() >= 2 &&
+        ((static_cast<unsigned char>(texto[0]) == 0xFF && static_cast<unsigned char>(texto[1]) == 0xFE) ||
+         (static_cast<unsigned char>(texto[0]) == 0xFE && static_cast<unsigned char>(texto[1]) == 0xFF));
+    LerPartes(utf16 || texto.find("&#") != std::string_view::npos, raiz, declaracao);
     declaracao.Vazia = DeclaracaoVazia(declaracao);
     return true;
 }

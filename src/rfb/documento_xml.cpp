@@ -68,14 +68,26 @@ bool OitoAscii(const char* p) {
     return (bloco & 0x8080808080808080ULL) == 0;
 }
 
-// Position of the first byte that is not valid UTF-8, or npos. Runs of ASCII,
-// most of a declaration, are passed eight bytes at a time.
+// The end of the run of ASCII bytes that begins at i. Such runs are most of a
+// declaration: they are passed 32 bytes at a time, then eight, then one.
+size_t FimAscii(std::string_view t, size_t i) {
+    const char* p = t.data();
+    while (i + 32 <= t.size()) {
+        uint64_t b[4];
+        std::memcpy(b, p + i, sizeof b);
+        if (((b[0] | b[1] | b[2] | b[3]) & 0x8080808080808080ULL) != 0) break;
+        i += 32;
+    }
+    while (i + 8 <= t.size() && OitoAscii(p + i)) i += 8;
+    while (i < t.size() && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+// Position of the first byte that is not valid UTF-8, or npos.
 size_t PrimeiroInvalidoUtf8(std::string_view t) {
     for (size_t i = 0; i < t.size();) {
-        if (i + 8 <= t.size() && OitoAscii(t.data() + i)) {
-            i += 8;
-            continue;
-        }
+        i = FimAscii(t, i);
+        if (i == t.size()) break;
         const size_t n = SequenciaUtf8(t, i);
         if (n == 0) return i;
         i += n;
@@ -149,6 +161,11 @@ std::string CodificacaoDeclarada(std::string_view t) {
 }  // namespace
 
 bool Utf8Valido(std::string_view texto) {
+    // Most attribute values are short and plain ASCII: one pass that ORs the
+    // bytes together decides them without decoding a sequence.
+    unsigned char bits = 0;
+    for (const char c : texto) bits |= static_cast<unsigned char>(c);
+    if (bits < 0x80) return true;
     return PrimeiroInvalidoUtf8(texto) == std::string_view::npos;
 }
 
@@ -215,10 +232,8 @@ bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::s
         utf8.clear();
         utf8.reserve(corpo.size() + corpo.size() / 8);
         for (size_t i = 0; i < corpo.size(); ++i) {
-            // A run of ASCII is copied as it is, found eight bytes at a time.
-            size_t fim = i;
-            while (fim + 8 <= corpo.size() && OitoAscii(corpo.data() + fim)) fim += 8;
-            while (fim < corpo.size() && static_cast<unsigned char>(corpo[fim]) < 0x80) ++fim;
+            // A run of ASCII is copied as it is.
+            const size_t fim = FimAscii(corpo, i);
             if (fim > i) {
                 utf8.append(corpo.substr(i, fim - i));
                 i = fim;

@@ -243,7 +243,7 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
 }
 
 TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst,
-                                            const TCpf& cpf) {
+                                            const TCpf& cpf, bool lerDataRecibo) {
     TLeituraDeclaracao resultado;
     resultado.NumRecibo = Aparar(item.NumReciboTransmitido);
 
@@ -257,7 +257,8 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
     resultado.ReciboConfere = item.TemRecibo() && resultado.TemArquivoRec;
     std::optional<TRecibo> escolhido;
     const TReciboParser leitorRecibo;
-    for (const fs::path& arquivo : recibos) {
+    const std::vector<fs::path> nenhum;
+    for (const fs::path& arquivo : lerDataRecibo ? recibos : nenhum) {
         try {
             TRecibo recibo;
             TErroDominio erro;
@@ -296,7 +297,7 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
     return resultado;
 }
 
-TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf) {
+TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf, bool lerDataRecibo) {
     TLeituraDeclaracao resultado;
     // A CPF that is not 11 digits names no taxpayer: nothing is read for it.
     if (!CpfUtilizavel(cpf)) return resultado;
@@ -324,7 +325,7 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf) {
 
     bool primeiro = true;
     for (size_t posicao : candidatos) {
-        TLeituraDeclaracao lida = LerCandidato((*indice)[posicao], inst, cpf);
+        TLeituraDeclaracao lida = LerCandidato((*indice)[posicao], inst, cpf, lerDataRecibo);
         if (lida.Ok()) return lida;
         if (primeiro) resultado = std::move(lida);
         primeiro = false;

@@ -90,7 +90,9 @@ class TLeitorRfb {
     // The taxpayer's declaration of the exercise. Of several index entries for
     // the CPF, one with a receipt comes first, then the latest created; the
     // first that reads with data wins, else the first entry's outcome stands.
-    TLeituraDeclaracao LerDeclaracao(int exercicio, const TCpf& cpf);
+    // Without lerDataRecibo the receipts are only looked for, not opened, and
+    // the date stays absent: for loads that show no date.
+    TLeituraDeclaracao LerDeclaracao(int exercicio, const TCpf& cpf, bool lerDataRecibo = true);
 
   private:
     // One exercise's index as a load keeps it: the outcome of reading it and,
@@ -114,7 +116,8 @@ class TLeitorRfb {
     const TIndiceDaCarga& IndiceDaCarga(const TInstalacaoPGD& inst);
     std::vector<std::filesystem::path> ListarArquivos(const std::filesystem::path& pasta,
                                                       std::string_view mascara);
-    TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst, const TCpf& cpf);
+    TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst, const TCpf& cpf,
+                                    bool lerDataRecibo);
 
     std::shared_ptr<IFileSystem> fs_;
     std::vector<TInstalacaoPGD> instalacoes_;

@@ -152,6 +152,60 @@ TEST_F(RepositorioGestao, TextosComAspasSaoGravadosComoVieram) {
     EXPECT_EQ(repo.TotalPago("123.456.789-09", 2025), TValor::DeCentavos(100));
 }
 
+// The billing read for a whole exercise at once is, for every declaration,
+// what the reads of one declaration give: fee with and without value, notes,
+// settlements open and closed, payments with and without a settlement,
+// payments that cancel out, another exercise's records and no record at all.
+TEST_F(RepositorioGestao, CobrancasDoExercicioIguaisAsLeiturasDeCadaDeclaracao) {
+    const std::string semNada = "11111111111", soHonorario = "22222222222", semValor = "33333333333",
+                      pagoAberto = "44444444444", fechadoPago = "55555555555",
+                      fechadoSemPagamento = "66666666666", pagamentosAnulados = "77777777777",
+                      outroExercicio = "88888888888";
+    repo.GravarHonorario(soHonorario, 2025, TValor::DeCentavos(50000), "combinado");
+    repo.GravarHonorario(semValor, 2025, TValor::Vazio(), "a combinar");
+    repo.RegistrarPagamento(pagoAberto, 2025, TValor::DeCentavos(10000), Momento(2025, 3, 1, 9), "Pix", "");
+    repo.RegistrarPagamento(pagoAberto, 2025, TValor::DeCentavos(5000), Momento(2025, 4, 2, 10), "Pix", "");
+    repo.GravarHonorario(fechadoPago, 2025, TValor::DeCentavos(70000), "");
+    repo.GravarFechamento(fechadoPago, 2025, TValor::DeCentavos(70000), Momento(2025, 5, 1), "fechado");
+    repo.RegistrarPagamento(fechadoPago, 2025, TValor::DeCentavos(30000), Momento(2025, 5, 2, 8), "Boleto",
+                            "");
+    repo.GravarFechamento(fechadoSemPagamento, 2025, TValor::Vazio(), Momento(2025, 6, 1), "");
+    repo.RegistrarPagamento(pagamentosAnulados, 2025, TValor::DeCentavos(1000), Momento(2025, 3, 1), "Pix",
+                            "");
+    repo.RegistrarPagamento(pagamentosAnulados, 2025, TValor::DeCentavos(-1000), Momento(2025, 3, 2), "Pix",
+                            "");
+    repo.GravarHonorario(outroExercicio, 2024, TValor::DeCentavos(9000), "ano passado");
+    repo.GravarFechamento(outroExercicio, 2024, TValor::DeCentavos(9000), Momento(2024, 6, 1), "");
+    repo.RegistrarPagamento(outroExercicio, 2024, TValor::DeCentavos(9000), Momento(2024, 6, 2), "Pix", "");
+
+    const TCobrancasExercicio cobrancas = repo.LerCobrancas(2025);
+    for (const std::string& cpf : {semNada, soHonorario, semValor, pagoAberto, fechadoPago,
+                                   fechadoSemPagamento, pagamentosAnulados, outroExercicio}) {
+        SCOPED_TRACE(cpf);
+        const TCobranca c = cobrancas.De(cpf);
+        const TValor honorario = repo.LerHonorario(cpf, 2025);
+        EXPECT_EQ(c.Honorario.Informado, honorario.Informado);
+        EXPECT_EQ(c.Honorario, honorario);
+        EXPECT_EQ(c.ObservacaoHonorario, repo.LerObservacaoHonorario(cpf, 2025));
+        const TFechamento f = repo.LerFechamento(cpf, 2025);
+        EXPECT_EQ(c.Fechamento.Cpf, f.Cpf);
+        EXPECT_EQ(c.Fechamento.Exercicio, f.Exercicio);
+        EXPECT_EQ(c.Fechamento.FechadoEm.Informada, f.FechadoEm.Informada);
+        EXPECT_EQ(c.Fechamento.FechadoEm.Valor, f.FechadoEm.Valor);
+        EXPECT_EQ(c.Fechamento.Valor.Informado, f.Valor.Informado);
+        EXPECT_EQ(c.Fechamento.Valor, f.Valor);
+        EXPECT_EQ(c.Fechamento.Observacao, f.Observacao);
+        EXPECT_EQ(c.Fechamento.Pago.Informado, f.Pago.Informado);
+        EXPECT_EQ(c.Fechamento.Pago, f.Pago);
+        EXPECT_EQ(c.Fechamento.UltimoPagamento.Informada, f.UltimoPagamento.Informada);
+        EXPECT_EQ(c.Fechamento.UltimoPagamento.Valor, f.UltimoPagamento.Valor);
+    }
+    // The closed settlement counts its payment; the open one its two.
+    EXPECT_EQ(cobrancas.De(fechadoPago).Fechamento.Pago, TValor::DeCentavos(30000));
+    EXPECT_EQ(cobrancas.De(pagoAberto).Fechamento.Pago, TValor::DeCentavos(15000));
+    EXPECT_TRUE(cobrancas.De(pagoAberto).Fechamento.UltimoPagamento.Informada);
+}
+
 TEST(TextoParaDataHora, LeOTextoDoBanco) {
     struct Caso {
         const char* texto;

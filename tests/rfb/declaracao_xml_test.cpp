@@ -329,6 +329,20 @@ TEST(TDeclaracaoXmlParser, TextosDoModeloSaoSempreUtf8Valido) {
     const TDeclaracao d = Ler(corpo, erro);
     EXPECT_EQ(d.Contribuinte.logradouro, "Av. “Paulista” – nº 1");
     EXPECT_EQ(d.Contribuinte.email, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD@x");
+
+    // The same reference in UTF-16, whose bytes never show "&#" as such.
+    const std::string ascii = "<classe><contribuinte email=\"&#xDFFF;@x\" bairro=\"Centro\"/></classe>";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
+        std::string utf16 = bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (const char c : ascii) {
+            utf16.push_back(bigEndian ? '\0' : c);
+            utf16.push_back(bigEndian ? c : '\0');
+        }
+        const TDeclaracao u = Ler(utf16, erro);
+        EXPECT_EQ(u.Contribuinte.email, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD@x");
+        EXPECT_EQ(u.Contribuinte.bairro, "Centro");
+    }
 }
 
 }  // namespace

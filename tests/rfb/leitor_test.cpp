@@ -558,6 +558,35 @@ class TFileSystemContado : public TFileSystemRegistrado {
     mutable std::map<fs::path, int> leituras;
 };
 
+// Without the receipts' date no receipt is opened, and everything else the
+// reading gives is what the full reading gives.
+TEST_F(InstalacoesGeradas, SemDataDoReciboNenhumReciboEAberto) {
+    auto contado = std::make_shared<TFileSystemContado>();
+    TLeitorRfb completo(sistema, (ambiente.Raiz() / "rfb").string());
+    TLeitorRfb semData(contado, (ambiente.Raiz() / "rfb").string());
+    int comData = 0;
+    for (const TDeclaranteGerado& d : gerado.Declarantes) {
+        SCOPED_TRACE(d.Cpf + " " + std::to_string(d.Exercicio));
+        const TLeituraDeclaracao a = completo.LerDeclaracao(d.Exercicio, TCpf::DeTexto(d.Cpf));
+        const TLeituraDeclaracao b = semData.LerDeclaracao(d.Exercicio, TCpf::DeTexto(d.Cpf), false);
+        EXPECT_EQ(b.Situacao, a.Situacao);
+        EXPECT_EQ(b.TemArquivoRec, a.TemArquivoRec);
+        EXPECT_EQ(b.ReciboConfere, a.ReciboConfere);
+        EXPECT_EQ(b.NumRecibo, a.NumRecibo);
+        EXPECT_FALSE(b.DataRecibo.Informada);
+        comData += a.DataRecibo.Informada ? 1 : 0;
+        ASSERT_EQ(b.Declaracao != nullptr, a.Declaracao != nullptr);
+        if (a.Declaracao) {
+            EXPECT_EQ(b.Declaracao->Identificacao.cpf, a.Declaracao->Identificacao.cpf);
+        }
+    }
+    EXPECT_GT(comData, 0);
+    for (const auto& [arquivo, vezes] : contado->leituras) {
+        SCOPED_TRACE(arquivo.string());
+        EXPECT_NE(Maiusculas(arquivo.extension().string()), ".REC");
+    }
+}
+
 std::string RetratoValor(const TValor& v) {
     return v.Informado ? std::to_string(v.Valor) : "-";
 }
