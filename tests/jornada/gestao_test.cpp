@@ -84,5 +84,18 @@ TEST_F(JornadaGestao, CarteiraRelatoriosERelerABaseDepoisDeTrocarAPasta) {
     EXPECT_EQ(gestao->Linhas.size(), 3u);
 }
 
+// An index file cut short (a copy that stopped midway): the office window
+// still opens and says, in Portuguese, what it could not read and where.
+TEST_F(JornadaGestao, IndiceDanificadoEDitoNaLinhaDeEstado) {
+    for (const TInstalacaoGerada& instalacao : Gerado().Instalacoes)
+        if (instalacao.Exercicio == Exercicio)
+            std::ofstream(instalacao.ArquivoIndice, std::ios::trunc) << "<classe";
+    TFormGestao* gestao = Abrir();
+    ASSERT_NE(gestao, nullptr);
+    EXPECT_EQ(DeQt(gestao->LblStatus->text()),
+              "Nao foi possivel interpretar o iddeclaracoes.xml. marca de abertura invalida (posicao 6)");
+    EXPECT_TRUE(Dialogos().Chamadas.empty());
+}
+
 }  // namespace
 }  // namespace quenvar
