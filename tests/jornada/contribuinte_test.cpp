@@ -143,6 +143,25 @@ TEST_F(JornadaContribuinte, RelatorioQueNaoPodeSerGravadoDizPorQueEmPortugues) {
     }
 }
 
+// A desktop whose print system refuses the job (no default printer): the
+// reports are not said to have reached the printer; the folder is offered.
+TEST_F(JornadaContribuinte, ImprimirTudoQueAImpressoraRecusaNaoEDadoComoEnviado) {
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
+    ASSERT_NE(ficha, nullptr);
+    const fs::path lp = Raiz() / "bin" / "lp";
+    std::ofstream(lp, std::ios::trunc)
+        << "#!/bin/sh\necho 'lp: Error - no default destination available.' >&2\n"
+           "exit 1\n";
+    Dialogos().Chamadas.clear();
+    Dialogos().RespostasPerguntar = {false};
+    ficha->BtnImprimirTudo->click();
+    EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Informar).empty());
+    const auto perguntas = Dialogos().DoTipo(TTipoDialogo::Perguntar);
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(perguntas[0].Texto.rfind("Os 3 relatorios foram gerados, mas", 0), 0u) << perguntas[0].Texto;
+    EXPECT_GT(fs::file_size(Relatorio("preparacao", Declarante())), 1000u);
+}
+
 TEST_F(JornadaContribuinte, MenuDeRelatoriosDaRelacao) {
     const TDeclaranteGerado& d = Declarante(1);
     NaRelacao([&](TFormRelacao& relacao) {
