@@ -50,5 +50,28 @@ TEST_F(JornadaConfiguracoes, SalvarAPastaMudaOQueARelacaoLe) {
     });
 }
 
+// A platform answering the sign-in with a key that no request could carry
+// (a line break in it): the user is told, and no key is stored to make every
+// later call look like a network that never answers.
+TEST_F(JornadaConfiguracoes, EntrarComChaveInutilizavelNaoGravaNada) {
+    TConfigApp(ArmazemAtual()).DefinirServidor("https://plataforma.exemplo");
+    auto plataforma = std::make_shared<teste::THttpFalso>();
+    plataforma->ResponderJson(200, {{"chave_api", "qk_1\r\nX-Outro: 1"}});
+    bool viu = false;
+    teste::QuandoAbrir<TFormConfiguracoes>(&Principal(), [&](TFormConfiguracoes& janela) {
+        viu = true;
+        janela.NovoHttp = [plataforma] { return plataforma; };
+        Dialogos().RespostasTexto = {std::string("ana@escritorio.exemplo"), std::string("senha")};
+        janela.BtnEntrar->click();
+        janela.reject();
+    });
+    Principal().BtnConfiguracoes->click();
+    ASSERT_TRUE(viu) << "as configuracoes nao abriram";
+    const auto avisos = Dialogos().DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Texto, "O servidor devolveu uma chave de acesso invalida. Nada foi gravado.");
+    EXPECT_EQ(TConfigApp(ArmazemAtual()).ChaveApi(), "");
+}
+
 }  // namespace
 }  // namespace quenvar
