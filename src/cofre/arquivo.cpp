@@ -198,7 +198,7 @@ size_t LerDescritor(int fd, uint8_t* destino, size_t n, const std::filesystem::p
         if (r < 0 && errno == EINTR) continue;
         if (r < 0)
             throw EArquivo("Nao foi possivel ler o arquivo " + caminho.string() + ": " +
-                           std::strerror(errno));
+                           MotivoDoSistema(errno));
         if (r == 0) break;
         lidos += static_cast<size_t>(r);
     }
@@ -313,7 +313,8 @@ TBytes TCofreArquivo::LerArquivo(const std::filesystem::path& caminho) {
     // Not blocking, so that a FIFO chosen by mistake never hangs the window.
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": " + std::strerror(errno));
+        throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": " +
+                       MotivoDoSistema(errno));
     struct Fechar {
         int fd;
         ~Fechar() { ::close(fd); }

@@ -211,9 +211,25 @@ bool TChaveiro::RecuperacaoIntacta() {
            Recuperacao.Iteracoes <= IteracoesMaximas;
 }
 
+void TChaveiro::Reler() {
+    Carregado = false;
+    presente_ = false;
+    falhaCarga_.reset();
+    Senha = {};
+    Recuperacao = {};
+    criadoEm_.clear();
+    Carregar();
+}
+
 std::string TChaveiro::Configurar(const std::string& senha, double quando) {
+    std::string codigo;
+    Armazem->Alterar([&] { codigo = ConfigurarNoArmazem(senha, quando); });
+    return codigo;
+}
+
+std::string TChaveiro::ConfigurarNoArmazem(const std::string& senha, double quando) {
     try {
-        Carregar();
+        Reler();
     } catch (const ECripto& e) {
         // A keychain that failed to load is never replaced by a new one; only
         // a newer version's keychain keeps its own advice.
@@ -267,22 +283,29 @@ TBytes TChaveiro::AbrirComCodigo(const std::string& codigo) {
 
 void TChaveiro::TrocarSenha(const std::string& atual, const std::string& nova) {
     if (Aparar(nova).empty()) throw ECripto("E-CRIPTO-002", MensagemSenhaVazia);
-    TBytes m = AbrirComSenha(atual);
-    TApagarAoSair apagar(m);
-    const TEnvelope envelope = Envelopar(m, nova);
-    Salvar(envelope, Recuperacao, criadoEm_);
-    Senha = envelope;
+    Armazem->Alterar([&] {
+        Reler();
+        TBytes m = AbrirComSenha(atual);
+        TApagarAoSair apagar(m);
+        const TEnvelope envelope = Envelopar(m, nova);
+        Salvar(envelope, Recuperacao, criadoEm_);
+        Senha = envelope;
+    });
 }
 
 std::string TChaveiro::NovoCodigoRecuperacao(const std::string& senha) {
-    TBytes m = AbrirComSenha(senha);
-    TApagarAoSair apagarM(m);
-    TBytes b = Cripto->BytesAleatorios(20);
-    TApagarAoSair apagarB(b);
-    const std::string codigo = FormatarCodigoRecuperacao(b);
-    const TEnvelope envelope = Envelopar(m, codigo);
-    Salvar(Senha, envelope, criadoEm_);
-    Recuperacao = envelope;
+    std::string codigo;
+    Armazem->Alterar([&] {
+        Reler();
+        TBytes m = AbrirComSenha(senha);
+        TApagarAoSair apagarM(m);
+        TBytes b = Cripto->BytesAleatorios(20);
+        TApagarAoSair apagarB(b);
+        codigo = FormatarCodigoRecuperacao(b);
+        const TEnvelope envelope = Envelopar(m, codigo);
+        Salvar(Senha, envelope, criadoEm_);
+        Recuperacao = envelope;
+    });
     return codigo;
 }
 

@@ -62,7 +62,10 @@ class TChaveiro {
     // when the password envelope is damaged. Never raises.
     bool RecuperacaoIntacta();
     // Creates the keychain and returns the recovery code to show the user.
-    // quando is the creation moment (days since 30 December 1899).
+    // quando is the creation moment (days since 30 December 1899). This and
+    // the two changes below re-read the stored keychain and write it as one
+    // unit of the store, so that a keychain another running copy made or
+    // changed meanwhile is never overwritten.
     std::string Configurar(const std::string& senha, double quando);
     // The 32-byte master key; the caller wipes it with ApagarBytes.
     TBytes AbrirComSenha(const std::string& senha);
@@ -77,6 +80,10 @@ class TChaveiro {
 
   private:
     void Carregar();
+    // Forgets what was loaded and reads the stored document again: a change
+    // starts from what another running copy may have stored meanwhile.
+    void Reler();
+    std::string ConfigurarNoArmazem(const std::string& senha, double quando);
     void Salvar(const TEnvelope& senha, const TEnvelope& recuperacao, const std::string& criadoEm);
     TEnvelope Envelopar(const TBytes& chaveMestra, const std::string& segredo);
     TBytes Desenvelopar(const TEnvelope& envelope, const std::string& segredo);

@@ -54,6 +54,34 @@ const char* const kEsquemaV2[] = {
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
 
+// The reason shown to the user: the library's text is English, so the
+// failures an office meets (another program holding the file, a full or
+// read-only disk, a damaged file) are told in Portuguese with the code; the
+// rest keep the library's text, which names what a support person needs.
+std::string MotivoSqlite(int rc, const std::string& detalhe) {
+    const std::string codigo = " (SQLite " + std::to_string(rc) + ")";
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "o arquivo esta em uso por outro programa" + codigo;
+        case SQLITE_FULL:
+            return "disco cheio" + codigo;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "sem permissao de gravacao no arquivo" + codigo;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return "o arquivo esta danificado" + codigo;
+        case SQLITE_IOERR:
+            return "erro de leitura ou gravacao no disco" + codigo;
+        case SQLITE_CANTOPEN:
+            return "nao foi possivel abrir o arquivo" + codigo;
+        default:
+            return detalhe + codigo;
+    }
+}
+
 [[noreturn]] void LancarErro(int rc, const std::string& detalhe) {
     std::string codigo = "banco_erro";
     switch (rc & 0xff) {
@@ -71,7 +99,7 @@ constexpr int kVersaoMinimaSqlite = 3024000;
         default:
             break;
     }
-    throw EBancoErro(codigo, "Falha no banco de dados: " + detalhe, rc);
+    throw EBancoErro(codigo, "Falha no banco de dados: " + MotivoSqlite(rc, detalhe), rc);
 }
 
 [[noreturn]] void LancarErro(sqlite3* conexao, int rc) {
@@ -259,7 +287,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
             const std::string detalhe = conexao_ ? sqlite3_errmsg(conexao_) : sqlite3_errstr(rc);
             sqlite3_close_v2(conexao_);
             conexao_ = nullptr;
-            throw EBancoIndisponivel(detalhe);
+            throw EBancoIndisponivel(MotivoSqlite(rc, detalhe));
         }
     } catch (const std::exception& e) {
         throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "infra/fs.hpp"
+
 namespace quenvar {
 
 namespace fs = std::filesystem;
@@ -15,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Motivo(int erro) {
-    return std::strerror(erro);
+    return MotivoDoSistema(erro);
 }
 
 // A name no other writer uses, hidden, beside the target: same folder, so the

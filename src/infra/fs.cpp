@@ -27,7 +27,7 @@ char MaiusculaAscii(char c) {
 
 std::string MensagemErro(const char* acao, const fs::path& caminho, int codigo) {
     return std::string("Nao foi possivel ") + acao + " o arquivo " + caminho.string() + ": " +
-           std::generic_category().message(codigo);
+           MotivoDoSistema(codigo);
 }
 
 // Closes a descriptor on every path out of a read.
@@ -186,6 +186,48 @@ std::vector<fs::path> Listar(const fs::path& pasta, Aceitar aceitar) {
 }
 
 }  // namespace
+
+std::string MotivoDoSistema(int codigo) {
+    switch (codigo) {
+        case EACCES:
+        case EPERM:
+            return "permissao negada";
+        case ENOSPC:
+            return "disco cheio";
+        case EDQUOT:
+            return "cota de disco esgotada";
+        case EROFS:
+            return "o disco esta protegido contra gravacao";
+        case ENOENT:
+            return "arquivo ou pasta inexistente";
+        case ENOTDIR:
+            return "parte do caminho nao e uma pasta";
+        case EISDIR:
+            return "o caminho e uma pasta";
+        case ENAMETOOLONG:
+            return "nome longo demais";
+        case EFBIG:
+            return "arquivo grande demais";
+        case EEXIST:
+            return "o arquivo ja existe";
+        case EBUSY:
+        case ETXTBSY:
+            return "o arquivo esta em uso";
+        case ELOOP:
+            return "links simbolicos demais no caminho";
+        case EMFILE:
+        case ENFILE:
+            return "arquivos abertos demais";
+        case EIO:
+            return "erro de leitura ou gravacao no disco";
+        case EINVAL:
+            return "nome ou operacao invalida";
+        case EXDEV:
+            return "o destino fica em outro disco";
+        default:
+            return "erro do sistema " + std::to_string(codigo);
+    }
+}
 
 bool CasarMascara(std::string_view nome, std::string_view mascara) {
     std::string n(nome), m(mascara);

@@ -23,6 +23,11 @@ class EArquivo : public EQuenvar {
     explicit EArquivo(const std::string& mensagem) : EQuenvar("E-FS-002", mensagem) {}
 };
 
+// The system's reason for a failed file operation (an errno value), in
+// Portuguese without accents: it reaches the user's boxes, where the C
+// library's English text ("Permission denied") would not be understood.
+std::string MotivoDoSistema(int codigo);
+
 // Existence, size and last-write time of one directory entry.
 struct TFileInfo {
     bool Exists = false;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "infra/escrita_atomica.hpp"
+#include "infra/fs.hpp"
 #include "infra/pastas.hpp"
 
 namespace quenvar {
@@ -125,8 +126,8 @@ void TMarcaEscritorio::DefinirLogo(const fs::path& arquivo) const {
     std::error_code ec;
     fs::create_directories(pasta_, ec);
     if (ec)
-        throw EQuenvar("marca_gravacao",
-                       "Nao foi possivel criar a pasta " + pasta_.string() + ": " + ec.message());
+        throw EQuenvar("marca_gravacao", "Nao foi possivel criar a pasta " + pasta_.string() + ": " +
+                                             MotivoDoSistema(ec.value()));
     const fs::path destino = pasta_ / ("logo-escritorio" + extensao);
     // At most TamanhoMaximoLogo bytes, so the whole picture is read first.
     std::string bytes(static_cast<size_t>(tamanho), '\0');

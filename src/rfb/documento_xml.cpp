@@ -272,6 +272,42 @@ bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& deta
     return true;
 }
 
+namespace {
+
+// Why the parser refused the text, in Portuguese: the detail reaches the
+// windows' status lines, where the parser's English would not be understood.
+const char* MotivoXml(pugi::xml_parse_status status) {
+    switch (status) {
+        case pugi::status_out_of_memory:
+            return "memoria insuficiente";
+        case pugi::status_unrecognized_tag:
+        case pugi::status_bad_start_element:
+            return "marca de abertura invalida";
+        case pugi::status_bad_pi:
+            return "instrucao de processamento invalida";
+        case pugi::status_bad_comment:
+            return "comentario invalido";
+        case pugi::status_bad_cdata:
+            return "secao CDATA invalida";
+        case pugi::status_bad_doctype:
+            return "declaracao de tipo de documento invalida";
+        case pugi::status_bad_pcdata:
+            return "texto invalido";
+        case pugi::status_bad_attribute:
+            return "atributo invalido";
+        case pugi::status_bad_end_element:
+            return "marca de fechamento invalida";
+        case pugi::status_end_element_mismatch:
+            return "marcas de abertura e fechamento nao combinam";
+        case pugi::status_no_document_element:
+            return "documento sem elemento raiz";
+        default:
+            return "texto XML invalido";
+    }
+}
+
+}  // namespace
+
 bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe) {
     std::string convertido;
     std::string_view utf8;
@@ -281,7 +317,7 @@ bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento,
     const pugi::xml_parse_result r =
         documento.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!r) {
-        detalhe = std::string(r.description()) + " (posicao " + std::to_string(r.offset) + ")";
+        detalhe = std::string(MotivoXml(r.status)) + " (posicao " + std::to_string(r.offset) + ")";
         return false;
     }
     return true;

@@ -18,6 +18,16 @@ EErroApi Ilegivel(const char* mensagem) {
     return EErroApi("resposta_ilegivel", mensagem, 200, "");
 }
 
+// The key travels in every later request's Authorization header: a key with
+// a space, a control character or a non-ASCII byte would make every one of
+// them refused and look like a network that never answers.
+bool ChaveUtilizavel(const std::string& chave) {
+    if (chave.size() > 1024) return false;
+    for (const char c : chave)
+        if (c <= ' ' || c > '~') return false;
+    return true;
+}
+
 }  // namespace
 
 nlohmann::ordered_json TServicoCredenciais::Corpo(const std::string& email, const std::string& senha,
@@ -53,6 +63,8 @@ TCredenciaisApp TServicoCredenciais::Entrar(const std::string& email, const std:
     }
     if (credenciais.ChaveApi.empty())
         throw Ilegivel("O servidor confirmou o acesso mas nao devolveu a chave.");
+    if (!ChaveUtilizavel(credenciais.ChaveApi))
+        throw Ilegivel("O servidor devolveu uma chave de acesso invalida. Nada foi gravado.");
     return credenciais;
 }
 

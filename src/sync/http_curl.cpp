@@ -53,7 +53,9 @@ size_t AoReceberCorpo(char* dados, size_t tamanho, size_t quantidade, void* cont
     // through curl's C frames.
     try {
         if (leitura->Receptor != nullptr) return total == 0 || (*leitura->Receptor)(bytes, total) ? total : 0;
-        leitura->Resposta->Corpo.insert(leitura->Resposta->Corpo.end(), bytes, bytes + total);
+        std::vector<uint8_t>& corpo = leitura->Resposta->Corpo;
+        if (total > THttpClientCurl::CorpoMaximo - corpo.size()) return 0;
+        corpo.insert(corpo.end(), bytes, bytes + total);
         return total;
     } catch (...) {
         return 0;

@@ -14,6 +14,11 @@ namespace quenvar {
 class THttpClientCurl : public IHttpClient {
   public:
     static constexpr int32_t TempoLimitePadrao = 30;
+    // The most of a body Executar keeps in memory: the platform's answers are
+    // small documents, and a server that never stops sending must not take
+    // all the memory nor hold the window forever. A longer body is cut there
+    // and the transfer ends.
+    static constexpr size_t CorpoMaximo = size_t{16} << 20;
 
     // The program always passes "Quenvar-Desktop".
     explicit THttpClientCurl(std::string agenteUsuario);

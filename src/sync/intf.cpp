@@ -92,6 +92,13 @@ std::optional<EErroApi> ErroDaResposta(const TRespostaHttp& resposta) {
                 contexto = ctx->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         }
     }
+    // The platform's text goes into a message box: a longer one is cut, at a
+    // character's start, so that a wrong answer cannot fill the screen.
+    if (mensagem.size() > TamanhoMaximoMensagemApi) {
+        size_t fim = TamanhoMaximoMensagemApi;
+        while (fim > 0 && (static_cast<unsigned char>(mensagem[fim]) & 0xC0) == 0x80) --fim;
+        mensagem = mensagem.substr(0, fim) + "...";
+    }
     if (codigo.empty()) codigo = CodigoDoStatus(resposta.Status);
     if (mensagem.empty()) mensagem = MensagemPadraoErroApi(codigo, resposta.Status);
     return EErroApi(codigo, mensagem, resposta.Status, contexto);

@@ -92,5 +92,7 @@ std::string_view InicioJson(std::string_view texto);
 
 // None for a 2xx answer, else the error the answer means.
 std::optional<EErroApi> ErroDaResposta(const TRespostaHttp& resposta);
+// The most bytes of the platform's own error text that ErroDaResposta keeps.
+constexpr size_t TamanhoMaximoMensagemApi = 500;
 
 }  // namespace quenvar

@@ -333,6 +333,9 @@ void TFormCofre::Configurar() {
             codigo = chaveiro_->Configurar(senha, Agora());
         } catch (const ECripto& e) {
             Dialogos().Avisar(e.what());
+            // Another running copy may have set the vault up meanwhile: the
+            // buttons follow the keychain that is stored now.
+            AtualizarEstado();
             return;
         }
     } else {

@@ -715,6 +715,13 @@ void TFormGestao::AoFecharDeclaracao() {
     }
     const TValor valor = ValorDoFechamento(linha);
     if (!Dialogos().Perguntar(PerguntaFechar(linha, valor))) return;
+    // Another copy of the program may have closed it since this window read
+    // the list: its value and date stand, and this window catches up.
+    if (FechamentoFechado(servico_->Gestao().LerFechamento(linha.Cpf.Digitos, servico_->Exercicio()))) {
+        AtualizarResumo();
+        Dialogos().Informar("Esta declaracao ja esta fechada.");
+        return;
+    }
     servico_->Gestao().GravarFechamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "");
     AtualizarResumo();
     MostrarStatus(linha.Nome + " fechada por " + valor.Formatar() + ".");

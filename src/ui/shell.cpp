@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <cctype>
+#include <cerrno>
 
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
@@ -86,7 +87,16 @@ bool TShellDesktop::Abrir(const std::string& alvo) {
 }
 
 bool TShellDesktop::Imprimir(const std::filesystem::path& arquivo) {
-    return IniciarProcesso("lp", {"--", arquivo.string()});
+    // lp ends as soon as the print system took the job (or refused it: no
+    // default printer, the print service down), so its exit status says
+    // whether the file was accepted.
+    ColherFilhos();
+    pid_t pid = 0;
+    if (!Iniciar("lp", {"--", arquivo.string()}, pid)) return false;
+    int estado = 0;
+    while (::waitpid(pid, &estado, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
 bool TShellDesktop::HaImpressora() {

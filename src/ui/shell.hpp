@@ -21,7 +21,8 @@ class IShell {
     virtual ~IShell() = default;
     // Opens a path or a URL with its associated program; true when started.
     virtual bool Abrir(const std::string& alvo) = 0;
-    // Prints a file on the default printer without showing a window; true when started.
+    // Prints a file on the default printer without showing a window; true
+    // when the print system accepted the job.
     virtual bool Imprimir(const std::filesystem::path& arquivo) = 0;
     // True when at least one printer is installed.
     virtual bool HaImpressora() = 0;
@@ -29,8 +30,8 @@ class IShell {
     virtual std::filesystem::path PastaDoExecutavel() = 0;
 };
 
-// xdg-open, lp and lpstat started with posix_spawnp; finished children are
-// reaped on the next call.
+// xdg-open, lp and lpstat started with posix_spawnp; xdg-open is not waited
+// for (finished children are reaped on the next call), lp and lpstat are.
 class TShellDesktop : public IShell {
   public:
     bool Abrir(const std::string& alvo) override;

@@ -8,7 +8,10 @@
 #include <QTreeWidget>
 
 #include "cofre/backup_declaracao.hpp"
+#include "cofre/chaveiro.hpp"
+#include "cripto/openssl.hpp"
 #include "escritorio.hpp"
+#include "infra/armazem.hpp"
 #include "ui/cofre.hpp"
 
 namespace quenvar {
@@ -71,6 +74,44 @@ TEST_F(JornadaCofre, ConfigurarCopiarERestaurarSemTocarNoProgramaDaReceita) {
     }
     EXPECT_EQ(teste::ConteudoDaArvore(restaurados).size(), originais.size());
     EXPECT_EQ(teste::ConteudoDaArvore(Rfb()), antes);
+}
+
+// Another running copy sets up the vault, and later makes a new recovery
+// code, while this copy's vault window still shows what it read when it
+// opened. Nothing this window does may overwrite that keychain: the other
+// copy's password and its newest code keep opening the backups.
+TEST_F(JornadaCofre, ChaveiroDeOutraCopiaNuncaESobrescrito) {
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
+    ASSERT_NE(ficha, nullptr);
+    auto outraCopia = [] {
+        return TChaveiro(ArmazemAtual(), std::make_shared<TCriptoCng>(), "chaveiro.json");
+    };
+    std::string codigo;
+    bool viu = false;
+    teste::QuandoAbrir<TFormCofre>(ficha, [&](TFormCofre& cofre) {
+        viu = true;
+        codigo = outraCopia().Configurar("senha da outra copia", 45000);
+        Dialogos().RespostasTexto = {std::string(Senha), std::string(Senha)};
+        cofre.BtnConfigurar->click();
+        // Checked without leaving early: the window must still be closed below.
+        const auto avisos = Dialogos().DoTipo(TTipoDialogo::Avisar);
+        EXPECT_EQ(avisos.size(), 1u);
+        for (const auto& aviso : avisos)
+            EXPECT_EQ(aviso.Texto.rfind("Este cofre ja foi configurado.", 0), 0u) << aviso.Texto;
+
+        codigo = outraCopia().NovoCodigoRecuperacao("senha da outra copia");
+        Dialogos().Chamadas.clear();
+        Dialogos().RespostasTexto = {std::string("senha da outra copia"), std::string(Senha),
+                                     std::string(Senha)};
+        cofre.BtnTrocarSenha->click();
+        EXPECT_EQ(Dialogos().DoTipo(TTipoDialogo::Informar).size(), 1u);  // "Senha trocada."
+        cofre.reject();
+    });
+    ficha->BtnCofre->click();
+    ASSERT_TRUE(viu) << "o cofre nao abriu";
+    TBytes pelaSenha = outraCopia().AbrirComSenha(Senha);
+    TBytes peloCodigo = outraCopia().AbrirComCodigo(codigo);
+    EXPECT_EQ(pelaSenha, peloCodigo);
 }
 
 }  // namespace

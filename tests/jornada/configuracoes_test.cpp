@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "escritorio.hpp"
+#include "sync/intf.hpp"
 #include "ui/configuracoes.hpp"
 #include "ui/qt_texto.hpp"
 
@@ -48,6 +49,49 @@ TEST_F(JornadaConfiguracoes, SalvarAPastaMudaOQueARelacaoLe) {
         EXPECT_EQ(relacao.Relacao().Exercicio(), 2024);
         EXPECT_EQ(relacao.Relacao().Linhas().size(), 4u);
     });
+}
+
+// Hostile sign-in answers: a key that no request could carry (a line break
+// in it) and an error text long enough to fill the screen. The user is told
+// in a box of sensible size, and no key is stored to make every later call
+// look like a network that never answers.
+TEST_F(JornadaConfiguracoes, EntrarComRespostaHostilNaoGravaNada) {
+    TConfigApp(ArmazemAtual()).DefinirServidor("https://plataforma.exemplo");
+    const struct {
+        const char* nome;
+        int status;
+        nlohmann::json corpo;
+        std::string aviso;
+    } casos[] = {
+        {"chave com quebra de linha",
+         200,
+         {{"chave_api", "qk_1\r\nX-Outro: 1"}},
+         "O servidor devolveu uma chave de acesso invalida. Nada foi gravado."},
+        {"texto de erro enorme",
+         401,
+         {{"erro", "x"}, {"detail", std::string(100000, 'a')}},
+         std::string(TamanhoMaximoMensagemApi, 'a') + "..."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto plataforma = std::make_shared<teste::THttpFalso>();
+        plataforma->ResponderJson(c.status, c.corpo);
+        Dialogos().Chamadas.clear();
+        bool viu = false;
+        teste::QuandoAbrir<TFormConfiguracoes>(&Principal(), [&](TFormConfiguracoes& janela) {
+            viu = true;
+            janela.NovoHttp = [plataforma] { return plataforma; };
+            Dialogos().RespostasTexto = {std::string("ana@escritorio.exemplo"), std::string("senha")};
+            janela.BtnEntrar->click();
+            janela.reject();
+        });
+        Principal().BtnConfiguracoes->click();
+        ASSERT_TRUE(viu) << "as configuracoes nao abriram";
+        const auto avisos = Dialogos().DoTipo(TTipoDialogo::Avisar);
+        ASSERT_EQ(avisos.size(), 1u);
+        EXPECT_EQ(avisos[0].Texto, c.aviso);
+        EXPECT_EQ(TConfigApp(ArmazemAtual()).ChaveApi(), "");
+    }
 }
 
 }  // namespace

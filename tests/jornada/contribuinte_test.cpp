@@ -98,6 +98,70 @@ TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Avisar).empty());
 }
 
+// A report that cannot be written (a PDF the user made read-only, a reports
+// folder that cannot exist because a file holds its name) is told in
+// Portuguese, naming the file, and nothing of the user's is changed.
+TEST_F(JornadaContribuinte, RelatorioQueNaoPodeSerGravadoDizPorQueEmPortugues) {
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
+    ASSERT_NE(ficha, nullptr);
+    const fs::path pdf = Relatorio("analise-caixa", Declarante());
+    const fs::path documentos = PastaPadraoRelatorios().parent_path().parent_path().parent_path();
+    const struct {
+        const char* nome;
+        std::function<void()> preparar;
+        const char* motivo;
+    } casos[] = {
+        {"PDF somente leitura",
+         [&] {
+             fs::create_directories(pdf.parent_path());
+             std::ofstream(pdf) << "relatorio anterior";
+             fs::permissions(pdf, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "permissao negada"},
+        {"pasta ocupada por um arquivo",
+         [&] {
+             fs::remove_all(documentos / "Quenvar");
+             std::ofstream(documentos / "Quenvar") << "relatorio anterior";
+         },
+         "parte do caminho nao e uma pasta"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.preparar();
+        Dialogos().Chamadas.clear();
+        ficha->BtnRelCaixa->click();
+        const auto avisos = Dialogos().DoTipo(TTipoDialogo::Informar);
+        ASSERT_EQ(avisos.size(), 1u);
+        EXPECT_EQ(avisos[0].Texto.rfind("Não foi possível gravar o relatório.", 0), 0u) << avisos[0].Texto;
+        EXPECT_NE(avisos[0].Texto.find(pdf.string() + ": " + c.motivo), std::string::npos) << avisos[0].Texto;
+        EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Perguntar).empty());
+        const fs::path anterior = fs::is_regular_file(pdf) ? pdf : documentos / "Quenvar";
+        EXPECT_EQ(teste::LerArquivo(anterior), "relatorio anterior");
+        EXPECT_EQ(std::distance(fs::directory_iterator(anterior.parent_path()), fs::directory_iterator()), 1)
+            << "arquivo temporario deixado";
+        ASSERT_TRUE(ficha->isVisible());
+    }
+}
+
+// A desktop whose print system refuses the job (no default printer): the
+// reports are not said to have reached the printer; the folder is offered.
+TEST_F(JornadaContribuinte, ImprimirTudoQueAImpressoraRecusaNaoEDadoComoEnviado) {
+    TFormContribuinte* ficha = AbrirFicha(Declarante());
+    ASSERT_NE(ficha, nullptr);
+    const fs::path lp = Raiz() / "bin" / "lp";
+    std::ofstream(lp, std::ios::trunc)
+        << "#!/bin/sh\necho 'lp: Error - no default destination available.' >&2\n"
+           "exit 1\n";
+    Dialogos().Chamadas.clear();
+    Dialogos().RespostasPerguntar = {false};
+    ficha->BtnImprimirTudo->click();
+    EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Informar).empty());
+    const auto perguntas = Dialogos().DoTipo(TTipoDialogo::Perguntar);
+    ASSERT_EQ(perguntas.size(), 1u);
+    EXPECT_EQ(perguntas[0].Texto.rfind("Os 3 relatorios foram gerados, mas", 0), 0u) << perguntas[0].Texto;
+    EXPECT_GT(fs::file_size(Relatorio("preparacao", Declarante())), 1000u);
+}
+
 TEST_F(JornadaContribuinte, MenuDeRelatoriosDaRelacao) {
     const TDeclaranteGerado& d = Declarante(1);
     NaRelacao([&](TFormRelacao& relacao) {

@@ -19,19 +19,19 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "cripto/intf.hpp"
-#include "ui/dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/ambiente_dados.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 #include "infra/pastas.hpp"
-#include "ui/shell_falso.hpp"
 #include "sync/jws.hpp"
 #include "ui/atualizacao.hpp"
+#include "ui/dialogos_falsos.hpp"
 #include "ui/gestao.hpp"
 #include "ui/janelas.hpp"
 #include "ui/principal.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/shell_falso.hpp"
 
 namespace quenvar {
 namespace {
@@ -108,7 +108,7 @@ TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaMostraOErroEmCadaBotao) {
         botao->click();
         QCoreApplication::processEvents();
         ASSERT_EQ(Textos(TTipoDialogo::Erro).size(), 1u);
-        EXPECT_NE(Textos(TTipoDialogo::Erro)[0].find("locked"), std::string::npos)
+        EXPECT_NE(Textos(TTipoDialogo::Erro)[0].find("em uso por outro programa"), std::string::npos)
             << Textos(TTipoDialogo::Erro)[0];
         EXPECT_EQ(dialogos->Chamadas[0].Legenda, "Quenvar");
         ContinuaRodando();

@@ -11,6 +11,9 @@
 
 #include "escritorio.hpp"
 #include "gestao/painel.hpp"
+#include "infra/db.hpp"
+#include "infra/gestao.hpp"
+#include "infra/pastas.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/gestao.hpp"
 #include "ui/qt_texto.hpp"
@@ -82,6 +85,44 @@ TEST_F(JornadaGestao, CarteiraRelatoriosERelerABaseDepoisDeTrocarAPasta) {
     gestao->BtnReler->click();
     EXPECT_EQ(DeQt(gestao->LblExercicio->text()), TextoCabecalhoGestao(2024, 3));
     EXPECT_EQ(gestao->Linhas.size(), 3u);
+}
+
+// An index file cut short (a copy that stopped midway): the office window
+// still opens and says, in Portuguese, what it could not read and where.
+TEST_F(JornadaGestao, IndiceDanificadoEDitoNaLinhaDeEstado) {
+    for (const TInstalacaoGerada& instalacao : Gerado().Instalacoes)
+        if (instalacao.Exercicio == Exercicio)
+            std::ofstream(instalacao.ArquivoIndice, std::ios::trunc) << "<classe";
+    TFormGestao* gestao = Abrir();
+    ASSERT_NE(gestao, nullptr);
+    EXPECT_EQ(DeQt(gestao->LblStatus->text()),
+              "Nao foi possivel interpretar o iddeclaracoes.xml. marca de abertura invalida (posicao 6)");
+    EXPECT_TRUE(Dialogos().Chamadas.empty());
+}
+
+// Another copy of the program closes a declaration while this window still
+// shows it open: closing it here keeps the other copy's value and date.
+TEST_F(JornadaGestao, FecharODeclaracaoQueOutraCopiaJaFechouMantemOFechamentoDela) {
+    TFormGestao* gestao = Abrir();
+    ASSERT_NE(gestao, nullptr);
+    ASSERT_FALSE(gestao->Linhas.empty());
+    const std::string cpf = gestao->Linhas[0].Cpf.Digitos;
+    ASSERT_FALSE(FechamentoFechado(gestao->Linhas[0].Fechamento));
+
+    TBancoQuenvar outraCopia(PastaDados() / "quenvar.db");
+    TRepositorioGestao(outraCopia).GravarFechamento(cpf, Exercicio, TValor::DeCentavos(98765), 45000, "");
+
+    gestao->GradeCobranca->setCurrentItem(gestao->GradeCobranca->topLevelItem(0));
+    Dialogos().RespostasPerguntar = {true};
+    gestao->BtnFecharDeclaracao->click();
+    const auto avisos = Dialogos().DoTipo(TTipoDialogo::Informar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Texto, "Esta declaracao ja esta fechada.");
+    const TFechamento gravado = TRepositorioGestao(Banco()).LerFechamento(cpf, Exercicio);
+    EXPECT_EQ(gravado.Valor.Valor, TValor::DeCentavos(98765).Valor);
+    EXPECT_EQ(gravado.FechadoEm.Valor, 45000);
+    // The window now shows the other copy's closing.
+    EXPECT_TRUE(FechamentoFechado(gestao->Linhas[0].Fechamento));
 }
 
 }  // namespace

@@ -90,13 +90,26 @@ TEST(CarregarDocumentoXml, NaoResolveDtdNemEntidadesExternas) {
     EXPECT_EQ(AtributoXml(raiz, "ausente"), "");
 }
 
-TEST(CarregarDocumentoXml, DetalhaOErroDoLeitor) {
-    for (const std::string texto : {"", "   ", "<classe>", "nao e xml"}) {
-        SCOPED_TRACE(texto);
+TEST(CarregarDocumentoXml, DetalhaOErroDoLeitorEmPortugues) {
+    struct Caso {
+        const char* texto;
+        const char* detalhe;
+    };
+    const Caso casos[] = {
+        {"", "documento sem elemento raiz (posicao 0)"},
+        {"   ", "documento sem elemento raiz (posicao 3)"},
+        {"<classe>", "marcas de abertura e fechamento nao combinam (posicao 7)"},
+        {"<classe", "marca de abertura invalida (posicao 6)"},
+        {"<a></b>", "marcas de abertura e fechamento nao combinam (posicao 5)"},
+        {"<a x=1/>", "atributo invalido (posicao 5)"},
+        {"nao e xml", "documento sem elemento raiz (posicao 9)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
         pugi::xml_document documento;
         std::string detalhe;
-        EXPECT_FALSE(CarregarDocumentoXml(texto, documento, detalhe));
-        EXPECT_NE(detalhe.find("posicao"), std::string::npos) << detalhe;
+        EXPECT_FALSE(CarregarDocumentoXml(c.texto, documento, detalhe));
+        EXPECT_EQ(detalhe, c.detalhe);
     }
 }
 

@@ -98,6 +98,13 @@ TEST(TClienteApi, TraduzCadaRespostaDeErroDaPlataforma) {
         std::string corpo;
         const char *codigo, *mensagem, *contexto;
     };
+    // Texts longer than the cap, the second with two-byte characters across it.
+    const std::string longo = std::string(TamanhoMaximoMensagemApi, 'a') + "...";
+    std::string acentos;
+    for (size_t i = 0; i < TamanhoMaximoMensagemApi / 2; ++i) acentos += "ç";
+    // Cut before the two-byte character that the cap would split.
+    const std::string acentosCortado = "a" + acentos.substr(0, TamanhoMaximoMensagemApi - 2) + "...";
+    acentos += "...";
     const Caso casos[] = {
         {401, "", "chave_invalida",
          "A chave de acesso do escritorio nao foi aceita. Confira a chave em Configuracoes.", ""},
@@ -122,6 +129,9 @@ TEST(TClienteApi, TraduzCadaRespostaDeErroDaPlataforma) {
         {400, " \xEF\xBB\xBF{\"erro\":\"com_bom\"}", "com_bom", "O servidor respondeu 400.", ""},
         {400, "{\"erro\":\"quebrado\"", "resposta_ilegivel", "O servidor respondeu 400.", ""},
         {302, "", "resposta_ilegivel", "O servidor respondeu 302.", ""},
+        {400, "{\"erro\":\"x\",\"detail\":\"" + std::string(TamanhoMaximoMensagemApi + 1, 'a') + "\"}", "x",
+         longo.c_str(), ""},
+        {400, "{\"erro\":\"x\",\"detail\":\"a" + acentos + "\"}", "x", acentosCortado.c_str(), ""},
     };
     TServidorFalso servidor;
     auto http = teste::ClienteDeTeste();

@@ -153,6 +153,24 @@ TEST(THttpClientCurl, DevolveStatusCorpoECabecalhosDeQualquerResposta) {
     EXPECT_EQ(r200.Sha256, "");
 }
 
+// A server that sends more than any answer of the platform holds: the body
+// kept is cut at the cap, the transfer ends and the caller sees an answer it
+// cannot read instead of the program's memory filling up.
+TEST(THttpClientCurl, CorpoMaiorQueOLimiteECortadoEATransferenciaTermina) {
+    TServidorFalso servidor;
+    TRespostaFalsa enorme =
+        TRespostaFalsa::Json(200, "[" + std::string(THttpClientCurl::CorpoMaximo, ' ') + "]");
+    enorme.Pedacos = 64;
+    servidor.Rota("GET", "/enorme", enorme);
+    THttpClientCurl cliente = ClienteConfiavel();
+
+    const TRespostaHttp r = cliente.Executar("GET", servidor.Url("/enorme"), {}, {});
+    EXPECT_EQ(r.Status, 200);
+    ASSERT_FALSE(r.Corpo.empty());
+    EXPECT_LE(r.Corpo.size(), THttpClientCurl::CorpoMaximo);
+    EXPECT_NE(r.Corpo.back(), ']');
+}
+
 TEST(THttpClientCurl, ReceberEntregaOCorpoEmPedacosEParaQuandoORecebedorRecusa) {
     TServidorFalso servidor;
     std::string binario;
