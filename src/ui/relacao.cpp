@@ -280,6 +280,10 @@ bool TFormRelacao::PassaNoFiltro(const TLinhaContribuinte& linha) {
 }
 
 void TFormRelacao::AplicarFiltro() {
+    // A refresh (a group made or toggled, a filter changed) keeps the row the
+    // user had chosen while it still passes, so the next action applies to it.
+    const TLinhaContribuinte* escolhida = LinhaSelecionada();
+    const std::string cpfEscolhido = escolhida ? escolhida->Cpf.Digitos : std::string();
     for (TGradeRelacao* g : Grades) g->Limpar();
     for (const TLinhaContribuinte& linha : relacao_->Linhas())
         if (PassaNoFiltro(linha))
@@ -292,6 +296,13 @@ void TFormRelacao::AplicarFiltro() {
         const TSituacaoDeclaracao situacao = SituacaoDaAba(aba);
         Abas->setTabText(aba, ParaQt(TituloDaAba(situacao, ContarNaSituacao(situacao))));
     }
+    if (cpfEscolhido.empty()) return;
+    TGradeRelacao* grade = GradeAtual();
+    for (int no = 0; no < grade->NumeroDeNos(); ++no)
+        if (grade->ObjetoDoNo(no)->Cpf.Digitos == cpfEscolhido) {
+            grade->setCurrentIndex(grade->model()->index(no, 0));
+            break;
+        }
 }
 
 void TFormRelacao::AtualizarTextoVazio(TSituacaoDeclaracao situacao) {

@@ -515,6 +515,9 @@ TEST_F(FormRelacao, CriarGrupoEAlternarMembros) {
     EXPECT_EQ(DeQt(form->CbGrupo->itemText(2)), "Gama (0)");
     EXPECT_EQ(form->CbGrupo->currentIndex(), 0);
     EXPECT_EQ(form->Grades[2]->TextoDaCelula(0, 4), "Beta");
+    // The row stays chosen, so a second group made at once gets it too.
+    ASSERT_NE(form->LinhaSelecionada(), nullptr);
+    EXPECT_EQ(form->LinhaSelecionada()->Cpf.Digitos, cpf);
 
     // With "Gama" chosen, a group whose name sorts first keeps the combo at
     // its position, which now shows "Beta", and the tabs follow at once.
