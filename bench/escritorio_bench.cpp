@@ -91,6 +91,9 @@ double PicoMb() {
 // agreed fees, settlements and payments for most of its clients.
 struct TEscritorio {
     fs::path Raiz;
+    // The declaration program's folder, passed to every reader as the windows
+    // pass the settings' folder.
+    std::string PastaRfb() const { return (Raiz / "rfb").string(); }
     TResultadoGerador Gerado;
     std::vector<fs::path> ArquivosXml;  // of the newest exercise, in index order of the generator
     fs::path ArquivoIndice;
@@ -141,7 +144,7 @@ TEscritorio& Escritorio(int declarantes) {
         if (d.Exercicio == kExercicio && !d.ArquivoXml.empty()) e->ArquivosXml.push_back(d.ArquivoXml);
 
     e->Armazem = std::make_shared<TArmazemAppData>(e->Raiz / "armazem");
-    TConfigApp(e->Armazem).DefinirRaizPGD((e->Raiz / "rfb").string());
+    TConfigApp(e->Armazem).DefinirRaizPGD(e->PastaRfb());
 
     e->Banco = std::make_unique<TBancoQuenvar>((e->Raiz / "quenvar.db").string());
     TRepositorioGestao gestao(*e->Banco);
@@ -298,14 +301,18 @@ void BM_CarregarExercicio(benchmark::State& state) {
     Usar(e);
     std::vector<TItemIndice> indice;
     {
-        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
+        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
         TErroDominio erro;
         leitor.LerIndice(kExercicio, indice, erro);
+    }
+    if (indice.empty()) {
+        state.SkipWithError("o indice do exercicio nao foi encontrado");
+        return;
     }
     ZerarPico();
     const TCronometro laco;
     for (auto _ : state) {
-        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>());
+        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
         const TLeitorRfb::TCarga carga(leitor);
         int lidas = 0;
         for (const auto& item : indice) lidas += leitor.LerDeclaracao(kExercicio, item.Cpf).Ok() ? 1 : 0;
@@ -359,7 +366,7 @@ void BM_Carteira(benchmark::State& state) {
     ZerarPico();
     const TCronometro laco;
     for (auto _ : state) {
-        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem);
+        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem, e.PastaRfb());
         servico.Relogio = [] { return 46000.5; };
         TCarteira carteira;
         TErroDominio erro;
@@ -381,7 +388,7 @@ void BM_RelacaoDeclarantes(benchmark::State& state) {
     ZerarPico();
     const TCronometro laco;
     for (auto _ : state) {
-        TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem);
+        TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
         relacao.Relogio = [] { return 46000.5; };
         relacao.Carregar();
         linhas = relacao.Linhas().size();
@@ -417,7 +424,7 @@ void BM_Contribuinte(benchmark::State& state) {
     ZerarPico();
     const TCronometro laco;
     for (auto _ : state) {
-        TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem);
+        TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
         carregador.Relogio = [] { return 46000.5; };
         const TSerieContribuinte serie = carregador.Carregar(TCpf::DeTexto(cpf), kExercicio);
         benchmark::DoNotOptimize(&serie);

@@ -26,6 +26,7 @@
 #include "infra/db.hpp"
 #include "infra/fs.hpp"
 #include "ui/gestao.hpp"
+#include "ui/pasta_pgd.hpp"
 
 using namespace quenvar;
 namespace fs = std::filesystem;
@@ -77,7 +78,8 @@ double ServicoMs() {
     double melhor = 0;
     for (int i = 0; i < 3; ++i) {
         const auto inicio = std::chrono::steady_clock::now();
-        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual());
+        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual(),
+                               PastaPgdDasConfiguracoes());
         servico.Relogio = Momento;
         TCarteira linhas;
         TErroDominio erro;
