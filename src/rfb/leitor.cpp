@@ -136,14 +136,20 @@ void TLeitorRfb::EncerrarCarga() {
 
 void TLeitorRfb::DefinirRaiz(std::string_view raiz) {
     raizExtra_ = Aparar(raiz);
-    Recarregar();
+    // The search with the new root happens at the next use: a reload that
+    // follows would otherwise search every place twice.
+    Esquecer();
 }
 
-void TLeitorRfb::Recarregar() {
+void TLeitorRfb::Esquecer() {
     indices_.clear();
     pastas_.clear();
     instalacoes_.clear();
     localizado_ = false;
+}
+
+void TLeitorRfb::Recarregar() {
+    Esquecer();
     GarantirLocalizado();
 }
 

@@ -79,6 +79,8 @@ class TLeitorRfb {
     void DefinirRaiz(std::string_view raiz);
     // Forgets the installations found; the next call searches again.
     void Recarregar();
+    // Forgets the search and the indexes without searching again.
+    void Esquecer();
     // The installed exercises, newest first.
     std::vector<int> Exercicios();
 
