@@ -211,19 +211,38 @@ bool TChaveiro::RecuperacaoIntacta() {
            Recuperacao.Iteracoes <= IteracoesMaximas;
 }
 
-void TChaveiro::Reler() {
+void TChaveiro::Esquecer() {
     Carregado = false;
     presente_ = false;
     falhaCarga_.reset();
     Senha = {};
     Recuperacao = {};
     criadoEm_.clear();
+}
+
+void TChaveiro::Reler() {
+    Esquecer();
     Carregar();
+}
+
+void TChaveiro::AlterarNoArmazem(const std::function<void()>& alterar) {
+    try {
+        Armazem->Alterar(alterar);
+    } catch (const ECripto&) {
+        // The keychain's own refusal: nothing was changed, nor is forgotten.
+        throw;
+    } catch (...) {
+        // The store rolled the change back: the fields may hold what is now
+        // stored nowhere, and a master key kept nowhere must never be handed
+        // out, so the next use reads the store again.
+        Esquecer();
+        throw;
+    }
 }
 
 std::string TChaveiro::Configurar(const std::string& senha, double quando) {
     std::string codigo;
-    Armazem->Alterar([&] { codigo = ConfigurarNoArmazem(senha, quando); });
+    AlterarNoArmazem([&] { codigo = ConfigurarNoArmazem(senha, quando); });
     return codigo;
 }
 
@@ -283,7 +302,7 @@ TBytes TChaveiro::AbrirComCodigo(const std::string& codigo) {
 
 void TChaveiro::TrocarSenha(const std::string& atual, const std::string& nova) {
     if (Aparar(nova).empty()) throw ECripto("E-CRIPTO-002", MensagemSenhaVazia);
-    Armazem->Alterar([&] {
+    AlterarNoArmazem([&] {
         Reler();
         TBytes m = AbrirComSenha(atual);
         TApagarAoSair apagar(m);
@@ -295,7 +314,7 @@ void TChaveiro::TrocarSenha(const std::string& atual, const std::string& nova) {
 
 std::string TChaveiro::NovoCodigoRecuperacao(const std::string& senha) {
     std::string codigo;
-    Armazem->Alterar([&] {
+    AlterarNoArmazem([&] {
         Reler();
         TBytes m = AbrirComSenha(senha);
         TApagarAoSair apagarM(m);

@@ -7,6 +7,7 @@
 // backup made with it, stays the same.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ class TChaveiro {
     // Forgets what was loaded and reads the stored document again: a change
     // starts from what another running copy may have stored meanwhile.
     void Reler();
+    void Esquecer();
+    // Runs a change of the stored keychain as one unit of the store; when it
+    // fails, the fields are forgotten so that the next use reads the store.
+    void AlterarNoArmazem(const std::function<void()>& alterar);
     std::string ConfigurarNoArmazem(const std::string& senha, double quando);
     void Salvar(const TEnvelope& senha, const TEnvelope& recuperacao, const std::string& criadoEm);
     TEnvelope Envelopar(const TBytes& chaveMestra, const std::string& segredo);

@@ -438,3 +438,41 @@ TEST(CodigoCanonico, FormaAgrupadaOuTextoAparado) {
         EXPECT_EQ(CodigoCanonico(c.texto), c.canonico);
     }
 }
+
+namespace quenvar {
+namespace {
+
+// A store whose unit of change is rolled back after the change ran, as a
+// COMMIT that fails (busy past its wait, a full disk) leaves it.
+class TArmazemQueDesfaz : public teste::TArmazemEmMemoria {
+  public:
+    bool Desfazer = false;
+    void Alterar(const std::function<void()>& acao) override {
+        const auto antes = textos;
+        acao();
+        if (!Desfazer) return;
+        textos = antes;
+        throw EArmazem("armazem_gravacao", "o banco esta ocupado");
+    }
+};
+
+// A rolled-back set-up or password change leaves no master key or envelope
+// in the object that the store does not hold.
+TEST(ChaveiroDesfeito, AlteracaoDesfeitaNaoFicaNaMemoria) {
+    const auto armazem = std::make_shared<TArmazemQueDesfaz>();
+    TChaveiro chaveiro(armazem, std::make_shared<TCriptoRapida>(), Chave);
+    armazem->Desfazer = true;
+    EXPECT_THROW(chaveiro.Configurar("senha", Momento()), EArmazem);
+    EXPECT_FALSE(chaveiro.Configurado());
+    EXPECT_ANY_THROW(chaveiro.AbrirComSenha("senha"));
+
+    armazem->Desfazer = false;
+    chaveiro.Configurar("senha", Momento());
+    armazem->Desfazer = true;
+    EXPECT_THROW(chaveiro.TrocarSenha("senha", "nova"), EArmazem);
+    EXPECT_ANY_THROW(chaveiro.AbrirComSenha("nova"));
+    EXPECT_FALSE(chaveiro.AbrirComSenha("senha").empty());
+}
+
+}  // namespace
+}  // namespace quenvar
