@@ -537,12 +537,10 @@ void TFormCofre::Restaurar() {
         // Asked once, before anything is written: a newer file of the same
         // name would otherwise be lost.
         const auto permitir = [&](int existentes) {
-            QApplication::restoreOverrideCursor();
-            const bool sim =
-                Dialogos().Perguntar(Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) +
-                                     "\r\n" + pasta + "\r\n\r\nSubstitui-los pelos arquivos do backup?");
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return sim;
+            const TCursorLivre livre;
+            return Dialogos().Perguntar(
+                Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) + "\r\n" + pasta +
+                "\r\n\r\nSubstitui-los pelos arquivos do backup?");
         };
         gravados = RestaurarBackup(Cripto, chave, bytes, pasta, permitir);
     } catch (const ECripto& e) {

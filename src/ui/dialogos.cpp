@@ -105,4 +105,12 @@ TCursorOcupado::~TCursorOcupado() {
     QApplication::restoreOverrideCursor();
 }
 
+TCursorLivre::TCursorLivre() {
+    QApplication::restoreOverrideCursor();
+}
+
+TCursorLivre::~TCursorLivre() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
 }  // namespace quenvar

@@ -84,4 +84,14 @@ class TCursorOcupado {
     TCursorOcupado& operator=(const TCursorOcupado&) = delete;
 };
 
+// The arrow back for a question asked in the middle of long work; the
+// hourglass returns when it goes, also when the question raises.
+class TCursorLivre {
+  public:
+    TCursorLivre();
+    ~TCursorLivre();
+    TCursorLivre(const TCursorLivre&) = delete;
+    TCursorLivre& operator=(const TCursorLivre&) = delete;
+};
+
 }  // namespace quenvar
