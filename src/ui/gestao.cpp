@@ -38,9 +38,6 @@ namespace {
 struct TColuna {
     const char* titulo;
     int largura;
-    // The widest text the column must show whole; it widens the column when
-    // the designed width cannot hold it in the window's font.
-    const char* amostra = nullptr;
 };
 
 QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
@@ -74,14 +71,7 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     QStringList titulos;
     for (const TColuna& c : colunas) titulos << ParaQt(c.titulo);
     g->setHeaderLabels(titulos);
-    const QFontMetrics metricas(Fonte(10));
-    for (size_t i = 0; i < colunas.size(); ++i) {
-        int largura = colunas[i].largura;
-        // The cell's own margins add about a dozen pixels to the text.
-        if (colunas[i].amostra)
-            largura = std::max(largura, metricas.horizontalAdvance(ParaQt(colunas[i].amostra)) + 16);
-        g->setColumnWidth(static_cast<int>(i), largura);
-    }
+    for (size_t i = 0; i < colunas.size(); ++i) g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
     g->header()->setStretchLastSection(false);
     // The header strip right of the last column takes the colour its sections
     // are painted with; left alone it shows the panel behind it.
@@ -421,7 +411,7 @@ void TFormGestao::CriarSecaoContribuintes() {
                                      {"Declaracao", 130},
                                      {"Resultado", 150},
                                      {"Saldo de caixa", 130},
-                                     {"Pendencias", 140, "99 impeditiva(s), 99 atencao"},
+                                     {"Pendencias", 140},
                                      {"Honorario", 110},
                                      {"Cobranca", 140}});
     auto* l = new QVBoxLayout(Paineis[1]);
