@@ -19,7 +19,6 @@
 #include "atualizacao/aplicar_atualizacao.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
-#include "infra/fs.hpp"
 #include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
@@ -39,8 +38,7 @@ constexpr int32_t EsperaDaCopia = 60;
 // are there.
 int VerificarInstalacao() {
     const std::string pasta = QCoreApplication::applicationDirPath().toStdString();
-    quenvar::TFileSystemWindows fs;
-    const std::string ajuda = quenvar::LocalizarAjuda(fs, pasta);
+    const std::string ajuda = quenvar::CaminhoDaAjuda();
     std::printf("ajuda: %s\n", ajuda.empty() ? "(nao encontrada)" : ajuda.c_str());
 
     // As a desktop looks: the installation's icons first, then the system's,

@@ -226,13 +226,12 @@ bool AbrirOuAvisar(const std::string& alvo) {
     return false;
 }
 
-namespace {
-
-// The help page's path, or empty when it is not installed.
 std::string CaminhoDaAjuda() {
     TFileSystemWindows fs;
     return LocalizarAjuda(fs, Shell().PastaDoExecutavel().string());
 }
+
+namespace {
 
 bool AbrirAjudaEm(const std::string& caminho, const std::string& ancora) {
     if (caminho.empty()) return false;

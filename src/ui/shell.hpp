@@ -58,6 +58,9 @@ bool HaImpressora();
 // folder, else in "../share/quenvar/" where an installed Linux program keeps
 // it (the path keeps its "../" step); empty when none exists.
 std::string LocalizarAjuda(const IFileSystem& fs, const std::string& pasta);
+// The help page as F1 finds it from the program's folder; empty when it is not
+// installed.
+std::string CaminhoDaAjuda();
 // Percent-encoding of the UTF-8 bytes: letters, digits and - . _ ~ / : stay,
 // every other byte becomes %XX with upper-case hexadecimal digits.
 std::string CodificarUrl(std::string_view texto);
