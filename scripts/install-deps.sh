@@ -45,11 +45,39 @@ for p in "${pacotes[@]}"; do
   fi
 done
 
+export DEBIAN_FRONTEND=noninteractive
 if [ ${#faltando[@]} -eq 0 ]; then
   echo "install-deps: every package is already installed"
-  exit 0
+else
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${faltando[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${faltando[@]}"
+# The i386 programs run natively where the kernel runs 32-bit code. Some
+# virtual machines' kernels refuse it (execve gives "Exec format error"); there
+# QEMU's user-mode emulator is registered for i386 programs, so the i386 build
+# and its tests still run. The registration lasts until the machine restarts.
+if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/i386-roda.sh")" = nao ]; then
+  binfmt=/proc/sys/fs/binfmt_misc
+  if ! dpkg-query -W -f='${Status}' qemu-user-static 2>/dev/null | grep -q 'install ok installed'; then
+    "${sudo_cmd[@]}" apt-get update
+    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends qemu-user-static
+  fi
+  if [ ! -e "$binfmt/register" ]; then
+    "${sudo_cmd[@]}" mount -t binfmt_misc binfmt_misc "$binfmt" || true
+  fi
+  if [ -e "$binfmt/register" ] && [ ! -e "$binfmt/qemu-i386" ]; then
+    # An ELF header of class 32, little-endian, for the i386 machine, of an
+    # executable or a shared object (PIE); F opens the emulator now, so it
+    # serves in any mount namespace.
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
+      "${sudo_cmd[@]}" tee "$binfmt/register" > /dev/null || true
+  elif [ -e "$binfmt/qemu-i386" ]; then
+    echo 1 | "${sudo_cmd[@]}" tee "$binfmt/qemu-i386" > /dev/null || true
+  fi
+  if [ "$(bash "$(dirname "${BASH_SOURCE[0]}")/i386-roda.sh")" = emulado ]; then
+    echo "install-deps: this kernel does not run 32-bit programs; i386 programs run under qemu-i386-static"
+  else
+    echo "install-deps: this machine cannot run i386 programs, natively or emulated" >&2
+  fi
+fi

@@ -4,7 +4,9 @@
 #      the installation check and the shared data folder included;
 #   2. the 32-bit x86 build (cmake/i686-linux-gnu.cmake) with every test, the
 #      windows' tests offscreen included, and the shared data folder written
-#      by the x86-64 build of step 1; no benchmarks;
+#      by the x86-64 build of step 1; no benchmarks; where the kernel runs
+#      no 32-bit code, under QEMU's user mode (scripts/install-deps.sh sets it
+#      up), less the few tests that need what the emulator lacks;
 #   3. every fuzz target for a few seconds on its seed corpus (clang);
 #   4. the core and its tests under AddressSanitizer and
 #      UndefinedBehaviorSanitizer (any report fails the run).
@@ -35,14 +37,26 @@ etapa "x86-64: compilacao"
 ctest --test-dir "$build" --output-on-failure --parallel "$nucleos" --timeout 600
 etapa "x86-64: testes"
 
-if [ "${QUENVAR_SEM_I386:-}" != "1" ]; then
+i386_roda="$(bash scripts/i386-roda.sh)"
+if [ "${QUENVAR_SEM_I386:-}" != "1" ] && [ "$i386_roda" = nao ]; then
+  # Building runs i386 programs too (the icon drawer, the tests' listing).
+  echo "test.sh: this machine runs no i386 program, natively or emulated: the i386 step is skipped" >&2
+elif [ "${QUENVAR_SEM_I386:-}" != "1" ]; then
   i386="${build}-i386"
   cmake -S . -B "$i386" -G Ninja --toolchain cmake/i686-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUENVAR_WERROR=ON -DQUENVAR_GRAVADOR_DADOS="$(cd "$build" && pwd)/tests/testes_dados_compartilhados"
   cmake --build "$i386" --parallel "$nucleos"
   etapa "i386: compilacao"
-  ctest --test-dir "$i386" --output-on-failure --parallel "$nucleos" --timeout 600
-  etapa "i386: testes"
+  fora=()
+  if [ "$i386_roda" = emulado ]; then
+    # QEMU's user mode has no child subreaper (prctl), and it reports a
+    # program that could not be started as one that exited with 127 instead
+    # of failing the spawn; the tests that watch those run in the native builds.
+    fora=(-E '^(TModoAtualizacaoE2e|TEventosE2e)\.|^TModoAtualizacao\.ResultadosDoModo$|^ShellArquivos\.SemXdgOpenNoPathOAbrirFalhaEAvisa$')
+    echo "test.sh: i386 under qemu-i386-static; left to the native builds: ${fora[1]}"
+  fi
+  ctest --test-dir "$i386" --output-on-failure --parallel "$nucleos" --timeout 600 "${fora[@]}"
+  etapa "i386: testes ($i386_roda)"
 fi
 
 if [ "${QUENVAR_SEM_FUZZ:-}" != "1" ]; then
