@@ -35,7 +35,13 @@ constexpr int kIntervaloTimerMs = 30 * 60 * 1000;
 
 // ---- Client area and background --------------------------------------------
 
-TAreaMdi::TAreaMdi(QWidget* dono) : QMdiArea(dono) {}
+// Scroll bars when a child reaches past the area, as a Windows client area
+// has them: without them Qt makes the child's minimum the area's, and tiling
+// or cascading a wide window grows the main window past the screen.
+TAreaMdi::TAreaMdi(QWidget* dono) : QMdiArea(dono) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
 void TAreaMdi::DefinirFundo(const QImage& fundo) {
     fundo_ = fundo;

@@ -231,6 +231,30 @@ TEST_F(FormPrincipal, RelacaoFechadaMostraSeuStatusEContagem) {
     EXPECT_EQ(Contagem(), "3 contribuintes");
 }
 
+// Children wider than the client area are tiled or cascaded inside it: the
+// main window keeps its size instead of growing past the screen to fit a
+// child's minimum width, and the area scrolls to the rest.
+TEST_F(FormPrincipal, LadoALadoECascataNaoAlarganAJanela) {
+    form->show();
+    QApplication::processEvents();
+    const QSize antes = form->size();
+    for (const int largura : {1100, 700}) {
+        auto* filha = new QWidget;
+        filha->setMinimumSize(largura, 500);
+        form->Area->addSubWindow(filha)->show();
+    }
+    QApplication::processEvents();
+    for (const bool ladoALado : {true, false}) {
+        if (ladoALado)
+            form->AoClicarLadoALado();
+        else
+            form->AoClicarCascata();
+        QApplication::processEvents();
+        EXPECT_EQ(form->size(), antes) << ladoALado;
+        EXPECT_LE(form->Area->width(), antes.width()) << ladoALado;
+    }
+}
+
 TEST_F(FormPrincipal, FundoCobreAAreaInteira) {
     form->resize(900, 700);
     form->show();
