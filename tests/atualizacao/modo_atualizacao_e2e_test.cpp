@@ -42,13 +42,12 @@ struct TSaida {
 // in which every normal start of the driver leaves one line.
 class TModoAtualizacaoE2e : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        // The copy that the update mode starts again outlives the driver;
-        // as its new parent this process can wait for it.
-        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    }
-
     void SetUp() override {
+        // The copy that the update mode starts again outlives the driver;
+        // as its new parent this process can wait for it. Asked in each test,
+        // not once for the suite: a suite whose set-up fails is reported as
+        // skipped, which would hide every test here.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << "prctl(PR_SET_CHILD_SUBREAPER) refused";
         for (const char* nome : {"LOCALAPPDATA", "XDG_RUNTIME_DIR", "QUENVAR_REGISTRO_INICIOS"}) {
             const char* v = getenv(nome);
             antigos_.emplace_back(nome, v ? std::optional<std::string>(v) : std::nullopt);
