@@ -210,8 +210,8 @@ TEST(TPastaAtualizacaoDisco, GravaSoParaOUsuarioEManterSomente) {
 class TDownload : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        release_ = t::NovaChaveRsa().release();
-        outra_ = t::NovaChaveRsa().release();
+        release_ = t::ChaveRsaFixa(0).release();
+        outra_ = t::ChaveRsaFixa(1).release();
     }
     static void TearDownTestSuite() {
         EVP_PKEY_free(release_);

@@ -1,10 +1,11 @@
 #pragma once
-// Test keys and signatures made at test time: RSA keys, PKCS#1 v1.5 SHA-256
-// signatures, base64url texts, a small certificate authority with its leaf
-// certificates, and a minimal PE file signed with osslsigncode. Nothing here
-// is committed as a binary; every file goes into a temporary folder.
+// Test keys and signatures: fixed RSA keys, and made at test time PKCS#1 v1.5
+// SHA-256 signatures, base64url texts, a small certificate authority with its
+// leaf certificates, and a minimal PE file signed with osslsigncode. Nothing
+// here is committed as a binary; every file goes into a temporary folder.
 
 #include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -24,9 +25,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "atualizacao/chaves_rsa_pem.hpp"
 
 extern char** environ;
 
@@ -64,9 +67,16 @@ inline std::string Base64Url(const std::string& texto) {
     return Base64Url(TBytesTeste(texto.begin(), texto.end()));
 }
 
-inline PChave NovaChaveRsa(int bits = 2048) {
-    PChave chave(EVP_RSA_gen(static_cast<unsigned>(bits)));
-    if (!chave) throw std::runtime_error("EVP_RSA_gen");
+// One of the five fixed test keys (0 to 4), each distinct from the others.
+// Fixed rather than generated: making an RSA-2048 key takes seconds where the
+// 32-bit build runs under an emulator, and each test runs in its own process.
+inline PChave ChaveRsaFixa(size_t indice) {
+    const std::string_view pem = ChavesRsaPem.at(indice);
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) throw std::runtime_error("BIO_new_mem_buf");
+    PChave chave(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr));
+    BIO_free(bio);
+    if (!chave) throw std::runtime_error("PEM_read_bio_PrivateKey");
     return chave;
 }
 
@@ -262,9 +272,9 @@ class TAutoridadeTeste {
   public:
     explicit TAutoridadeTeste(const std::filesystem::path& pasta) : pasta_(pasta) {
         std::filesystem::create_directories(pasta_);
-        PChave chaveRaiz = NovaChaveRsa();
-        PChave chaveOutra = NovaChaveRsa();
-        PChave chaveFolha = NovaChaveRsa();
+        PChave chaveRaiz = ChaveRsaFixa(2);
+        PChave chaveOutra = ChaveRsaFixa(3);
+        PChave chaveFolha = ChaveRsaFixa(4);
         const long dia = 24L * 3600;
         PCert raiz = CriarCertificado(chaveRaiz.get(), chaveRaiz.get(), nullptr, "Raiz de Teste Quenvar",
                                       true, -30 * dia, 3650 * dia, "", 1);

@@ -30,8 +30,8 @@ double Agora() {
 class TConsulta : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        upd_ = t::NovaChaveRsa().release();
-        outra_ = t::NovaChaveRsa().release();
+        upd_ = t::ChaveRsaFixa(0).release();
+        outra_ = t::ChaveRsaFixa(1).release();
     }
     static void TearDownTestSuite() {
         EVP_PKEY_free(upd_);

@@ -77,8 +77,8 @@ TEST(Base64Url, RecusaOAlfabetoPadrao) {
 class TJws : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        chave_ = t::NovaChaveRsa().release();
-        outra_ = t::NovaChaveRsa().release();
+        chave_ = t::ChaveRsaFixa(0).release();
+        outra_ = t::ChaveRsaFixa(1).release();
     }
     static void TearDownTestSuite() {
         EVP_PKEY_free(chave_);
