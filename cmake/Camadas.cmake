@@ -29,6 +29,10 @@ function(quenvar_testes camada)
   endif()
   target_link_libraries(testes_${camada} PRIVATE ${ARG_LIBS} quenvar_apoio_testes GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(testes_${camada} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # The tests' own code is most of the build's time and none of the program's
+  # speed: outside debug builds it is compiled at -O1 with line tables only,
+  # while the layers under test keep the build's flags.
+  target_compile_options(testes_${camada} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
   target_compile_definitions(testes_${camada} PRIVATE
     QUENVAR_DADOS_TESTE="${CMAKE_CURRENT_SOURCE_DIR}/data"
     QUENVAR_RAIZ="${PROJECT_SOURCE_DIR}"
