@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -333,9 +334,31 @@ void TFormGestao::AoProgresso(int atual, int total, const std::string& nome) {
 }
 
 void TFormGestao::AtualizarResumo() {
+    // An edit moves no row, so the rows chosen in the fee, price and billing
+    // lists are chosen again after the refill: their detail lists show the
+    // edit at once and the next action applies to the same row.
+    const int64_t honorario = IndiceDaGrade(GradeHonorarios);
+    const int64_t preco = IndiceDaGrade(GradePrecos);
+    const int64_t cobranca = IndiceDaGrade(GradeCobranca);
     servico_->AtualizarCobranca(Linhas);
     ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
     AtualizarPaineis();
+    Reescolher(GradeHonorarios, honorario);
+    Reescolher(GradePrecos, preco);
+    Reescolher(GradeCobranca, cobranca);
+}
+
+void TFormGestao::Reescolher(QTreeWidget* grade, int64_t indice) {
+    if (indice < 0) return;
+    for (int i = 0; i < grade->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = grade->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toLongLong() == indice) {
+            // Selecting fires the list's own handler, which fills its details.
+            grade->setCurrentItem(item);
+            grade->scrollToItem(item);
+            return;
+        }
+    }
 }
 
 void TFormGestao::AtualizarPaineis() {
@@ -362,6 +385,30 @@ QWidget* BarraDeBotoes(QWidget* secao,
     }
     return barra;
 }
+
+// Keeps a button bar's summary from its place to the bar's right edge, on a
+// second line where a narrow window leaves too little room for one, so that
+// no amount is cut off.
+class TResumoDaBarra : public QObject {
+  public:
+    TResumoDaBarra(QWidget* barra, QLabel* rotulo) : QObject(barra), rotulo_(rotulo) {
+        rotulo_->setWordWrap(true);
+        rotulo_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        barra->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        if (evento->type() == QEvent::Resize) {
+            const auto* barra = static_cast<QWidget*>(alvo);
+            const int x = rotulo_->x();
+            rotulo_->setGeometry(x, 2, std::max(120, barra->width() - x - 8), barra->height() - 4);
+        }
+        return false;
+    }
+
+  private:
+    QLabel* rotulo_;
+};
 
 }  // namespace
 
@@ -425,7 +472,7 @@ void TFormGestao::CriarSecaoHonorarios() {
                                            {&BtnVoltarATabela, {"Voltar a tabela", 130}},
                                            {&BtnDemonstrativo, {"Demonstrativo em PDF", 180}}});
     LblResumoHonorarios = NovoRotulo(barra, 516, 14, "");
-    LblResumoHonorarios->setMinimumWidth(500);
+    new TResumoDaBarra(barra, LblResumoHonorarios);
     GradeItensHonorario = CriarGrade({{"Informacao declarada", 300},
                                       {"Qtd", 60},
                                       {"Unitario", 110},
@@ -485,7 +532,7 @@ void TFormGestao::CriarSecaoCobranca() {
                                            {&BtnRegistrarRecebimento, {"Registrar recebimento...", 190}},
                                            {&BtnEstornarRecebimento, {"Estornar recebimento", 170}}});
     LblResumoCobranca = NovoRotulo(barra, 676, 14, "");
-    LblResumoCobranca->setMinimumWidth(500);
+    new TResumoDaBarra(barra, LblResumoCobranca);
     GradeRecebimentos =
         CriarGrade({{"Recebido em", 120}, {"Valor", 120}, {"Forma", 140}, {"Observacao", 420}});
     GradeCobranca = CriarGrade({{"Contribuinte", 250},

@@ -128,6 +128,8 @@ class TFormGestao : public QWidget {
     static int64_t IndiceDaGrade(const QTreeWidget* grade);
     // That index when it lies within Linhas, else -1.
     int LinhaSelecionada(const QTreeWidget* grade) const;
+    // Selects the item whose Data is indice, when the list holds one.
+    static void Reescolher(QTreeWidget* grade, int64_t indice);
 
     // Fee and billing actions.
     void AoDefinirValor();

@@ -472,6 +472,8 @@ TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
     EXPECT_EQ(Celulas(f.GradeHonorarios, comBens), CelulasHonorario(l));
     EXPECT_EQ(DeQt(f.LblResumoHonorarios->text()), ResumoHonorarios(f.Resumo));
     EXPECT_EQ(DeQt(f.LblValorCartao[3]->text()), f.Resumo.HonorarioPrevisto.Formatar());
+    // The item stays chosen, so "Cobrar / nao cobrar" can follow at once.
+    EXPECT_EQ(TFormGestao::IndiceDaGrade(f.GradePrecos), 8);
 
     // A double click on the price list asks for the price too.
     dialogos->Chamadas.clear();
@@ -530,6 +532,32 @@ TEST_F(FormGestao, ItensDoHonorarioCabemSemRolagem) {
     EXPECT_EQ(DeQt(ultimo->text(0)), "VALOR COMBINADO");
     EXPECT_LE(itens->visualItemRect(ultimo).bottom(), itens->viewport()->height());
     EXPECT_FALSE(itens->verticalScrollBar()->isVisible());
+}
+
+// The fees' and the billing's summaries keep every amount in view, on two
+// lines where a narrow window leaves too little room for one.
+TEST_F(FormGestao, ResumosDasBarrasCabemEmJanelaEstreita) {
+    Gerar(3, false);
+    TFormGestao& f = Abrir();
+    f.Resumo.HonorarioPrevisto = TValor::DeCentavos(123456789);
+    f.Resumo.HonorarioFechado = TValor::DeCentavos(123456789);
+    f.Resumo.Recebido = TValor::DeCentavos(98765432);
+    f.Resumo.SaldoAReceber = TValor::DeCentavos(24691357);
+    f.PreencherHonorarios();
+    f.PreencherCobranca();
+    for (const int largura : {1400, 1200}) {
+        f.showNormal();
+        f.resize(largura, 620);
+        for (const auto& [secao, rotulo] : {std::pair{2, f.LblResumoHonorarios}, std::pair{4, f.LblResumoCobranca}}) {
+            SCOPED_TRACE(largura);
+            SCOPED_TRACE(DeQt(rotulo->text()));
+            f.MostrarSecao(secao);
+            QApplication::processEvents();
+            const QWidget* barra = rotulo->parentWidget();
+            EXPECT_LE(rotulo->geometry().right(), barra->width());
+            EXPECT_LE(rotulo->heightForWidth(rotulo->width()), rotulo->height());
+        }
+    }
 }
 
 // Right of the last column a list's header is painted as its sections are,
@@ -646,8 +674,10 @@ TEST_F(FormGestao, CombinarValorEVoltarATabela) {
     EXPECT_EQ(f.Servico().Gestao().LerObservacaoHonorario(cpf, 2025), "cliente antigo");
     EXPECT_EQ(Status(), l.Nome + " passou a ter valor combinado de 750,00.");
     EXPECT_EQ(DeQt(f.GradeHonorarios->topLevelItem(i)->text(4)), "750,00");
-    EXPECT_TRUE(f.GradeHonorarios->selectedItems().isEmpty());
-    EXPECT_EQ(f.GradeItensHonorario->topLevelItemCount(), 0);
+    // The row stays chosen and its items show the agreed value at once.
+    EXPECT_EQ(f.LinhaSelecionada(f.GradeHonorarios), i);
+    EXPECT_EQ(Celulas(f.GradeItensHonorario, f.GradeItensHonorario->topLevelItemCount() - 1),
+              (std::vector<std::string>{"VALOR COMBINADO", "", "", "750,00", "cliente antigo"}));
 
     // Cancelling the reason keeps the earlier note and still stores the value.
     Selecionar(f.GradeHonorarios, i);
@@ -782,6 +812,9 @@ TEST_F(FormGestao, FecharReabrirERecebimentos) {
     EXPECT_EQ(Status(), "Recebimento de 300,00 registrado para " + l.Nome + ".");
     EXPECT_EQ(DeQt(f.GradeCobranca->topLevelItem(i)->text(6)), "600,00");
     EXPECT_EQ(DeQt(f.LblResumoCobranca->text()), ResumoCobranca(f.Resumo));
+    // The row stays chosen and its payment is listed without choosing it again.
+    EXPECT_EQ(f.LinhaSelecionada(f.GradeCobranca), i);
+    EXPECT_EQ(f.GradeRecebimentos->topLevelItemCount(), 1);
 
     // The initial texts: the balance, today, "Pix" and an empty note.
     EXPECT_EQ(dialogos->Iniciais[0], "900,00");
