@@ -153,9 +153,11 @@ void TRelatorioPreparacao::OpcaoTributacao(TRelatorioPdf& pdf) const {
 void TRelatorioPreparacao::Rendimentos(TRelatorioPdf& pdf) const {
     const TDeclaracao& d = FDeclaracao;
     pdf.Secao("Rendimentos por fonte pagadora");
-    pdf.DefinirColunas({NovaColuna("CNPJ/CPF", 30, Esq), NovaColuna("Fonte pagadora", 50, Esq),
+    // 36 mm hold a formatted CNPJ on one line, also in Verdana; the
+    // contributions column, whose amounts stay small, gives the room.
+    pdf.DefinirColunas({NovaColuna("CNPJ/CPF", 36, Esq), NovaColuna("Fonte pagadora", 46, Esq),
                         NovaColuna("Beneficiário", 22, Esq), NovaColuna("Rendimento", 28, Dir),
-                        NovaColuna("INSS", 24, Dir), NovaColuna("IRRF", 26, Dir)});
+                        NovaColuna("INSS", 22, Dir), NovaColuna("IRRF", 26, Dir)});
     pdf.CabecalhoTabela();
     const auto fontes = [&pdf](const TRendPJ& colecao, const char* beneficiario) {
         for (const TRendPJItem& r : colecao.Itens()) {
@@ -183,9 +185,10 @@ void TRelatorioPreparacao::Pagamentos(TRelatorioPdf& pdf) const {
     const TPagamentos& pagamentos = FDeclaracao.Pagamentos;
     if (pagamentos.Quantidade() <= 0) return;
     pdf.Secao("Pagamentos e doações efetuados");
+    // 36 mm hold a formatted CNPJ on one line, also in Verdana.
     pdf.DefinirColunas({NovaColuna("Cod", 10, Esq), NovaColuna("Beneficiário", 48, Esq),
-                        NovaColuna("CPF/CNPJ", 30, Esq), NovaColuna("Relativo a", 34, Esq),
-                        NovaColuna("Pago", 28, Dir), NovaColuna("Dedutível", 30, Dir)});
+                        NovaColuna("CPF/CNPJ", 36, Esq), NovaColuna("Relativo a", 30, Esq),
+                        NovaColuna("Pago", 28, Dir), NovaColuna("Dedutível", 28, Dir)});
     pdf.CabecalhoTabela();
     for (const TPagamentoItem& p : pagamentos.Itens()) {
         pdf.Linha({p.codigo, p.nomeBeneficiario, p.NiTexto() + (p.NiValido() ? "" : "  (inválido)"),

@@ -64,8 +64,8 @@ TEST(RelatorioPreparacao, SemAchadosNemPagamentos) {
         "Imposto a restituir - -",
         "Saldo a pagar 900,00 300,00",
         "A opção escolhida (Desconto simplificado) é a mais vantajosa.",
-        // A formatted CNPJ is wider than its column and wraps.
-        "11.222.333/0001- Empresa Exemplo Titular 80.000,00 8.000,00 6.000,00",
+        // A formatted CNPJ stays on one line.
+        "11.222.333/0001-81 Empresa Exemplo Titular 80.000,00 8.000,00 6.000,00",
         "TOTAL TRIBUTÁVEL DE PJ 80.000,00",
         "Isentos e não tributáveis - 0 lancamento(s) nos quadros",
         "Tributação exclusiva/definitiva - 0 lancamento(s)",
@@ -148,7 +148,7 @@ TEST(RelatorioPreparacao, AchadosNumeradosNaOrdemDasConferencias) {
         "3 Impeditiva 1 dependente(s) sem CPF - a Receita exige CPF para todos",
         "4 Impeditiva 1 pagamento(s) com CPF/CNPJ de beneficiário inválido",
         "5 Impeditiva Variação patrimonial a descoberto: os recursos não 500,00",
-        "10 Clinica 11.111.111/1111- 1.000,00 1.000,00",
+        "10 Clinica 11.111.111/1111-11 1.000,00 1.000,00",
         "26 Escola - 500,00 400,00",
         "TOTAL 1.500,00 1.400,00",
         "Imposto devido 6.300,00 alíquota efetiva 9,84%",
@@ -161,8 +161,8 @@ TEST(RelatorioPreparacao, AchadosNumeradosNaOrdemDasConferencias) {
     const std::string texto = teste::TextoCorrido(arquivo);
     // The description of 61 bytes is cut to 46.
     EXPECT_TRUE(teste::Contem(texto, "com descricao longa de sess"));
-    // The trimmed number, then the mark, wrapped below its first line.
-    EXPECT_TRUE(TemLinha(linhas, "11 (inválido)"));
+    // The number whole, then the mark, wrapped below it.
+    EXPECT_TRUE(TemLinha(linhas, "(inválido)"));
     // Refund 700,00 against a balance of 300,00 to pay.
     EXPECT_TRUE(teste::Contem(texto, "A OUTRA OPÇÃO SERIA MELHOR EM 1.000,00"));
     EXPECT_TRUE(teste::Contem(texto, "revisar antes de transmitir"));
