@@ -73,17 +73,27 @@ bool EhLetraOuDigito(unsigned char c) {
 
 }  // namespace
 
-bool IniciarProcesso(const std::string& programa, const std::vector<std::string>& argumentos) {
-    ColherFilhos();
-    pid_t pid = 0;
-    if (!Iniciar(programa, argumentos, pid)) return false;
-    Filhos().push_back(pid);
-    return true;
-}
-
 bool TShellDesktop::Abrir(const std::string& alvo) {
     if (alvo.empty()) return false;
-    return IniciarProcesso("xdg-open", {alvo});
+    ColherFilhos();
+    pid_t pid = 0;
+    if (!Iniciar("xdg-open", {alvo}, pid)) return false;
+    // xdg-open ends at once, failing, when the computer has no program for
+    // the file; on a desktop it hands the file over and ends too, but on a
+    // bare one it may run the viewer itself until the user closes it. A
+    // short wait tells a failure apart without holding the window for a
+    // viewer that opened.
+    constexpr int kPassoMs = 25;
+    constexpr int kEsperaMs = 1500;
+    for (int esperado = 0; esperado < kEsperaMs; esperado += kPassoMs) {
+        int estado = 0;
+        const pid_t r = ::waitpid(pid, &estado, WNOHANG);
+        if (r == pid) return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+        if (r < 0 && errno != EINTR) return true;
+        ::usleep(kPassoMs * 1000);
+    }
+    Filhos().push_back(pid);
+    return true;
 }
 
 bool TShellDesktop::Imprimir(const std::filesystem::path& arquivo) {
@@ -217,7 +227,8 @@ bool AbrirNoShell(const std::string& alvo) {
 std::string TextoFalhaAoAbrir(const std::string& alvo) {
     return "Nao foi possivel abrir:\r\n" + alvo +
            "\r\n\r\nO Quenvar entrega arquivos e paginas ao programa padrao do computador pelo xdg-open "
-           "(pacote xdg-utils). Verifique se ele esta instalado.";
+           "(pacote xdg-utils). Verifique se ele esta instalado e se ha um programa para abrir este "
+           "tipo de arquivo.";
 }
 
 bool AbrirOuAvisar(const std::string& alvo) {

@@ -45,10 +45,6 @@ IShell& Shell();
 // Installs the process-wide shell; an empty pointer goes back to the desktop one.
 void DefinirShell(std::shared_ptr<IShell> shell);
 
-// Starts a program found on PATH with its arguments, without a shell and
-// without waiting; false when it cannot be started.
-bool IniciarProcesso(const std::string& programa, const std::vector<std::string>& argumentos);
-
 // False for a file that does not exist (the shell is then not asked);
 // otherwise the shell's print.
 bool ImprimirArquivo(const std::filesystem::path& caminho);

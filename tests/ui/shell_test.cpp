@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "apoio/pasta_temporaria.hpp"
+#include "apoio/variavel_ambiente.hpp"
 #include "dialogos_falsos.hpp"
 #include "infra/fs.hpp"
 #include "shell_falso.hpp"
@@ -303,6 +304,28 @@ TEST(ShellArquivos, SemXdgOpenNoPathOAbrirFalhaEAvisa) {
     EXPECT_FALSE(aberto);
     ASSERT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
     EXPECT_NE(dialogos->Chamadas[0].Texto.find("/tmp/carteira-2025.pdf"), std::string::npos);
+}
+
+// The desktop's opener that ends failing (no program for the file) is told
+// to the user; one that ends well, or is still running a viewer after a short
+// wait, counts as opened.
+TEST(ShellArquivos, XdgOpenQueFalhaEAvisadoEOQueAbriuNao) {
+    struct Caso {
+        const char* corpo;
+        bool aberto;
+    };
+    const Caso casos[] = {{"exit 0", true}, {"exit 3", false}, {"exec sleep 3", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        TPastaTemporaria bin;
+        const fs::path script = bin.Escrever("xdg-open", std::string("#!/bin/sh\n") + c.corpo + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        const teste::TVariavelAmbiente path("PATH", bin.Caminho().string() + ":/usr/bin:/bin");
+        TDialogosDeTeste dialogos;
+        DefinirShell(nullptr);
+        EXPECT_EQ(AbrirOuAvisar("/tmp/carteira-2025.pdf"), c.aberto);
+        EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), c.aberto ? 0u : 1u);
+    }
 }
 
 TEST(ShellTeclaAjuda, SoF1EhATeclaDeAjudaEEhConsumida) {
