@@ -12,6 +12,10 @@ namespace {
 constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
 constexpr auto Dir = TAlinhamentoColuna::alDireita;
 
+// Holds a formatted CNPJ ("11.222.333/0001-81") on one line, also by
+// Verdana's estimate.
+constexpr double kColunaCnpjMm = 36;
+
 // Three-column layout of the label, amount and note rows.
 std::vector<TColunaRel> ColunasRotuloValor() {
     return {NovaColuna("", 86, Esq), NovaColuna("Valor", 40, Dir), NovaColuna("", 54, Esq)};
@@ -153,9 +157,8 @@ void TRelatorioPreparacao::OpcaoTributacao(TRelatorioPdf& pdf) const {
 void TRelatorioPreparacao::Rendimentos(TRelatorioPdf& pdf) const {
     const TDeclaracao& d = FDeclaracao;
     pdf.Secao("Rendimentos por fonte pagadora");
-    // 36 mm hold a formatted CNPJ on one line, also in Verdana; the
-    // contributions column, whose amounts stay small, gives the room.
-    pdf.DefinirColunas({NovaColuna("CNPJ/CPF", 36, Esq), NovaColuna("Fonte pagadora", 46, Esq),
+    // The contributions column, whose amounts stay small, gives the CNPJ its room.
+    pdf.DefinirColunas({NovaColuna("CNPJ/CPF", kColunaCnpjMm, Esq), NovaColuna("Fonte pagadora", 46, Esq),
                         NovaColuna("Beneficiário", 22, Esq), NovaColuna("Rendimento", 28, Dir),
                         NovaColuna("INSS", 22, Dir), NovaColuna("IRRF", 26, Dir)});
     pdf.CabecalhoTabela();
@@ -185,9 +188,8 @@ void TRelatorioPreparacao::Pagamentos(TRelatorioPdf& pdf) const {
     const TPagamentos& pagamentos = FDeclaracao.Pagamentos;
     if (pagamentos.Quantidade() <= 0) return;
     pdf.Secao("Pagamentos e doações efetuados");
-    // 36 mm hold a formatted CNPJ on one line, also in Verdana.
     pdf.DefinirColunas({NovaColuna("Cod", 10, Esq), NovaColuna("Beneficiário", 48, Esq),
-                        NovaColuna("CPF/CNPJ", 36, Esq), NovaColuna("Relativo a", 30, Esq),
+                        NovaColuna("CPF/CNPJ", kColunaCnpjMm, Esq), NovaColuna("Relativo a", 30, Esq),
                         NovaColuna("Pago", 28, Dir), NovaColuna("Dedutível", 28, Dir)});
     pdf.CabecalhoTabela();
     for (const TPagamentoItem& p : pagamentos.Itens()) {

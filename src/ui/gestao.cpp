@@ -103,6 +103,11 @@ QWidget* Emoldurar(QWidget* lista, int altura = -1) {
     return moldura;
 }
 
+// The row index, fee item or payment id an item of the section lists stands for.
+qint64 DadoDoItem(const QTreeWidgetItem* item) {
+    return item->data(0, Qt::UserRole).toLongLong();
+}
+
 void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
     auto* item = new QTreeWidgetItem();
     for (size_t i = 0; i < celulas.size(); ++i) item->setText(static_cast<int>(i), ParaQt(celulas[i]));
@@ -352,7 +357,7 @@ void TFormGestao::Reescolher(QTreeWidget* grade, int64_t indice) {
     if (indice < 0) return;
     for (int i = 0; i < grade->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = grade->topLevelItem(i);
-        if (item->data(0, Qt::UserRole).toLongLong() == indice) {
+        if (DadoDoItem(item) == indice) {
             // Selecting fires the list's own handler, which fills its details.
             grade->setCurrentItem(item);
             grade->scrollToItem(item);
@@ -662,7 +667,7 @@ void TFormGestao::MostrarRecebimentos() {
 int64_t TFormGestao::IndiceDaGrade(const QTreeWidget* grade) {
     const auto selecionados = grade->selectedItems();
     if (selecionados.isEmpty()) return -1;
-    return selecionados.first()->data(0, Qt::UserRole).toLongLong();
+    return DadoDoItem(selecionados.first());
 }
 
 int TFormGestao::LinhaSelecionada(const QTreeWidget* grade) const {
