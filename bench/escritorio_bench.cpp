@@ -1,15 +1,22 @@
 // Cost of an office's loads as it grows: installations made by the generator
 // with 1,000, 5,000 and 10,000 declarations per exercise, read the way the
 // windows read them. Each benchmark reports declarations per second, the time
-// pugixml alone takes to parse the same bytes ("piso_ms", the floor no reader
-// can beat), the ratio to that floor and the peak resident memory of the
-// measured work ("pico_mb").
+// of reading the same files and pugixml's parse of their content already in
+// UTF-8 ("piso_ms", the floor no reader can beat: a one-byte file's
+// conversion is made outside the floor's clock, so that pugixml's own
+// conversion flatters no ratio), the ratio to that floor and the peak memory
+// of the measured work ("pico_mb").
 //
 //   build/bench/bench/escritorio_bench --benchmark_counters_tabular=true
+//
+// BM_CarteiraFria drops the page cache before each load and before each
+// floor (as root: /proc/sys/vm/drop_caches); it runs only when
+// QUENVAR_BENCH_FRIO=1, since it slows everything else on the machine.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,6 +47,7 @@
 #include "infra/gestao.hpp"
 #include "regras/motor.hpp"
 #include "rfb/declaracao_xml.hpp"
+#include "rfb/documento_xml.hpp"
 #include "rfb/indice_xml.hpp"
 #include "rfb/leitor.hpp"
 
@@ -178,41 +186,61 @@ std::string LerTexto(const fs::path& arquivo) {
     return texto;
 }
 
-// Milliseconds pugixml alone takes to parse the given texts once each.
+// The text as UTF-8, converted as the reader converts it; the floor parses
+// this, so that a one-byte file's conversion is never part of it.
+std::string ParaUtf8(const std::string& bytes) {
+    std::string utf8, detalhe;
+    if (!DecodificarXml(bytes, utf8, detalhe)) throw std::runtime_error("arquivo ilegivel: " + detalhe);
+    return utf8;
+}
+
+double MsDesde(std::chrono::steady_clock::time_point inicio) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+// Milliseconds pugixml alone takes to parse the given UTF-8 texts once each.
 double PisoPugixmlMs(const std::vector<std::string>& textos) {
     const auto inicio = std::chrono::steady_clock::now();
     for (const auto& t : textos) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(t.data(), t.size()));
+        benchmark::DoNotOptimize(
+            doc.load_buffer(t.data(), t.size(), pugi::parse_default, pugi::encoding_utf8));
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+    return MsDesde(inicio);
 }
 
-// Milliseconds pugixml takes to parse one text, averaged over enough parses
-// to last 20 ms: a single parse is too short to time on its own.
-double PisoDeUmTextoMs(const std::string& texto) {
+// Milliseconds pugixml takes to parse one UTF-8 text, averaged over enough
+// parses to last 20 ms: a single parse is too short to time on its own.
+double PisoDeUmTextoMs(const std::string& utf8) {
     int vezes = 0;
     const auto inicio = std::chrono::steady_clock::now();
     double decorrido = 0;
     do {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(texto.data(), texto.size()));
+        benchmark::DoNotOptimize(
+            doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8));
         ++vezes;
-        decorrido =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+        decorrido = MsDesde(inicio);
     } while (decorrido < 20.0);
     return decorrido / vezes;
 }
 
-// Reading the files and parsing them with pugixml, the floor of any load.
+// Reading the files and parsing their UTF-8 content with pugixml, the floor
+// of any load: only the read and the parse are on the clock.
 double PisoArquivosMs(const std::vector<fs::path>& arquivos) {
-    const auto inicio = std::chrono::steady_clock::now();
+    double ms = 0;
     for (const auto& a : arquivos) {
-        const std::string t = LerTexto(a);
+        const auto leitura = std::chrono::steady_clock::now();
+        const std::string bytes = LerTexto(a);
+        ms += MsDesde(leitura);
+        const std::string utf8 = ParaUtf8(bytes);
+        const auto analise = std::chrono::steady_clock::now();
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(t.data(), t.size()));
+        benchmark::DoNotOptimize(
+            doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8));
+        ms += MsDesde(analise);
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+    return ms;
 }
 
 // The floor measured a few times, its best run.
@@ -272,12 +300,29 @@ void BM_Indice(benchmark::State& state) {
     // Taken before the floor is measured, which allocates too.
     const double lacoMs = laco.Ms();
     const double pico = PicoMb();
-    Relatar(state, lacoMs, static_cast<int>(itens), MelhorDe([&] { return PisoDeUmTextoMs(texto); }), pico);
+    const std::string utf8 = ParaUtf8(texto);
+    Relatar(state, lacoMs, static_cast<int>(itens), MelhorDe([&] { return PisoDeUmTextoMs(utf8); }), pico);
 }
 
+// The file of median size among the plain declarations of the newest
+// exercise written in one encoding.
+fs::path DeclaracaoTipica(const TEscritorio& e, const std::string& codificacao) {
+    std::vector<std::pair<uintmax_t, fs::path>> arquivos;
+    for (const auto& d : e.Gerado.Declarantes)
+        if (d.Exercicio == kExercicio && d.Caso == TCasoGerado::cgLida && d.Codificacao == codificacao)
+            arquivos.emplace_back(fs::file_size(d.ArquivoXml), d.ArquivoXml);
+    if (arquivos.empty()) throw std::runtime_error("nenhuma declaracao em " + codificacao);
+    std::sort(arquivos.begin(), arquivos.end());
+    return arquivos[arquivos.size() / 2].second;
+}
+
+// One declaration of median size, UTF-8 (0) or ISO-8859-1 (1), against
+// pugixml's parse of its content in UTF-8.
 void BM_Declaracao(benchmark::State& state) {
     TEscritorio& e = Escritorio(1000);
-    const std::string texto = LerTexto(e.ArquivosXml.front());
+    const char* codificacao = state.range(0) == 0 ? "UTF-8" : "ISO-8859-1";
+    state.SetLabel(codificacao);
+    const std::string texto = LerTexto(DeclaracaoTipica(e, codificacao));
     ZerarPico();
     const TCronometro laco;
     for (auto _ : state) {
@@ -291,7 +336,8 @@ void BM_Declaracao(benchmark::State& state) {
     const double lacoMs = laco.Ms();
     const double pico = PicoMb();
     state.counters["bytes"] = static_cast<double>(texto.size());
-    Relatar(state, lacoMs, 1, MelhorDe([&] { return PisoDeUmTextoMs(texto); }), pico);
+    const std::string utf8 = ParaUtf8(texto);
+    Relatar(state, lacoMs, 1, MelhorDe([&] { return PisoDeUmTextoMs(utf8); }), pico);
 }
 
 // Every declaration of the newest exercise through the reader facade, as
@@ -330,11 +376,13 @@ void BM_RegrasEAnalises(benchmark::State& state) {
     std::vector<std::unique_ptr<TDeclaracao>> modelos;
     std::vector<std::string> textos;
     for (const auto& arquivo : e.ArquivosXml) {
-        textos.push_back(LerTexto(arquivo));
+        const std::string bytes = LerTexto(arquivo);
         auto decl = std::make_unique<TDeclaracao>();
         TErroDominio erro;
-        if (TDeclaracaoXmlParser().Interpretar(textos.back(), *decl, erro) && decl->TemDados())
+        if (TDeclaracaoXmlParser().Interpretar(bytes, *decl, erro) && decl->TemDados()) {
             modelos.push_back(std::move(decl));
+            textos.push_back(ParaUtf8(bytes));
+        }
     }
     const TMotorRegras motor;
     ZerarPico();
@@ -378,6 +426,64 @@ void BM_Carteira(benchmark::State& state) {
     const double lacoMs = laco.Ms();
     const double pico = PicoMb();
     Relatar(state, lacoMs, static_cast<int>(linhas), PisoDoExercicioMs(e), pico);
+}
+
+// The portfolio loaded as the office window loads it, once; false with the
+// benchmark skipped when it fails.
+bool CarregarCarteira(benchmark::State& state, TEscritorio& e, TCarteira& carteira) {
+    TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem, e.PastaRfb());
+    servico.Relogio = [] { return 46000.5; };
+    TErroDominio erro;
+    if (servico.CarregarCarteira(carteira, erro)) return true;
+    state.SkipWithError(erro.Mensagem.c_str());
+    return false;
+}
+
+// Drops the kernel's page cache, so that the next read comes from the disk;
+// false when this process may not.
+bool EsvaziarCache() {
+    ::sync();
+    std::ofstream f("/proc/sys/vm/drop_caches");
+    if (!f) return false;
+    f << "3\n";
+    f.flush();
+    return static_cast<bool>(f);
+}
+
+// The portfolio from a cold cache against the floor from a cold cache, the
+// two in turn in every iteration.
+void BM_CarteiraFria(benchmark::State& state) {
+    const char* frio = std::getenv("QUENVAR_BENCH_FRIO");
+    if (frio == nullptr || std::string(frio) != "1") {
+        state.SkipWithError("defina QUENVAR_BENCH_FRIO=1 (como root) para medir com o cache frio");
+        return;
+    }
+    TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
+    Usar(e);
+    std::vector<fs::path> arquivos = e.ArquivosXml;
+    arquivos.push_back(e.ArquivoIndice);
+    double cargaMs = 0, pisoMs = 0;
+    size_t linhas = 0;
+    for (auto _ : state) {
+        if (!EsvaziarCache()) {
+            state.SkipWithError("sem permissao para esvaziar o cache de paginas");
+            return;
+        }
+        const auto inicio = std::chrono::steady_clock::now();
+        TCarteira carteira;
+        if (!CarregarCarteira(state, e, carteira)) return;
+        const double ms = MsDesde(inicio);
+        state.SetIterationTime(ms / 1000.0);
+        cargaMs += ms;
+        linhas = carteira.size();
+        EsvaziarCache();
+        pisoMs += PisoArquivosMs(arquivos);
+    }
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["decl/s"] =
+        benchmark::Counter(static_cast<double>(linhas), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["piso_ms"] = pisoMs / n;
+    state.counters["x_piso"] = cargaMs / pisoMs;
 }
 
 // The declarant list of the newest exercise.
@@ -465,7 +571,7 @@ void operator delete[](void* p, size_t) noexcept {
 }
 
 BENCHMARK(BM_Indice)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Declaracao)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Declaracao)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CarregarExercicio)
     ->Arg(1000)
     ->Arg(5000)
@@ -474,6 +580,7 @@ BENCHMARK(BM_CarregarExercicio)
     ->UseRealTime();
 BENCHMARK(BM_RegrasEAnalises)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Carteira)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarteiraFria)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_RelacaoDeclarantes)
     ->Arg(1000)
     ->Arg(5000)

@@ -1,5 +1,7 @@
 #include "relatorio/carteira.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace quenvar {
@@ -39,19 +41,17 @@ void OrdenarParaTrabalho(TCarteira& linhas) {
     const auto antes = [](const TChave& a, const TChave& b) {
         return a.Posicao != b.Posicao ? a.Posicao < b.Posicao : a.Nome < b.Nome;
     };
-    // Stable insertion sort: the input order survives among equal keys.
-    for (size_t i = 1; i < linhas.size(); ++i) {
-        TChave chave = std::move(chaves[i]);
-        TLinhaCarteira linha = std::move(linhas[i]);
-        size_t j = i;
-        while (j > 0 && antes(chave, chaves[j - 1])) {
-            chaves[j] = std::move(chaves[j - 1]);
-            linhas[j] = std::move(linhas[j - 1]);
-            --j;
-        }
-        chaves[j] = std::move(chave);
-        linhas[j] = std::move(linha);
-    }
+    // A stable merge sort of the positions, then the rows moved once each:
+    // the input order survives among equal keys, and ten thousand rows cost
+    // what their n log n comparisons cost.
+    std::vector<size_t> ordem(linhas.size());
+    std::iota(ordem.begin(), ordem.end(), size_t{0});
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&](size_t a, size_t b) { return antes(chaves[a], chaves[b]); });
+    TCarteira ordenadas;
+    ordenadas.reserve(linhas.size());
+    for (size_t i : ordem) ordenadas.push_back(std::move(linhas[i]));
+    linhas = std::move(ordenadas);
 }
 
 TRelatorioCarteira::TRelatorioCarteira(TContextoRelatorio ctx, TCarteira linhas, TResumoCarteira resumo,

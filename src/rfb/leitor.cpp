@@ -283,15 +283,33 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
     // agree on it whatever the receipt file holds.
     if (escolhido && escolhido->Valido) resultado.DataRecibo = escolhido->DataHora;
 
-    // The declaration file.
-    const std::vector<fs::path> arquivos =
-        ListarArquivos(inst.PastaDados / item.NomePasta(), item.MascaraXml());
-    if (arquivos.empty()) return resultado;
-    const fs::path arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
+    // The declaration file. A transmitted declaration's file is named by its
+    // receipt: it is opened at once, and the taxpayer's folder is listed only
+    // when no file bears that name (a draft, or a name written otherwise).
+    const fs::path pasta = inst.PastaDados / item.NomePasta();
+    fs::path arquivo;
+    std::string texto;
+    bool lido = false;
+    if (item.TemRecibo() && resultado.NumRecibo.find_first_of("/\\") == std::string::npos) {
+        arquivo = pasta / (item.Cpf.Digitos + "-" + resultado.NumRecibo + ".xml");
+        try {
+            texto = fs_->ReadAllText(arquivo);
+            lido = true;
+        } catch (const std::exception&) {
+            // Read again below when it is there, so that the failure counts.
+            if (!fs_->FileExists(arquivo)) arquivo.clear();
+        }
+    }
+    if (arquivo.empty()) {
+        const std::vector<fs::path> arquivos = ListarArquivos(pasta, item.MascaraXml());
+        if (arquivos.empty()) return resultado;
+        arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
+    }
     try {
+        if (!lido) texto = fs_->ReadAllText(arquivo);
         auto declaracao = std::make_unique<TDeclaracao>();
         TErroDominio erro;
-        if (!TDeclaracaoXmlParser().Interpretar(fs_->ReadAllText(arquivo), *declaracao, erro)) {
+        if (!TDeclaracaoXmlParser().Interpretar(texto, *declaracao, erro)) {
             resultado.Situacao = TSituacaoLeitura::slXmlInvalido;
             return resultado;
         }

@@ -91,6 +91,34 @@ TEST(OrdemDeTrabalho, PosicaoEDepoisNomeEmMaiusculas) {
     EXPECT_EQ(linhas[0].Nome, "beta");
 }
 
+TEST(OrdemDeTrabalho, ChavesIguaisGuardamAOrdemDeEntrada) {
+    // Enough rows that a sort which is not stable would reorder equal ones:
+    // three names in two positions, interleaved, each row told apart by its CPF.
+    TCarteira linhas;
+    for (int i = 0; i < 90; ++i) {
+        static const char* const kNomes[] = {"Carla", "ana", "Bruno"};
+        TLinhaCarteira l = Linha(kNomes[i % 3], i % 2);
+        l.Cpf.Digitos = std::to_string(10000000000 + i);
+        linhas.push_back(l);
+    }
+    OrdenarParaTrabalho(linhas);
+    ASSERT_EQ(linhas.size(), 90u);
+    for (size_t i = 1; i < linhas.size(); ++i) {
+        const TLinhaCarteira& a = linhas[i - 1];
+        const TLinhaCarteira& b = linhas[i];
+        SCOPED_TRACE(i);
+        const auto chave = [](const TLinhaCarteira& l) {
+            return std::make_pair(PosicaoDeTrabalho(l), Maiusculas(l.Nome));
+        };
+        ASSERT_LE(chave(a), chave(b));
+        if (chave(a) == chave(b)) {
+            EXPECT_LT(a.Cpf.Digitos, b.Cpf.Digitos);
+        }
+    }
+    EXPECT_EQ(linhas.front().Nome, "ana");
+    EXPECT_EQ(linhas.front().Cpf.Digitos, "10000000001");
+}
+
 TEST(RelatorioCarteira, CarteiraVazia) {
     teste::TFontesPadrao fontes;
     TPastaTemporaria pasta;

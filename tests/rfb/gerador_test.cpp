@@ -207,7 +207,7 @@ TEST_F(SaidaDoGerador, DeclaracoesSeLeemConformeASituacao) {
         }
         EXPECT_EQ(gruposLidos, d.GruposBens);
         grupos.insert(d.GruposBens.begin(), d.GruposBens.end());
-        EXPECT_EQ(declaracao.RendPJ.Titular.Quantidade(), 1);
+        EXPECT_EQ(declaracao.RendPJ.Titular.Quantidade(), d.FontesPagadoras);
         EXPECT_EQ(declaracao.Identificacao.declaracaoRetificadora, d.Caso == TCasoGerado::cgRetificadora);
     }
     EXPECT_EQ(casos.size(), 9u);  // every situation in the output
@@ -264,11 +264,19 @@ TEST(GeradorDePastas, EscritorioComoUmDeVerdade) {
     std::set<std::string> codigos;
     int lidas = 0, limpas = 0, impeditivas = 0;
     std::vector<uintmax_t> tamanhos;
+    std::vector<int> bens, pagamentos, fontes;
     for (const TDeclaranteGerado& d : gerado.Declarantes) {
         const TLeituraDeclaracao r = leitor.LerDeclaracao(2025, TCpf::DeTexto(d.Cpf));
         if (!r.Ok()) continue;
         ++lidas;
         tamanhos.push_back(fs::file_size(d.ArquivoXml));
+        bens.push_back(d.Bens);
+        pagamentos.push_back(d.Pagamentos);
+        fontes.push_back(d.FontesPagadoras);
+        // Sheets the readers do not model are in every file, as in the program's own.
+        const std::string texto = TFileSystemWindows().ReadAllText(d.ArquivoXml);
+        for (const char* folha : {"<rendaVariavel ", "<atividadeRural ", "<ganhosCapital ", "<espolio "})
+            EXPECT_NE(texto.find(folha), std::string::npos) << folha;
         TContextoAvaliacao ctx;
         ctx.Declaracao = r.Declaracao.get();
         ctx.TemArquivoRec = r.TemArquivoRec;
@@ -286,6 +294,12 @@ TEST(GeradorDePastas, EscritorioComoUmDeVerdade) {
     for (const char* codigo : {"R-CONS-BEM-002", "R-CONS-DEP-001", "R-CONS-DIV-001", "R-CONS-PGTO-001",
                                "R-FISC-CONS-001", "R-FISC-MED-001", "R-FISC-VPD-001", "R-TRANS-001"})
         EXPECT_TRUE(codigos.contains(codigo)) << codigo;
+    // A few assets, payments and paying sources for most clients, many for a few.
+    for (std::vector<int>* contagens : {&bens, &pagamentos, &fontes}) {
+        std::sort(contagens->begin(), contagens->end());
+        EXPECT_LE((*contagens)[contagens->size() / 2], 4);
+        EXPECT_GE(contagens->back(), 2 * std::max(1, (*contagens)[contagens->size() / 2]));
+    }
     // The size of the declaration program's own files: 30 to 60 KB for most.
     std::sort(tamanhos.begin(), tamanhos.end());
     EXPECT_GE(tamanhos[tamanhos.size() / 10], 30'000u);

@@ -587,6 +587,40 @@ TEST_F(InstalacoesGeradas, SemDataDoReciboNenhumReciboEAberto) {
     }
 }
 
+// A transmitted declaration is opened by the name its receipt gives, without
+// listing the taxpayer's folder; a draft, or a transmitted file named
+// otherwise, is found by the listing as before.
+TEST_F(InstalacoesGeradas, ArquivoDoReciboAbertoSemListarAPasta) {
+    const TDeclaranteGerado* renomeado = nullptr;
+    for (const TDeclaranteGerado& d : gerado.Declarantes)
+        if (d.Exercicio == 2025 && d.Caso == TCasoGerado::cgLida && !d.NumRecibo.empty()) {
+            renomeado = &d;
+            break;
+        }
+    ASSERT_NE(renomeado, nullptr);
+    fs::rename(renomeado->ArquivoXml,
+               renomeado->ArquivoXml.parent_path() / (renomeado->ArquivoXml.stem().string() + ".XML"));
+
+    auto contado = std::make_shared<TFileSystemContado>();
+    TLeitorRfb leitor(contado, (ambiente.Raiz() / "rfb").string());
+    int diretas = 0, listadas = 0;
+    for (const TDeclaranteGerado& d : gerado.Declarantes) {
+        if (d.Caso != TCasoGerado::cgLida) continue;
+        SCOPED_TRACE(d.Cpf + " " + std::to_string(d.Exercicio));
+        contado->listagens.clear();
+        const TLeituraDeclaracao r = leitor.LerDeclaracao(d.Exercicio, TCpf::DeTexto(d.Cpf));
+        ASSERT_TRUE(r.Ok());
+        EXPECT_EQ(r.Declaracao->Identificacao.numReciboTransmitido, d.NumRecibo);
+        int pastaListada = 0;
+        for (const auto& [pasta, vezes] : contado->listagens) pastaListada += pasta.filename() == d.Cpf ? vezes : 0;
+        const bool direta = !d.NumRecibo.empty() && &d != renomeado;
+        EXPECT_EQ(pastaListada, direta ? 0 : 1);
+        (direta ? diretas : listadas) += 1;
+    }
+    EXPECT_GT(diretas, 0);
+    EXPECT_GE(listadas, 2);  // the renamed file and at least one draft
+}
+
 std::string RetratoValor(const TValor& v) {
     return v.Informado ? std::to_string(v.Valor) : "-";
 }

@@ -289,6 +289,8 @@ struct TPessoa {
     std::vector<TBemModelo> bens;
     std::vector<TDividaModelo> dividas;
     std::string cnpjEmpregador, nomeEmpregador;
+    // Other companies that paid part of the year's pay: (CNPJ digits, name).
+    std::vector<std::pair<std::string, std::string>> outrasFontes;
     int64_t salarioMensal = 0;
     int64_t aluguelMensal = 0;
     int64_t rendaDependente = 0;  // yearly income of the first dependant from a company
@@ -402,14 +404,18 @@ std::vector<TPagamentoModelo> PagamentosDaFamilia(TSorteio& s, const TPessoa& p)
     // Health expenses stay within a plausible share of the income.
     const int64_t saude = salarioAnual * s.Entre(4, 12) / 100;
     const int64_t plano = saude / 2 / static_cast<int64_t>(p.dependentes.size() + 1);
-    medico("26", "Plano de saúde – titular", plano, "");
-    for (const TDependenteModelo& d : p.dependentes)
-        medico("26", "Plano de saúde – dependente", plano, d.cpf);
-    const int consultas = s.Entre(3, 8);
+    // A family plan is one payment for most; a few pay each member's apart.
+    const bool planoPorPessoa = s.Chance(20);
+    medico("26", "Plano de saúde – titular", planoPorPessoa ? plano : saude / 2, "");
+    if (planoPorPessoa)
+        for (const TDependenteModelo& d : p.dependentes)
+            medico("26", "Plano de saúde – dependente", plano, d.cpf);
+    // Most families declare a visit or two; a few, many.
+    const int consultas = s.Chance(85) ? s.Entre(0, 1) : s.Entre(3, 8);
     for (int i = 0; i < consultas; ++i) medico("10", "Consultas médicas", saude / 4 / consultas, "");
-    medico("11", "Tratamento dentário", saude / 4, "");
+    if (s.Chance(50)) medico("11", "Tratamento dentário", saude / 4, "");
     for (const TDependenteModelo& d : p.dependentes) {
-        if (d.ano < 2004) continue;
+        if (d.ano < 2004 || !s.Chance(50)) continue;
         TPagamentoModelo escola;
         escola.codigo = "01";
         escola.ni = MascaraCnpj(CnpjValido(s));
@@ -498,7 +504,12 @@ TPessoa CriarPessoa(uint64_t semente, int indice) {
     // than what a year's pay can save was bought long ago, before the years
     // declared.
     // A family that lives on a modest pay holds a few assets and no company.
-    const int nBens = consumoBaixo ? s.Entre(6, 9) : s.Entre(16, 28);
+    // Most clients hold a few assets; a few hold many.
+    const int perfil = s.Entre(1, 100);
+    const int nBens = consumoBaixo   ? s.Entre(6, 9)
+                      : perfil <= 70 ? s.Entre(1, 4)
+                      : perfil <= 93 ? s.Entre(5, 10)
+                                     : s.Entre(12, 20);
     for (int i = 0; i < nBens; ++i) {
         const int posicao = (indice + i) % 9;
         if (consumoBaixo && posicao == 2) continue;
@@ -568,6 +579,9 @@ TPessoa CriarPessoa(uint64_t semente, int indice) {
         hospital.valorAnual = (p.salarioMensal * 12 + p.aluguelMensal * 12 + p.rendaDependente) * 35 / 100;
         p.pagamentos.push_back(hospital);
     }
+    // Most clients have one paying source; a few, several.
+    const int outras = s.Chance(60) ? 0 : (s.Chance(75) ? 1 : s.Entre(2, 5));
+    for (int i = 0; i < outras; ++i) p.outrasFontes.emplace_back(CnpjValido(s), s.Um(kEmpresas));
     return p;
 }
 
@@ -618,6 +632,195 @@ struct TDadosDeclaracao {
 std::string NomeDaEmpresa(const std::string& discriminacao) {
     const size_t inicio = discriminacao.find(" da ") + 4;
     return discriminacao.substr(inicio, discriminacao.find(". Adquirido") - inicio);
+}
+
+// Sheets the declaration program writes in every file that the office's
+// readers do not model: variable income, real-estate funds, rural activity,
+// capital gains, estate, definitive departure, income abroad, the cash book,
+// instalments and the program's own record of its saves. Most clients leave
+// them at zero, as the program writes them; a few trade on the stock market,
+// keep a farm or sold something during the year.
+std::string FolhasNaoLidas(TSorteio& s, const TPessoa& p, int exercicio) {
+    static constexpr const char* kMeses[] = {"Janeiro",  "Fevereiro", "Marco",    "Abril",
+                                             "Maio",     "Junho",     "Julho",    "Agosto",
+                                             "Setembro", "Outubro",   "Novembro", "Dezembro"};
+    const bool investidor = s.Chance(12);
+    const bool rural = s.Chance(6);
+    const bool alienou = s.Chance(8);
+    std::string x;
+
+    // Variable income: every month of the holder and of the dependants.
+    const auto operacoes = [&](const char* colecao, bool comValores) {
+        std::string meses;
+        for (const char* mes : kMeses) {
+            TAtributos a;
+            const int64_t resultado = comValores && s.Chance(40) ? s.Centavos(-300'000, 900'000) : 0;
+            a.D("mercadoVistaAcoes", resultado)
+                .Zeros({"mercadoVistaOuro", "mercadoVistaForaBolsa", "mercadoOpcoesAcoes",
+                        "mercadoOpcoesOuro", "mercadoFuturoDolar", "mercadoFuturoIndices",
+                        "mercadoFuturoJuros", "mercadoTermoAcoes"})
+                .D("resultadoLiquidoMes", resultado)
+                .Zeros({"resultadoNegativoMesAnterior", "baseCalculoImposto", "prejuizoCompensar"})
+                .D("impostoDevidoMes", resultado > 0 ? resultado * 15 / 100 : 0)
+                .Zeros({"impostoRetidoMesesAnteriores", "impostoPagoMes"});
+            meses += Elemento(("operacoes" + std::string(mes)).c_str(), a);
+        }
+        return Elemento(colecao, TAtributos().T("cpf", comValores ? MascaraCpf(p.cpf) : ""), meses);
+    };
+    x += Elemento(
+        "rendaVariavel",
+        TAtributos().T("tipoItens", "rendavariavel.GanhosLiquidosOuPerdas").Zeros({"totalImpostoPago"}),
+        operacoes("rendaVariavelTitular", investidor) + operacoes("rendaVariavelDependente", false));
+
+    const auto fundos = [&](const char* colecao, bool comValores) {
+        std::string meses;
+        for (const char* mes : kMeses) {
+            const int64_t resultado = comValores && s.Chance(30) ? s.Centavos(0, 200'000) : 0;
+            meses += Elemento(("fundos" + std::string(mes)).c_str(),
+                              TAtributos()
+                                  .D("resultadoLiquido", resultado)
+                                  .Zeros({"resultadoNegativoAnterior", "baseCalculo"})
+                                  .D("impostoDevido", resultado / 5)
+                                  .Zeros({"impostoPago"}));
+        }
+        return Elemento(colecao, TAtributos(), meses);
+    };
+    x += Elemento(
+        "fundosImobiliarios", TAtributos().Zeros({"totalImpostoDevido", "totalImpostoPago"}),
+        fundos("fundosImobiliariosTitular", investidor) + fundos("fundosImobiliariosDependente", false));
+
+    // Rural activity: the property, a year of receipts and expenses, the result.
+    std::string mesesRurais;
+    int64_t receita = 0, despesa = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const int64_t r = rural ? s.Centavos(0, 4'000'000) : 0;
+        const int64_t d = rural ? s.Centavos(0, 2'500'000) : 0;
+        receita += r, despesa += d;
+        mesesRurais += Elemento(
+            "mesRural", TAtributos().T("mes", std::to_string(m)).D("receitaBruta", r).D("despesaCusteio", d));
+    }
+    std::string imovelRural;
+    if (rural)
+        imovelRural = Elemento("item", TAtributos()
+                                           .T("codigoImovel", s.Digitos(13))
+                                           .T("nomeImovel", std::string("Fazenda ") + s.Um(kPrenomes))
+                                           .T("localizacao", std::string(p.cidade.nome) + "/" + p.cidade.uf)
+                                           .T("areaHectares", std::to_string(s.Entre(10, 900)) + ",0")
+                                           .D("participacao", 1'000'000)
+                                           .T("condicaoExploracao", "Proprietario"));
+    x += Elemento(
+        "atividadeRural", TAtributos().T("tipoItens", "rural.AtividadeRural"),
+        Elemento("identificacaoImovelRural", TAtributos().T("tipoItens", "rural.ImovelRural"), imovelRural) +
+            Elemento("receitasDespesasRural",
+                     TAtributos().D("totalReceita", receita).D("totalDespesa", despesa), mesesRurais) +
+            Elemento(
+                "apuracaoResultadoRural",
+                TAtributos()
+                    .D("receitaBrutaTotal", receita)
+                    .D("despesaCusteioTotal", despesa)
+                    .D("resultadoAntesCompensacao", receita - despesa)
+                    .Zeros({"prejuizoExerciciosAnteriores", "resultadoAposCompensacao", "opcaoVintePorCento",
+                            "resultadoTributavel", "receitaNaoTributavel", "saldoPrejuizoCompensar"})) +
+            Elemento("movimentacaoRebanho",
+                     TAtributos().Vazios({"especie", "estoqueInicial", "aquisicoes", "nascimentos", "consumo",
+                                          "vendas", "perdas", "estoqueFinal"})) +
+            Elemento("bensAtividadeRural",
+                     TAtributos().T("tipoItens", "rural.BemRural").Zeros({"totalBens"})) +
+            Elemento("dividasAtividadeRural",
+                     TAtributos().T("tipoItens", "rural.DividaRural").Zeros({"totalDividas"})) +
+            Elemento("atividadeRuralExterior", TAtributos().Zeros({"receitaExterior", "despesaExterior",
+                                                                   "resultadoExterior", "impostoExterior"})));
+
+    // Capital gains: each kind of sale with its own demonstration.
+    const auto alienacao = [&](const char* nome, bool vendeu) {
+        const int64_t venda = vendeu ? s.Centavos(5'000'000, 60'000'000) : 0;
+        const int64_t custo = venda * 7 / 10;
+        return Elemento(
+            nome, TAtributos()
+                      .T("tipoItens", "gcap.Alienacao")
+                      .T("dataAlienacao", vendeu ? Data(s.Entre(1, 28), s.Entre(1, 12), exercicio - 1) : "")
+                      .D("valorAlienacao", venda)
+                      .D("custoAquisicao", custo)
+                      .D("ganhoCapital", venda - custo)
+                      .Zeros({"reducaoGanho", "ganhoTributavel", "aliquotaMedia"})
+                      .D("impostoDevido", (venda - custo) * 15 / 100)
+                      .Zeros({"impostoPago", "impostoDiferido"}));
+    };
+    x += Elemento(
+        "ganhosCapital", TAtributos().T("tipoItens", "gcap.GanhosCapital"),
+        alienacao("alienacaoBensImoveis", alienou) + alienacao("alienacaoBensMoveis", false) +
+            alienacao("alienacaoParticipacoes", false) + alienacao("operacoesMoedaEstrangeira", false) +
+            Elemento("consolidacaoGanhosCapital",
+                     TAtributos().Zeros({"totalGanhoBrasil", "totalGanhoExterior", "totalImpostoDevido",
+                                         "totalImpostoPago", "totalImpostoDiferido"})));
+
+    x += Elemento("espolio", TAtributos()
+                                 .T("indicadorEspolio", "N")
+                                 .Vazios({"cpfInventariante", "nomeInventariante", "dataFalecimento",
+                                          "numeroProcesso", "varaJudicial", "ufInventario", "tipoPartilha"}));
+    x += Elemento("saidaDefinitiva", TAtributos()
+                                         .T("indicadorSaida", "N")
+                                         .Vazios({"dataSaida", "dataCondicaoNaoResidente", "paisResidencia",
+                                                  "procuradorNome", "procuradorCpf"}));
+
+    // Income abroad, by kind.
+    const auto exterior = [&](const char* nome) {
+        return Elemento(nome, TAtributos()
+                                  .T("tipoItens", "exterior.RendimentoExterior")
+                                  .Zeros({"rendimentoBruto", "ganhoLiquido", "perdaCompensar",
+                                          "impostoPagoExterior", "impostoDevido", "baseCalculo"}));
+    };
+    x += Elemento("rendimentosExterior",
+                  TAtributos().Zeros({"totalRendimentosExterior", "totalImpostoExterior"}),
+                  exterior("aplicacoesFinanceirasExterior") + exterior("lucrosDividendosExterior") +
+                      exterior("entidadesControladas") + exterior("bensEmTrust"));
+
+    x += Elemento("doacoesEfetuadas", TAtributos().T("tipoItens", "doacoes.Doacao").Zeros({"totalDoacoes"}));
+    x += Elemento("alimentandos", TAtributos().T("tipoItens", "alimentandos.Alimentando"));
+
+    std::string livro;
+    for (const char* mes : kMeses)
+        livro += Elemento(("livroCaixa" + std::string(mes)).c_str(),
+                          TAtributos().Zeros({"receitas", "despesas", "resultado"}));
+    x += Elemento("demonstrativoLivroCaixa", TAtributos().Zeros({"totalReceitas", "totalDespesas"}), livro);
+
+    x += Elemento("informacoesComplementares",
+                  TAtributos()
+                      .T("possuiConjuge", "N")
+                      .Vazios({"cpfConjugeDeclarante", "conjugeDeclaraEmConjunto", "informacoesAdicionais",
+                               "numeroDeclaracaoConjuge"})
+                      .T("indicadorDebitoAutomatico", s.Chance(30) ? "S" : "N")
+                      .T("indicadorMovimentacaoExterior", "N"));
+
+    // Instalments of the tax due: the program writes all eight.
+    std::string quotas;
+    for (int q = 1; q <= 8; ++q)
+        quotas += Elemento("quota", TAtributos()
+                                        .T("numero", std::to_string(q))
+                                        .T("vencimento", Data(q == 1 ? 30 : 28, 4 + q, exercicio))
+                                        .D("valor", 0)
+                                        .D("juros", 0));
+    x += Elemento("parcelamentoImposto", TAtributos().T("quantidadeQuotas", "1").Zeros({"valorQuota"}),
+                  quotas);
+
+    // The program's own record of its saves.
+    std::string gravacoes;
+    const int saves = s.Entre(1, 4);
+    for (int g = 0; g < saves; ++g)
+        gravacoes +=
+            Elemento("gravacao", TAtributos()
+                                     .T("data", Data(s.Entre(1, 28), s.Entre(3, 4), exercicio) +
+                                                    " 10:" + Dois(s.Entre(0, 59)) + ":00")
+                                     .T("versao", std::to_string(exercicio) + ".1." + std::to_string(g))
+                                     .T("usuario", "escritorio"));
+    x += Elemento("controleGravacao",
+                  TAtributos()
+                      .T("versaoPrograma", std::to_string(exercicio) + ".1.0")
+                      .T("identificadorInstalacao", s.Digitos(16))
+                      .T("resumoConteudo", s.Digitos(32))
+                      .T("origemDados", s.Chance(50) ? "PREENCHIDA" : "DIGITADA"),
+                  Elemento("historicoGravacao", TAtributos(), gravacoes));
+    return x;
 }
 
 // The declaration of one taxpayer in one exercise.
@@ -854,6 +1057,27 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
     const int64_t inss = std::min<int64_t>(salarioAnual * 9 / 100, 1'100'000);
     const int64_t irrf = ImpostoTabela(salarioAnual - inss);
     const int64_t irrf13 = ImpostoTabela(p.salarioMensal * 12 - inss) / 12;
+    // The year's pay, split among the sources: the employer's share first,
+    // the others' equal parts, so that the items add up to the totals.
+    std::string fontes;
+    const int64_t nFontes = 1 + static_cast<int64_t>(p.outrasFontes.size());
+    for (int64_t f = 0; f < nFontes; ++f) {
+        const auto parte = [&](int64_t total) {
+            return f == 0 ? total - total / nFontes * (nFontes - 1) : total / nFontes;
+        };
+        const std::string cnpj = f == 0 ? p.cnpjEmpregador : p.outrasFontes[static_cast<size_t>(f - 1)].first;
+        const std::string nome =
+            f == 0 ? p.nomeEmpregador : p.outrasFontes[static_cast<size_t>(f - 1)].second;
+        fontes += Elemento("item", TAtributos()
+                                       .T("NIFontePagadora", MascaraCnpj(cnpj))
+                                       .T("nomeFontePagadora", nome)
+                                       .D("rendRecebidoPJ", parte(salarioAnual))
+                                       .D("contribuicaoPrevOficial", parte(inss))
+                                       .D("impostoRetidoFonte", parte(irrf))
+                                       .D("decimoTerceiro", parte(p.salarioMensal))
+                                       .D("IRRFDecimoTerceiro", parte(irrf13)));
+    }
+    r.FontesPagadoras = static_cast<int>(nFontes);
     std::string colecoes = Elemento("colecaoRendPJTitular",
                                     TAtributos()
                                         .T("tipoItens", "serpro.ppgd.irpf.rendpj.RendPJTitular")
@@ -863,14 +1087,7 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                         .D("totaisImpostoRetidoFonte", irrf)
                                         .D("totaisDecimoTerceiro", p.salarioMensal)
                                         .D("totaisIRRFDecimoTerceiro", irrf13),
-                                    Elemento("item", TAtributos()
-                                                         .T("NIFontePagadora", MascaraCnpj(p.cnpjEmpregador))
-                                                         .T("nomeFontePagadora", p.nomeEmpregador)
-                                                         .D("rendRecebidoPJ", salarioAnual)
-                                                         .D("contribuicaoPrevOficial", inss)
-                                                         .D("impostoRetidoFonte", irrf)
-                                                         .D("decimoTerceiro", p.salarioMensal)
-                                                         .D("IRRFDecimoTerceiro", irrf13)));
+                                    fontes);
     std::string dependentePJ;
     if (p.rendaDependente > 0) {
         const TDependenteModelo& d = p.dependentes.front();
@@ -1089,6 +1306,7 @@ TConteudo MontarDeclaracao(const TPessoa& p, const TDadosDeclaracao& dd, uint64_
                                      .D("impRestituirSimplificada", restS)
                                      .D("saldoPagarCompleta", pagC)
                                      .D("saldoPagarSimplificada", pagS));
+    x += FolhasNaoLidas(s, p, dd.exercicio);
     x += Elemento("doacoes", TAtributos().D("totalDeducaoIncentivo", p.doacaoEca));
     x += Elemento("doacoesEleitorais", TAtributos().D("totalDoacoes", 0));
     x += Elemento("colecaoEstatutoIdoso",

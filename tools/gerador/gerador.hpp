@@ -52,6 +52,7 @@ struct TDeclaranteGerado {
     int Dividas = 0;
     int Pagamentos = 0;
     int Dependentes = 0;
+    int FontesPagadoras = 0;  // items of the holder's income from companies
     std::vector<std::string> GruposBens;  // "01" ... "99", in item order
     int64_t TotalBensAnterior = 0;
     int64_t TotalBensAtual = 0;
