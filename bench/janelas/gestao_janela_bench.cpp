@@ -12,12 +12,14 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
@@ -73,29 +75,28 @@ class TEscritorioJanela {
     std::shared_ptr<IArmazemTexto> armazem_;
 };
 
-// Milliseconds of the service's load alone, the best of three.
+// Milliseconds of the service's load alone.
 double ServicoMs() {
-    double melhor = 0;
-    for (int i = 0; i < 3; ++i) {
-        const auto inicio = std::chrono::steady_clock::now();
-        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual(),
-                               PastaPgdDasConfiguracoes());
-        servico.Relogio = Momento;
-        TCarteira linhas;
-        TErroDominio erro;
-        if (!servico.CarregarCarteira(linhas, erro)) throw std::runtime_error(erro.Mensagem);
-        const double ms = DesdeMs(inicio);
-        melhor = i == 0 ? ms : std::min(melhor, ms);
-    }
-    return melhor;
+    const auto inicio = std::chrono::steady_clock::now();
+    TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual(),
+                           PastaPgdDasConfiguracoes());
+    servico.Relogio = Momento;
+    TCarteira linhas;
+    TErroDominio erro;
+    if (!servico.CarregarCarteira(linhas, erro)) throw std::runtime_error(erro.Mensagem);
+    return DesdeMs(inicio);
 }
 
 // The window opened as a user opens it: built, shown (its first show loads
-// the portfolio with its progress) and closed.
+// the portfolio with its progress) and closed. Each iteration times the
+// window and then the service alone, so that both see the same machine; the
+// ratio given is the median of the iterations' ratios.
 void BM_JanelaGestao(benchmark::State& state) {
     const TEscritorioJanela escritorio(static_cast<int>(state.range(0)));
+    ServicoMs();  // the files in the page cache for both
     size_t linhas = 0;
-    double janelaMs = 0;
+    std::vector<double> razoes;
+    double servicoTotalMs = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
         TFormGestao* form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
@@ -104,18 +105,22 @@ void BM_JanelaGestao(benchmark::State& state) {
         form->show();
         linhas = form->Linhas.size();
         delete form;
-        janelaMs += DesdeMs(inicio);
+        const double janelaMs = DesdeMs(inicio);
+        state.PauseTiming();
+        const double servicoMs = ServicoMs();
+        servicoTotalMs += servicoMs;
+        razoes.push_back(janelaMs / servicoMs);
+        state.ResumeTiming();
     }
-    janelaMs /= static_cast<double>(state.iterations());
-    const double servicoMs = ServicoMs();
+    std::sort(razoes.begin(), razoes.end());
     state.counters["linhas"] = static_cast<double>(linhas);
-    state.counters["servico_ms"] = servicoMs;
-    state.counters["x_servico"] = janelaMs / servicoMs;
+    state.counters["servico_ms"] = servicoTotalMs / static_cast<double>(razoes.size());
+    state.counters["x_servico"] = razoes[razoes.size() / 2];
 }
 
 }  // namespace
 
-BENCHMARK(BM_JanelaGestao)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_JanelaGestao)->Arg(3000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -26,12 +26,24 @@ bool EhBranco(char c) {
 
 }  // namespace
 
-std::string Aparar(std::string_view texto) {
+std::string_view ApararVista(std::string_view texto) {
     size_t ini = 0;
     size_t fim = texto.size();
     while (ini < fim && EhBranco(texto[ini])) ++ini;
     while (fim > ini && EhBranco(texto[fim - 1])) --fim;
-    return std::string(texto.substr(ini, fim - ini));
+    return texto.substr(ini, fim - ini);
+}
+
+std::string Aparar(std::string_view texto) {
+    return std::string(ApararVista(texto));
+}
+
+bool MesmoTextoSemCaixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto dobrar = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (dobrar(a[i]) != dobrar(b[i])) return false;
+    return true;
 }
 
 std::string Maiusculas(std::string_view texto) {

@@ -82,6 +82,10 @@ struct TValor {
 
 // Trims ASCII blanks (space, tab, CR, LF) from both ends.
 std::string Aparar(std::string_view texto);
+// The same trim as a view into the text, for readers that copy nothing.
+std::string_view ApararVista(std::string_view texto);
+// Equal under ASCII case folding (other bytes compared as they are).
+bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
 std::string Maiusculas(std::string_view texto);  // ASCII letters only
 std::string Minusculas(std::string_view texto);  // ASCII letters only
 

@@ -163,18 +163,17 @@ TDataHora TDataHora::DeCampos(int ano, int mes, int dia, int hora, int minuto, i
 
 TDataHora TDataHora::DeTexto(std::string_view texto) {
     if (SoMascara(texto)) return Vazia();
-    const std::string t = Aparar(texto);
+    const std::string_view t = ApararVista(texto);
     if (t.size() < 10) return Vazia();
     int dia = 0, mes = 0, ano = 0;
-    if (!LerInteiro(std::string_view(t).substr(0, 2), dia) ||
-        !LerInteiro(std::string_view(t).substr(3, 2), mes) ||
-        !LerInteiro(std::string_view(t).substr(6, 4), ano))
+    if (!LerInteiro(t.substr(0, 2), dia) || !LerInteiro(t.substr(3, 2), mes) ||
+        !LerInteiro(t.substr(6, 4), ano))
         return Vazia();
     int hora = 0, minuto = 0, segundo = 0;
     if (t.size() >= 19) {
-        if (!LerInteiro(std::string_view(t).substr(11, 2), hora)) hora = 0;
-        if (!LerInteiro(std::string_view(t).substr(14, 2), minuto)) minuto = 0;
-        if (!LerInteiro(std::string_view(t).substr(17, 2), segundo)) segundo = 0;
+        if (!LerInteiro(t.substr(11, 2), hora)) hora = 0;
+        if (!LerInteiro(t.substr(14, 2), minuto)) minuto = 0;
+        if (!LerInteiro(t.substr(17, 2), segundo)) segundo = 0;
     }
     return DeCampos(ano, mes, dia, hora, minuto, segundo);
 }
@@ -216,18 +215,18 @@ TOpcaoTributacao OpcaoTributacaoDeTexto(std::string_view texto) {
 }
 
 TTipoDeclaracao TipoDeclaracaoDeTexto(std::string_view texto) {
-    const std::string t = Maiusculas(Aparar(texto));
-    if (t == "A") return TTipoDeclaracao::tdAjusteAnual;
-    if (t == "E") return TTipoDeclaracao::tdFinalEspolio;
-    if (t == "S") return TTipoDeclaracao::tdSaidaDefinitiva;
+    const std::string_view t = ApararVista(texto);
+    if (MesmoTextoSemCaixa(t, "A")) return TTipoDeclaracao::tdAjusteAnual;
+    if (MesmoTextoSemCaixa(t, "E")) return TTipoDeclaracao::tdFinalEspolio;
+    if (MesmoTextoSemCaixa(t, "S")) return TTipoDeclaracao::tdSaidaDefinitiva;
     return TTipoDeclaracao::tdNaoInformado;
 }
 
 TResultadoDeclaracao ResultadoDeclaracaoDeTexto(std::string_view texto) {
-    const std::string t = Maiusculas(Aparar(texto));
-    if (t == "IAR") return TResultadoDeclaracao::rdARestituir;
-    if (t == "IAP") return TResultadoDeclaracao::rdAPagar;
-    if (t == "SSI" || t == "SEM") return TResultadoDeclaracao::rdSemSaldo;
+    const std::string_view t = ApararVista(texto);
+    if (MesmoTextoSemCaixa(t, "IAR")) return TResultadoDeclaracao::rdARestituir;
+    if (MesmoTextoSemCaixa(t, "IAP")) return TResultadoDeclaracao::rdAPagar;
+    if (MesmoTextoSemCaixa(t, "SSI") || MesmoTextoSemCaixa(t, "SEM")) return TResultadoDeclaracao::rdSemSaldo;
     return TResultadoDeclaracao::rdNaoInformado;
 }
 
@@ -268,7 +267,7 @@ TSeveridade SeveridadeDeTexto(std::string_view texto) {
 }
 
 bool FlagDeTexto(std::string_view texto) {
-    return Aparar(texto) == "1";
+    return ApararVista(texto) == "1";
 }
 
 std::string OpcaoTributacaoTexto(TOpcaoTributacao opcao) {

@@ -172,7 +172,7 @@ void LerCampos(bool sanear, const pugi::xml_node& no, T& alvo) {
 
 bool TerminaSemCaixa(std::string_view texto, std::string_view sufixo) {
     return texto.size() >= sufixo.size() &&
-           Minusculas(texto.substr(texto.size() - sufixo.size())) == Minusculas(sufixo);
+           MesmoTextoSemCaixa(texto.substr(texto.size() - sufixo.size()), sufixo);
 }
 
 // The first child element of that exact name; an empty node when there is none.
@@ -193,7 +193,8 @@ void ParaCadaItem(const pugi::xml_node& pai, F ler) {
 // without regard to case.
 pugi::xml_node FolhaDoTipo(const pugi::xml_node& raiz, const char* nome, std::string_view sufixo) {
     for (const pugi::xml_node no : raiz.children(nome))
-        if (no.type() == pugi::node_element && TerminaSemCaixa(Aparar(AtributoXml(no, "tipoItens")), sufixo))
+        if (no.type() == pugi::node_element &&
+            TerminaSemCaixa(ApararVista(no.attribute("tipoItens").value()), sufixo))
             return no;
     return {};
 }
@@ -566,9 +567,10 @@ void LerColecaoRendPJ(bool sanear, const pugi::xml_node& no, TRendPJ& colecao, b
     LerCampos<kColecaoRendPJ>(sanear, no, colecao);
     ParaCadaItem(no, [&](const pugi::xml_node& itemNo) {
         TRendPJItem& item = colecao.Adicionar();
-        item.niFontePagadora = Aparar(AtributoXml(itemNo, "NIFontePagadora"));
-        if (item.niFontePagadora.empty())
-            item.niFontePagadora = Aparar(AtributoXml(itemNo, "niFontePagadora"));
+        std::string limpo;
+        std::string_view ni = TextoAparado(itemNo.attribute("NIFontePagadora").value(), limpo, sanear);
+        if (ni.empty()) ni = TextoAparado(itemNo.attribute("niFontePagadora").value(), limpo, sanear);
+        item.niFontePagadora.assign(ni);
         LerCampos<kRendPJItem>(sanear, itemNo, item);
         if (dependentes) LerCampos<kRendPJItemDependente>(sanear, itemNo, item);
     });
@@ -578,8 +580,11 @@ void LerRendPF(bool sanear, const pugi::xml_node& no, TRendPF& rend) {
     if (!no) return;
     LerCampos<kRendPF>(sanear, no, rend);
     // One pass over the children: each month from the first element of its name.
-    std::array<std::string, 12> nomes;
-    for (int m = 1; m <= 12; ++m) nomes[static_cast<size_t>(m - 1)] = NomeMes(m);
+    static const std::array<std::string, 12> nomes = [] {
+        std::array<std::string, 12> r;
+        for (int m = 1; m <= 12; ++m) r[static_cast<size_t>(m - 1)] = NomeMes(m);
+        return r;
+    }();
     std::bitset<12> lidos;
     for (const pugi::xml_node mesNo : no.children()) {
         if (mesNo.type() != pugi::node_element) continue;
@@ -633,7 +638,7 @@ void LerPartes(bool sanear, const pugi::xml_node& raiz, TDeclaracao& d) {
         ParaCadaItem(no, [&](const pugi::xml_node& i) {
             TBemItem& bem = d.Bens.Adicionar();
             LerCampos<kBem>(sanear, i, bem);
-            bem.atualizadoValorBem = !Aparar(AtributoXml(i, "atualizadoValorBem")).empty();
+            bem.atualizadoValorBem = !ApararVista(i.attribute("atualizadoValorBem").value()).empty();
         });
     }
     if (const pugi::xml_node no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
@@ -684,7 +689,7 @@ void LerPartes(bool sanear, const pugi::xml_node& raiz, TDeclaracao& d) {
 // A declaration is empty when it has no item in the asset, debt or payment
 // sheets, no declared number of assets and no assets or income in its totals.
 bool DeclaracaoVazia(const TDeclaracao& d) {
-    if (!Aparar(d.Bens.totalItens).empty()) return false;
+    if (!ApararVista(d.Bens.totalItens).empty()) return false;
     if (d.Bens.Quantidade() > 0 || d.Dividas.Quantidade() > 0 || d.Pagamentos.Quantidade() > 0) return false;
     return d.TotalBensAtual().EhZero() && d.TotalBensAnterior().EhZero() && d.TotalRendimentos().EhZero();
 }

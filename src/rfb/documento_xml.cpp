@@ -328,8 +328,7 @@ std::string AtributoXml(const pugi::xml_node& no, const char* nome) {
 }
 
 int InteiroDeTexto(std::string_view texto) {
-    std::string t = Aparar(texto);
-    std::string_view v = t;
+    std::string_view v = ApararVista(texto);
     // One sign at most: "+7" and "-3" are numbers, "++1" and "+-5" are not.
     if (!v.empty() && v.front() == '+') {
         v.remove_prefix(1);

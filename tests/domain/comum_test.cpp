@@ -169,3 +169,25 @@ TEST(TValorAritmetica, AusenteContaComoZero) {
     EXPECT_EQ((TValor::Zero() - maximo).Valor, -std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(cinco.EhZero());
 }
+
+TEST(TextoSemCopia, ApararVistaEMesmoTextoSemCaixa) {
+    struct Caso {
+        const char* texto;
+        const char* aparado;
+    };
+    const Caso casos[] = {{"", ""}, {" \t\r\n", ""}, {"  IAR\n", "IAR"}, {"a b", "a b"}, {"\tÁgua ", "Água"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const std::string_view texto = c.texto;
+        const std::string_view vista = ApararVista(texto);
+        EXPECT_EQ(vista, c.aparado);
+        EXPECT_EQ(std::string(vista), Aparar(texto));
+        // A view into the text, not a copy.
+        EXPECT_TRUE(vista.empty() ||
+                    (vista.data() >= texto.data() && vista.data() < texto.data() + texto.size()));
+    }
+    EXPECT_TRUE(MesmoTextoSemCaixa("iap", "IAP"));
+    EXPECT_TRUE(MesmoTextoSemCaixa("", ""));
+    EXPECT_FALSE(MesmoTextoSemCaixa("IA", "IAP"));
+    EXPECT_FALSE(MesmoTextoSemCaixa("água", "ÁGUA"));  // only ASCII letters fold
+}
