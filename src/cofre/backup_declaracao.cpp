@@ -159,7 +159,7 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
             escritas.back()->Preparar();
         }
         TTrocaEmGrupo troca;
-        for (auto& escrita : escritas) troca.Trocar(*escrita);
+        troca.Trocar(escritas);
         troca.Confirmar();
     } catch (const EEscritaArquivo& e) {
         throw EArquivo(e.what());

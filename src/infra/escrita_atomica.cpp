@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "infra/fs.hpp"
 
@@ -225,19 +227,28 @@ void Desfazer(const fs::path& pasta, const std::vector<TTrocaEmGrupo::TTroca>& t
     SincronizarPasta(pasta);
 }
 
-// The file's own bytes under a second name, for a file system without hard
-// links: written whole before it takes that name.
-void CopiarAParte(const fs::path& destino, const fs::path& antigo, unsigned modo) {
+// The old entry's own bytes (or, for a link, the path it holds) under a
+// second name, for a file system without hard links: written whole before it
+// takes that name.
+void CopiarAParte(const fs::path& destino, const fs::path& antigo, const struct stat& atual) {
+    auto falha = [&](int erro) {
+        return EEscritaArquivo("Nao foi possivel ler o arquivo " + destino.string() + ": " + Motivo(erro),
+                               Motivo(erro));
+    };
+    if (S_ISLNK(atual.st_mode)) {
+        std::error_code ec;
+        const fs::path alvo = fs::read_symlink(destino, ec);
+        if (ec) throw falha(ec.value());
+        if (::symlink(alvo.c_str(), antigo.c_str()) != 0) throw falha(errno);
+        return;
+    }
     std::ifstream entrada(destino, std::ios::binary);
-    if (!entrada)
-        throw EEscritaArquivo("Nao foi possivel ler o arquivo " + destino.string() + ": " + Motivo(errno),
-                              Motivo(errno));
-    TEscritaAtomica copia(antigo, modo);
+    if (!entrada) throw falha(errno);
+    TEscritaAtomica copia(antigo, atual.st_mode & 07777);
     char bloco[65536];
     while (entrada.read(bloco, sizeof bloco) || entrada.gcount() > 0)
         copia.Escrever(std::string_view(bloco, static_cast<size_t>(entrada.gcount())));
-    if (entrada.bad())
-        throw EEscritaArquivo("Nao foi possivel ler o arquivo " + destino.string(), "erro de leitura");
+    if (entrada.bad()) throw falha(EIO);
     copia.Concluir();
 }
 
@@ -349,59 +360,98 @@ void TTrocaEmGrupo::GravarDiario(const TPastaGrupo& grupo) const {
 }
 
 void TTrocaEmGrupo::Trocar(TEscritaAtomica& escrita) {
-    const fs::path destino = escrita.Destino();
-    const fs::path pasta = PastaDe(destino);
-    escrita.Preparar();
-    auto grupo =
-        std::find_if(pastas_.begin(), pastas_.end(), [&](const auto& g) { return g.pasta == pasta; });
-    if (grupo == pastas_.end()) {
-        // What an earlier, interrupted group left here is settled before this
-        // one starts, so that the two never mix.
-        LimparEscritasInterrompidas(pasta);
-        grupo = pastas_.insert(pastas_.end(), TPastaGrupo{pasta, {}});
-    }
+    TrocarTodas({&escrita});
+}
 
-    TTroca troca;
-    troca.destino = destino.filename().string();
-    troca.temporario = escrita.Temporario().filename().string();
-    struct stat atual {};
-    troca.havia = ::lstat(destino.c_str(), &atual) == 0;
-    if (troca.havia) troca.antigo = NomeTemporario(destino).filename().string();
-    grupo->trocas.push_back(troca);
+void TTrocaEmGrupo::Trocar(const std::vector<std::unique_ptr<TEscritaAtomica>>& escritas) {
+    std::vector<TEscritaAtomica*> lista;
+    for (const auto& escrita : escritas) lista.push_back(escrita.get());
+    TrocarTodas(lista);
+}
+
+void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
+    struct TPendente {
+        TEscritaAtomica* escrita;
+        size_t pasta;
+        size_t troca;  // in that folder's list
+        struct stat atual;
+    };
+    std::vector<TPendente> pendentes;
+    // The folders this call adds to, with how many targets each had before.
+    std::vector<std::pair<size_t, size_t>> tocadas;
+    auto descartarTodas = [&] {
+        for (auto& [pasta, antes] : tocadas) pastas_[pasta].trocas.resize(antes);
+        for (TEscritaAtomica* escrita : escritas) escrita->Descartar();
+    };
+
+    // Every target is recorded in its folder's journal before any of them
+    // changes.
     try {
-        Passo();
-        GravarDiario(*grupo);
-    } catch (const EEscritaArquivo&) {
-        grupo->trocas.pop_back();
-        escrita.Descartar();
-        throw;
-    }
-
-    if (troca.havia) {
-        // Linked, not moved: the target's name keeps the old file until the
-        // new one replaces it in a single rename.
-        Passo();
-        const fs::path antigo = pasta / troca.antigo;
-        if (::link(destino.c_str(), antigo.c_str()) != 0) {
-            const int erro = errno;
-            const bool semLinks = erro == EPERM || erro == EOPNOTSUPP || erro == ENOSYS || erro == EMLINK;
-            if (!semLinks || !S_ISREG(atual.st_mode)) {
-                escrita.Descartar();
-                throw EEscritaArquivo(
-                    "Nao foi possivel substituir o arquivo " + destino.string() + ": " + Motivo(erro),
-                    Motivo(erro));
+        for (TEscritaAtomica* escrita : escritas) {
+            escrita->Preparar();
+            const fs::path destino = escrita->Destino();
+            const fs::path pasta = PastaDe(destino);
+            auto grupo =
+                std::find_if(pastas_.begin(), pastas_.end(), [&](const auto& g) { return g.pasta == pasta; });
+            if (grupo == pastas_.end()) {
+                // What an earlier, interrupted group left here is settled
+                // before this one starts, so that the two never mix.
+                LimparEscritasInterrompidas(pasta);
+                grupo = pastas_.insert(pastas_.end(), TPastaGrupo{pasta, {}});
             }
+            const auto indice = static_cast<size_t>(grupo - pastas_.begin());
+            if (std::none_of(tocadas.begin(), tocadas.end(),
+                             [&](const auto& t) { return t.first == indice; }))
+                tocadas.emplace_back(indice, grupo->trocas.size());
+
+            TPendente pendente{escrita, indice, grupo->trocas.size(), {}};
+            TTroca troca;
+            troca.destino = destino.filename().string();
+            troca.temporario = escrita->Temporario().filename().string();
+            troca.havia = ::lstat(destino.c_str(), &pendente.atual) == 0;
+            if (troca.havia) troca.antigo = NomeTemporario(destino).filename().string();
+            grupo->trocas.push_back(std::move(troca));
+            pendentes.push_back(pendente);
+        }
+        for (size_t i = 0; i < tocadas.size(); ++i) {
+            Passo();
             try {
-                CopiarAParte(destino, antigo, atual.st_mode & 07777);
+                GravarDiario(pastas_[tocadas[i].first]);
             } catch (const EEscritaArquivo&) {
-                escrita.Descartar();
+                // The folders whose journals were written keep these targets:
+                // nothing changed there yet, and undoing them changes nothing.
+                tocadas.erase(tocadas.begin(), tocadas.begin() + static_cast<std::ptrdiff_t>(i));
                 throw;
             }
         }
+    } catch (const EEscritaArquivo&) {
+        descartarTodas();
+        throw;
     }
-    // A failure here is undone with the rest: the journal names the target.
-    Passo();
-    escrita.Concluir();
+
+    // A failure from here on is undone with the rest: the journals name every
+    // target.
+    for (const TPendente& pendente : pendentes) {
+        const fs::path pasta = pastas_[pendente.pasta].pasta;
+        const fs::path destino = pendente.escrita->Destino();
+        const TTroca& troca = pastas_[pendente.pasta].trocas[pendente.troca];
+        if (troca.havia) {
+            // Linked, not moved: the target's name keeps the old file until
+            // the new one replaces it in a single rename.
+            Passo();
+            const fs::path antigo = pasta / troca.antigo;
+            if (::link(destino.c_str(), antigo.c_str()) != 0) {
+                const int erro = errno;
+                if (erro != EPERM && erro != EOPNOTSUPP && erro != ENOSYS && erro != EMLINK)
+                    throw EEscritaArquivo(
+                        "Nao foi possivel substituir o arquivo " + destino.string() + ": " + Motivo(erro),
+                        Motivo(erro));
+                CopiarAParte(destino, antigo, pendente.atual);
+            }
+        }
+        Passo();
+        pendente.escrita->Concluir();
+    }
 }
 
 void TTrocaEmGrupo::Confirmar() noexcept {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,9 @@ class TTrocaEmGrupo {
     // aside and concludes the write; raises EEscritaArquivo, with that target
     // as it was, when a step fails.
     void Trocar(TEscritaAtomica& escrita);
+    // The same for every write, in order, with one journal write per folder
+    // instead of one per target.
+    void Trocar(const std::vector<std::unique_ptr<TEscritaAtomica>>& escritas);
     // Removes the journals, which makes the group done, then drops the old
     // entries kept aside.
     void Confirmar() noexcept;
@@ -113,6 +117,7 @@ class TTrocaEmGrupo {
         std::filesystem::path pasta;
         std::vector<TTroca> trocas;
     };
+    void TrocarTodas(const std::vector<TEscritaAtomica*>& escritas);
     void Passo() const;
     void GravarDiario(const TPastaGrupo& grupo) const;
 

@@ -128,6 +128,22 @@ TEST(TTrocaEmGrupo, FalhaNoMeioDesfazOQueJaFoiTrocado) {
     EXPECT_EQ(Ler(a / "um.txt"), "um antigo");
     EXPECT_EQ(EntradasDaPasta(a), std::vector<std::string>{"um.txt"});
 
+    // All in one call: the folder's journal cannot be written, so nothing
+    // changes anywhere and nothing is left.
+    for (const fs::path& destino : {a / "um.txt", b / "dois.txt", a / "tres.txt"}) {
+        fs::create_directories(destino.parent_path());
+        escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+        escritas.back()->Escrever("novo");
+    }
+    fs::remove_all(b);
+    {
+        TTrocaEmGrupo troca;
+        EXPECT_THROW(troca.Trocar(escritas), EEscritaArquivo);
+    }
+    escritas.clear();
+    EXPECT_EQ(Ler(a / "um.txt"), "um antigo");
+    EXPECT_EQ(EntradasDaPasta(a), std::vector<std::string>{"um.txt"});
+
     // Confirmed, every file holds the new text and nothing is left aside.
     fs::create_directories(b);
     for (const fs::path& destino : {a / "um.txt", b / "dois.txt"}) {
@@ -221,8 +237,9 @@ TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram)
     EXPECT_EQ(Ler(ambiente.Raiz() / "alvo.txt"), "alvo");
 }
 
-// A group of three replaced files and two new ones, the process killed before
-// each step of the swap in turn: right after the kill every name holds a
+// A group of three replaced files and two new ones, put in place in one call
+// or one call per file, the process killed before each step of the swap in
+// turn: right after the kill every name holds a
 // whole file, the old or the new one, and once the folder is cleaned it
 // holds the old group or the new one, with nothing left beside it.
 TEST(TTrocaEmGrupo, ProcessoMortoEmCadaPassoDeixaTudoAntigoOuTudoNovo) {
@@ -241,40 +258,43 @@ TEST(TTrocaEmGrupo, ProcessoMortoEmCadaPassoDeixaTudoAntigoOuTudoNovo) {
     std::sort(soAntigos.begin(), soAntigos.end());
     std::sort(todos.begin(), todos.end());
 
-    std::vector<bool> terminouNovo;
-    for (int passo = 1; passo <= 100; ++passo) {
-        SCOPED_TRACE(passo);
-        fs::remove_all(pasta);
-        for (const auto& nome : existentes) teste::EscreverBytes(pasta / nome, antigo(nome));
-        teste::EscreverBytes(pasta / "outro.txt", "do usuario");
+    for (const bool deUmaVez : {true, false}) {
+        SCOPED_TRACE(deUmaVez ? "de uma vez" : "um a um");
+        std::vector<bool> terminouNovo;
+        for (int passo = 1; passo <= 100; ++passo) {
+            SCOPED_TRACE(passo);
+            fs::remove_all(pasta);
+            for (const auto& nome : existentes) teste::EscreverBytes(pasta / nome, antigo(nome));
+            teste::EscreverBytes(pasta / "outro.txt", "do usuario");
 
-        const bool morto =
-            teste::TrocaEmGrupoInterrompida(grupo, [passo](int n, bool) { return n == passo; });
-        for (const auto& nome : existentes) {
-            const std::string conteudo = Ler(pasta / nome);
-            EXPECT_TRUE(conteudo == antigo(nome) || conteudo == novo(nome)) << nome;
-        }
-        for (const auto& nome : novos)
-            EXPECT_TRUE(!fs::exists(pasta / nome) || Ler(pasta / nome) == novo(nome)) << nome;
+            const bool morto = teste::TrocaEmGrupoInterrompida(
+                grupo, [passo](int n, bool) { return n == passo; }, deUmaVez);
+            for (const auto& nome : existentes) {
+                const std::string conteudo = Ler(pasta / nome);
+                EXPECT_TRUE(conteudo == antigo(nome) || conteudo == novo(nome)) << nome;
+            }
+            for (const auto& nome : novos)
+                EXPECT_TRUE(!fs::exists(pasta / nome) || Ler(pasta / nome) == novo(nome)) << nome;
 
-        LimparEscritasInterrompidas(pasta);
-        const bool tudoNovo = Ler(pasta / "a.DEC") == novo("a.DEC");
-        EXPECT_EQ(EntradasDaPasta(pasta), tudoNovo ? todos : soAntigos);
-        for (const auto& nome : existentes)
-            EXPECT_EQ(Ler(pasta / nome), tudoNovo ? novo(nome) : antigo(nome));
-        EXPECT_EQ(Ler(pasta / "outro.txt"), "do usuario");
-        if (!morto) {
-            EXPECT_TRUE(tudoNovo);
-            break;
+            LimparEscritasInterrompidas(pasta);
+            const bool tudoNovo = Ler(pasta / "a.DEC") == novo("a.DEC");
+            EXPECT_EQ(EntradasDaPasta(pasta), tudoNovo ? todos : soAntigos);
+            for (const auto& nome : existentes)
+                EXPECT_EQ(Ler(pasta / nome), tudoNovo ? novo(nome) : antigo(nome));
+            EXPECT_EQ(Ler(pasta / "outro.txt"), "do usuario");
+            if (!morto) {
+                EXPECT_TRUE(tudoNovo);
+                break;
+            }
+            terminouNovo.push_back(tudoNovo);
         }
-        terminouNovo.push_back(tudoNovo);
+        // Killed before the group was confirmed it ends old, from then on new.
+        ASSERT_FALSE(terminouNovo.empty());
+        EXPECT_FALSE(terminouNovo.front());
+        EXPECT_TRUE(terminouNovo.back());
+        EXPECT_TRUE(std::is_sorted(terminouNovo.begin(), terminouNovo.end()));
+        EXPECT_LT(terminouNovo.size(), 100u);
     }
-    // Killed before the group was confirmed it ends old, from then on new.
-    ASSERT_FALSE(terminouNovo.empty());
-    EXPECT_FALSE(terminouNovo.front());
-    EXPECT_TRUE(terminouNovo.back());
-    EXPECT_TRUE(std::is_sorted(terminouNovo.begin(), terminouNovo.end()));
-    EXPECT_LT(terminouNovo.size(), 100u);
 }
 
 }  // namespace

@@ -64,13 +64,14 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
 }
 
 // Puts arquivos (target, content) in place as one group in a forked child,
-// killed with SIGKILL, as by a crash, at the first step of the swap for which
+// all in one call when deUmaVez, else one call per file, killed with SIGKILL,
+// as by a crash, at the first step of the swap for which
 // morrer(passo, confirmando) is true: passo counts the swap's steps from 1,
 // confirmando tells that every file is in place and the group is being
 // confirmed. True when the child was killed, false when it finished.
 inline bool TrocaEmGrupoInterrompida(
     const std::vector<std::pair<std::filesystem::path, std::string>>& arquivos,
-    const std::function<bool(int, bool)>& morrer) {
+    const std::function<bool(int, bool)>& morrer, bool deUmaVez = true) {
     const pid_t filho = ::fork();
     if (filho == 0) {
         try {
@@ -85,7 +86,10 @@ inline bool TrocaEmGrupoInterrompida(
             TTrocaEmGrupo troca([&] {
                 if (morrer(++passo, confirmando)) ::raise(SIGKILL);
             });
-            for (auto& escrita : escritas) troca.Trocar(*escrita);
+            if (deUmaVez)
+                troca.Trocar(escritas);
+            else
+                for (auto& escrita : escritas) troca.Trocar(*escrita);
             confirmando = true;
             troca.Confirmar();
         } catch (...) {
