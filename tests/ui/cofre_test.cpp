@@ -23,6 +23,7 @@
 #include "cofre/backup_declaracao.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
 #include "rfb/ambiente_pgd.hpp"
@@ -277,6 +278,12 @@ TEST_F(FormCofre, FecharEncerraComoCancelamentoEF1AbreAAjuda) {
     QApplication::sendEvent(form->Grade, &f1);
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 16), "ajuda.html#cofre");
+    // The page names the window's buttons as it shows them, in order.
+    std::vector<std::string> botoes;
+    for (QPushButton* b : {form->BtnConfigurar, form->BtnBackup, form->BtnNuvem, form->BtnRestaurar,
+                           form->BtnTrocarSenha})
+        botoes.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("cofre"), botoes), "");
     form->BtnFechar->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_FALSE(form->isVisible());
