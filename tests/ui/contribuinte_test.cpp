@@ -491,7 +491,7 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     const int linha = LinhaDaChave(*form, "manual#" + id);
     ASSERT_GE(linha, 0);
     EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 2)->text()), "aberta");
-    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "Marcacao manual");
+    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "Marcacao");
 
     // No finding selected.
     form->BtnSilenciar->click();
