@@ -18,7 +18,7 @@
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
 #include "infra/ambiente_dados.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

@@ -25,7 +25,7 @@
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

@@ -24,7 +24,7 @@
 #include "apoio/armazem_memoria.hpp"
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/cofre.hpp"
 #include "ui/grafico.hpp"

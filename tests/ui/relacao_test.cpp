@@ -21,7 +21,7 @@
 #include "apoio/relacao.hpp"
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
