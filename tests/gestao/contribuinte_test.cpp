@@ -9,7 +9,7 @@
 #include "apoio/armazem_memoria.hpp"
 #include "domain/declaracao.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

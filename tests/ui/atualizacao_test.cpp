@@ -19,7 +19,7 @@
 #include "dialogos_falsos.hpp"
 #include "pagina_ajuda.hpp"
 #include "infra/ambiente_dados.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

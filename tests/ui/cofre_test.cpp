@@ -26,7 +26,7 @@
 #include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

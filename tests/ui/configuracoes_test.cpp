@@ -27,7 +27,7 @@
 #include "pagina_ajuda.hpp"
 #include "infra/ambiente.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"

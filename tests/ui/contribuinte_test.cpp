@@ -25,7 +25,7 @@
 #include "dialogos_falsos.hpp"
 #include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/cofre.hpp"
 #include "ui/grafico.hpp"

@@ -27,7 +27,7 @@
 #include "infra/config.hpp"
 #include "infra/db.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

@@ -22,7 +22,7 @@
 #include "dialogos_falsos.hpp"
 #include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"

@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "apoio/fs_falso.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/variavel_ambiente.hpp"
 #include "dialogos_falsos.hpp"
@@ -32,31 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::TDialogosDeTeste;
+using teste::TFsFalso;
 using teste::TPastaTemporaria;
 using teste::TShellDeTeste;
 using teste::TTipoDialogo;
-
-// A file system whose only files are the given paths, compared as texts; it
-// records every question, so a test sees the exact paths that were built.
-class TFsDeNomes : public IFileSystem {
-  public:
-    std::set<std::string> Existentes;
-    mutable std::vector<std::string> Perguntados;
-
-    bool FileExists(const fs::path& caminho) const override {
-        Perguntados.push_back(caminho.string());
-        return Existentes.count(caminho.string()) > 0;
-    }
-    bool DirectoryExists(const fs::path&) const override { return false; }
-    std::vector<fs::path> ListFiles(const fs::path&, std::string_view) const override { return {}; }
-    std::vector<fs::path> ListDirectories(const fs::path&) const override { return {}; }
-    TFileInfo GetFileInfo(const fs::path&) const override { return {}; }
-    std::unique_ptr<std::istream> OpenRead(const fs::path&) const override {
-        throw std::runtime_error("nao usado");
-    }
-    std::vector<uint8_t> ReadAllBytes(const fs::path&) const override { return {}; }
-    std::string ReadAllText(const fs::path&) const override { return {}; }
-};
 
 const std::string kAvisoAjuda =
     "Nao encontrei o arquivo de ajuda (ajuda.html).\r\n\r\nEle deveria estar na pasta do programa:\r\n";
@@ -107,7 +87,7 @@ TEST(ShellAjuda, MontaUrlDeArquivoComAncora) {
 }
 
 TEST(ShellAjuda, LocalizaAPaginaNaPastaDoProgramaDepoisNaIrmaInstaller) {
-    TFsDeNomes fsNomes;
+    TFsFalso fsNomes;
     // Nowhere: every place is asked, in order, with the separator added once.
     EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar"), "");
     EXPECT_EQ(fsNomes.Perguntados,
