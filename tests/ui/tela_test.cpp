@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "dialogos_falsos.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
-#include "rfb/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/atualizacao.hpp"
 #include "ui/cofre.hpp"
