@@ -3,7 +3,8 @@
 // temporary file in the target's folder, is flushed to disk, and only then
 // takes the target's name, so a reader sees either the old file or the whole
 // new one, never a part. A failure leaves the old file as it was and no
-// temporary file behind.
+// temporary file behind; what a killed process leaves is removed later by
+// LimparEscritasInterrompidas.
 
 #include <filesystem>
 #include <functional>
