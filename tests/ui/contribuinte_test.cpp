@@ -23,8 +23,9 @@
 
 #include "apoio/armazem_memoria.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/cofre.hpp"
 #include "ui/grafico.hpp"
@@ -337,6 +338,21 @@ TEST_F(FormContribuinte, F1AbreAAjudaEmFichaEEscFecha) {
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 16), "ajuda.html#ficha");
 
+    // The page names the window's tabs and buttons as it shows them, in order;
+    // the pending-items tab's buttons have a topic of their own.
+    std::vector<std::string> abas;
+    for (int i = 0; i < form->Abas->count(); ++i) abas.push_back(teste::SemContagem(form->Abas->tabText(i)));
+    std::vector<std::string> botoes;
+    for (QPushButton* b :
+         {form->BtnRelPreparacao, form->BtnRelCaixa, form->BtnRelPatrimonio, form->BtnImprimirTudo, form->BtnCofre})
+        botoes.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), abas), "");
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), botoes), "");
+    std::vector<std::string> pendencias;
+    for (QPushButton* b : {form->BtnNovaMarcacao, form->BtnConcluir, form->BtnSilenciar, form->BtnReabrir})
+        pendencias.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("pendencias"), pendencias), "");
+
     // Escape works as the cancel button: the window closes and frees itself.
     QShortcut* esc = nullptr;
     for (QShortcut* sc : form->findChildren<QShortcut*>())
@@ -436,6 +452,43 @@ std::string MarcarFaltaDoInforme(const std::string& cpf) {
         .Adicionar(cpf, 2025, "Falta o informe do banco", "", "", TSeveridade::svAtencao, {}, Momento());
 }
 
+// The findings list fills its row however wide the window: what was found
+// takes the width the other columns leave, each other column shows its
+// widest text whole, and every cell gives its whole text as its tooltip.
+TEST_F(FormContribuinte, PendenciasOcupamALinhaComTextoInteiroNaDica) {
+    const TDeclaranteGerado& d = ComCincoAnos();
+    const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
+    const std::string titulo =
+        "Aguardando o informe de rendimentos do banco, o extrato da previdencia complementar e o recibo "
+        "do plano de saude de todos os dependentes";
+    TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
+        .Adicionar(cpf, 2025, titulo, "", "", TSeveridade::svAtencao, {}, Momento());
+    const auto form = Abrir(d);
+    form->Abas->setCurrentWidget(form->AbaPendencias);
+    form->show();
+    QTableWidget* lista = form->ListaPendencias;
+    ASSERT_GT(lista->rowCount(), 0);
+    for (const int largura : {1000, 1600}) {
+        SCOPED_TRACE(largura);
+        form->resize(largura, 700);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        int soma = 0;
+        for (int c = 0; c < lista->columnCount(); ++c) soma += lista->columnWidth(c);
+        EXPECT_EQ(soma, lista->viewport()->width());
+    }
+    bool achado = false;
+    for (int linha = 0; linha < lista->rowCount(); ++linha)
+        for (int c = 0; c < lista->columnCount(); ++c) {
+            const QTableWidgetItem* item = lista->item(linha, c);
+            EXPECT_EQ(item->toolTip(), item->text());
+            achado = achado || DeQt(item->text()).find(titulo) != std::string::npos;
+            if (c != 4) {
+                EXPECT_LE(lista->fontMetrics().horizontalAdvance(item->text()), lista->columnWidth(c) - 8);
+            }
+        }
+    EXPECT_TRUE(achado);
+}
+
 // A silencings document that cannot be read is set aside by the first
 // change; the user is told where it went, once.
 TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {
@@ -475,7 +528,7 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     const int linha = LinhaDaChave(*form, "manual#" + id);
     ASSERT_GE(linha, 0);
     EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 2)->text()), "aberta");
-    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "manual · " + id);
+    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "Marcacao");
 
     // No finding selected.
     form->BtnSilenciar->click();
