@@ -99,7 +99,14 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
         linha.ResumoPendencias = regras.Resumo();
         linha.Honorario = calculadora_->Calcular(&decl, tabela);
     }
-    linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Pendencias > 0);
+    if (linha.Ilegivel()) {
+        // Never shown as clean: the reader's reason stands in the pending
+        // items and the row waits with the pending ones.
+        linha.ResumoPendencias = TextoMotivoLeitura(leitura.Motivo);
+        linha.Situacao = TSituacaoDeclaracao::sdComPendencias;
+    } else {
+        linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Pendencias > 0);
+    }
     leitura.Declaracao.reset();
     LerCobranca(linha, cobrancas);
     return linha;
