@@ -249,6 +249,25 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     EXPECT_EQ(f.Linhas.size(), 25u);
 }
 
+// A declaration cut short is never a clean row: the list's pending items give
+// the reader's reason and the card of rows with pending items counts it.
+TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
+    Gerar(12);
+    std::string cortado;
+    for (const TDeclaranteGerado& d : gerado.Declarantes)
+        if (d.Exercicio == 2025 && d.Caso == TCasoGerado::cgXmlInvalido) cortado = d.Cpf;
+    ASSERT_FALSE(cortado.empty());
+    TFormGestao& f = Abrir();
+    const int i = Linha([&](const TLinhaCarteira& l) { return l.Cpf.Digitos == cortado; });
+    EXPECT_EQ(Celulas(f.GradeContribuintes, i)[6], "Arquivo incompleto");
+    int precisam = 0;
+    for (const TLinhaCarteira& l : f.Linhas)
+        if (l.Pendencias > 0 || l.Ilegivel()) ++precisam;
+    EXPECT_EQ(DeQt(f.LblValorCartao[2]->text()), std::to_string(precisam));
+    EXPECT_GT(precisam, std::count_if(f.Linhas.begin(), f.Linhas.end(),
+                                      [](const TLinhaCarteira& l) { return l.Pendencias > 0; }));
+}
+
 // Maximised inside the children's frame at its first show only: tiling
 // afterwards puts both children side by side, each in its own frame.
 TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
