@@ -14,7 +14,7 @@
 #include "cofre/backup_declaracao.hpp"
 #include "escritorio.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/contribuinte.hpp"
 #include "ui/qt_texto.hpp"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "gerador/gerador.hpp"
-#include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "dialogos_falsos.hpp"
+#include "infra/config.hpp"
 #include "shell_falso.hpp"
 #include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"
