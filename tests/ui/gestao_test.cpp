@@ -267,6 +267,14 @@ TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
     EXPECT_EQ(DeQt(f.LblValorCartao[2]->text()), std::to_string(precisam));
     EXPECT_GT(precisam, std::count_if(f.Linhas.begin(), f.Linhas.end(),
                                       [](const TLinhaCarteira& l) { return l.Pendencias > 0; }));
+    // The dashboard's attention list names it with the reason.
+    int naAtencao = 0;
+    for (int k = 0; k < f.GradeAtencao->topLevelItemCount(); ++k) {
+        const auto celulas = Celulas(f.GradeAtencao, k);
+        if (celulas[0] == "Declaracao que nao pode ser lida" && celulas[1] == f.Linhas[static_cast<size_t>(i)].Nome)
+            naAtencao += celulas[2] == "Arquivo incompleto" ? 1 : 100;
+    }
+    EXPECT_EQ(naAtencao, 1);
 }
 
 // Maximised inside the children's frame at its first show only: tiling
