@@ -195,8 +195,9 @@ std::string TituloDaAba(TSituacaoDeclaracao situacao, int quantidade) {
 }
 
 std::string TextoFalhaDoIndice(const std::filesystem::path& arquivo, const TErroDominio& erro) {
-    std::string texto = "Nao foi possivel ler o indice de declaracoes do programa da Receita: " +
-                        arquivo.string() + "\n" + erro.Mensagem;
+    std::string texto =
+        "Nao foi possivel ler o indice de declaracoes do programa da Receita: " + arquivo.string() + "\n" +
+        erro.Mensagem;
     // The detail of a missing index is that same path.
     if (!erro.Detalhe.empty() && erro.Detalhe != arquivo.string()) texto += " " + erro.Detalhe;
     return texto;

@@ -53,7 +53,8 @@ class TServicoRelatorios {
                     std::vector<std::filesystem::path>& caminhos, TErroDominio& erro) const;
 
   private:
-    static std::unique_ptr<TDeclaracao> CarregarDeclaracao(TLeitorRfb& leitor, int exercicio, const TCpf& cpf);
+    static std::unique_ptr<TDeclaracao> CarregarDeclaracao(TLeitorRfb& leitor, int exercicio,
+                                                           const TCpf& cpf);
 
     std::shared_ptr<IFileSystem> FS;
     std::string raiz_;

@@ -58,11 +58,11 @@ TMotivoLeitura MotivoDoXmlRecusado(std::string_view bytes, const TErroDominio& e
 // place that names the declaration (windows, reports, backups) takes it from
 // here, so that all name the same file.
 struct TLocalDeclaracao {
-    TInstalacaoPGD Instalacao;  // Exercicio 0 when the exercise is not installed
-    bool TemEntrada = false;    // an index entry of the CPF was found
-    TItemIndice Entrada;        // the entry read
-    std::filesystem::path Pasta;    // the entry's folder: PastaDados / the CPF's digits
-    std::filesystem::path Arquivo;  // the XML file read; empty when the folder has none
+    TInstalacaoPGD Instalacao;                   // Exercicio 0 when the exercise is not installed
+    bool TemEntrada = false;                     // an index entry of the CPF was found
+    TItemIndice Entrada;                         // the entry read
+    std::filesystem::path Pasta;                 // the entry's folder: PastaDados / the CPF's digits
+    std::filesystem::path Arquivo;               // the XML file read; empty when the folder has none
     std::vector<std::filesystem::path> Recibos;  // sorted by name
 };
 

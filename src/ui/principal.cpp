@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "cripto/openssl.hpp"
-#include "infra/db.hpp"
 #include "gestao/relacao.hpp"
+#include "infra/db.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/pasta_pgd.hpp"
 #include "ui/principal_logica.hpp"

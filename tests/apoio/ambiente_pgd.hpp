@@ -135,8 +135,9 @@ class TFileSystemRegistrado : public TFileSystemWindows {
         const auto permissoes = fs::status(caminho, ec).permissions();
         if (codigo == 0 && !ec && (permissoes & fs::perms::owner_read) == fs::perms::none) codigo = EACCES;
         if (codigo != 0)
-            throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": " + MotivoDoSistema(codigo),
-                           codigo);
+            throw EArquivo(
+                "Nao foi possivel abrir o arquivo " + caminho.string() + ": " + MotivoDoSistema(codigo),
+                codigo);
     }
 
     std::map<fs::path, int> recusas_;

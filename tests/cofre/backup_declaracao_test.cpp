@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "cofre/falha.hpp"
 #include "cofre/pacote.hpp"
 #include "cripto/openssl.hpp"
 #include "infra/config.hpp"
 #include "infra/falha_escrita.hpp"
-#include "apoio/ambiente_pgd.hpp"
 #include "rfb/leitor.hpp"
 
 using namespace quenvar;
@@ -131,14 +131,15 @@ TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDada) {
 // declaration the windows and the reports read, and its file is in the
 // backup.
 TEST_F(BackupDeclaracao, ReciboEArquivoDaDeclaracaoQueOLeitorLe) {
-    Escrever(dados_ / "iddeclaracoes.xml",
-             std::string("<classe>") + "<item cpf=\"" + CpfA +
-                 "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"1234567890\" "
-                 "dataCriacao=\"10/03/2025\"/>" +
-                 "<item cpf=\"" + CpfA +
-                 "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"2234567890\" "
-                 "numReciboDecRetif=\"1234567890\" declaracaoRetificadora=\"1\" dataCriacao=\"20/04/2025\"/>" +
-                 "</classe>");
+    Escrever(
+        dados_ / "iddeclaracoes.xml",
+        std::string("<classe>") + "<item cpf=\"" + CpfA +
+            "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"1234567890\" "
+            "dataCriacao=\"10/03/2025\"/>" +
+            "<item cpf=\"" + CpfA +
+            "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"2234567890\" "
+            "numReciboDecRetif=\"1234567890\" declaracaoRetificadora=\"1\" dataCriacao=\"20/04/2025\"/>" +
+            "</classe>");
     const std::string declaracao =
         "<classe><bens tipoItens=\"a.bens.Bem\" totalItens=\"1\"/><resumo><identificadorDeclaracao/>"
         "</resumo></classe>";

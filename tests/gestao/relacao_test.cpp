@@ -139,15 +139,16 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
     relacao->Carregar();
     std::vector<const TLinhaContribuinte*> limpas;
     for (const TLinhaContribuinte& l : relacao->Linhas())
-        if (porCpf.at(l.Cpf.Digitos).Caso == TCasoGerado::cgLida && l.Transmitida && !l.Regras.TemPendencias())
+        if (porCpf.at(l.Cpf.Digitos).Caso == TCasoGerado::cgLida && l.Transmitida &&
+            !l.Regras.TemPendencias())
             limpas.push_back(&l);
     ASSERT_GE(limpas.size(), 2u);
     const std::string cortada = limpas[0]->Cpf.Digitos;
     const std::string texto = limpas[1]->Cpf.Digitos;
     const TFiltroRelacao todos;
     const int pendentesAntes = relacao->Pendentes();
-    const int abaAntes = ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos,
-                                          relacao->Grupos());
+    const int abaAntes =
+        ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos, relacao->Grupos());
     const fs::path arquivoCortado = porCpf.at(cortada).ArquivoXml;
     const std::string inteiro = teste::LerTexto(arquivoCortado);
     teste::Escrever(arquivoCortado, inteiro.substr(0, inteiro.size() / 2));
@@ -166,10 +167,11 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
         EXPECT_EQ(l->Situacao, TSituacaoDeclaracao::sdComPendencias);
     }
     EXPECT_EQ(relacao->Pendentes(), pendentesAntes + 2);
-    EXPECT_EQ(ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos,
-                               relacao->Grupos()),
-              abaAntes + 2);
-    EXPECT_EQ(relacao->TextoStatus().rfind(std::to_string(pendentesAntes + 2) + " declaracao(oes) com pendencia.", 0),
+    EXPECT_EQ(
+        ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos, relacao->Grupos()),
+        abaAntes + 2);
+    EXPECT_EQ(relacao->TextoStatus().rfind(
+                  std::to_string(pendentesAntes + 2) + " declaracao(oes) com pendencia.", 0),
               0u);
 }
 

@@ -133,8 +133,9 @@ TEST_F(CarteiraGerada, UmaLinhaPorContribuinteComASituacaoDaLeitura) {
             // A file there but unreadable says why and waits with the pending
             // rows; a declaration missing or empty has nothing to say.
             const std::string motivo = d.Caso == TCasoGerado::cgXmlInvalido ? "Arquivo incompleto"
-                                       : d.Caso == TCasoGerado::cgIlegivel  ? "Sem permissao para ler o arquivo"
-                                                                            : "";
+                                       : d.Caso == TCasoGerado::cgIlegivel
+                                           ? "Sem permissao para ler o arquivo"
+                                           : "";
             EXPECT_EQ(l.ResumoPendencias, motivo);
             EXPECT_EQ(l.Ilegivel(), !motivo.empty());
             EXPECT_EQ(l.Situacao, motivo.empty() ? SituacaoDeclaracao(l.Transmitida, false)

@@ -11,10 +11,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "cofre/backup_declaracao.hpp"
 #include "escritorio.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "apoio/ambiente_pgd.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/contribuinte.hpp"
 #include "ui/qt_texto.hpp"
@@ -145,8 +145,8 @@ TEST_F(JornadaContribuinte, FichaRelatorioEBackupNomeiamAMesmaDeclaracao) {
     EXPECT_EQ(pdf.find(original), std::string::npos);
     // The backup: that declaration's receipt and file.
     std::string reciboBackup;
-    const auto arquivos = ArquivosDaDeclaracao(std::make_shared<TFileSystemWindows>(), Exercicio, reciboBackup,
-                                               TCpf::DeTexto(d.Cpf), Rfb().string());
+    const auto arquivos = ArquivosDaDeclaracao(std::make_shared<TFileSystemWindows>(), Exercicio,
+                                               reciboBackup, TCpf::DeTexto(d.Cpf), Rfb().string());
     EXPECT_EQ(reciboBackup, retificadora);
     EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), d.ArquivoXml), arquivos.end());
 }

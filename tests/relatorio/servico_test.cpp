@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "apoio/ambiente_pgd.hpp"
 #include "rfb/leitor.hpp"
 
 namespace quenvar {
@@ -217,7 +217,8 @@ TEST_F(ServicoRelatorios, LeOArquivoQueOLeitorEscolhe) {
         ASSERT_TRUE(lida.Ok());
         EXPECT_EQ(lida.Local.Arquivo, d.ArquivoXml);
         EXPECT_EQ(decl->Identificacao.numReciboTransmitido, d.NumRecibo);
-        EXPECT_EQ(decl->Identificacao.numReciboTransmitido, lida.Declaracao->Identificacao.numReciboTransmitido);
+        EXPECT_EQ(decl->Identificacao.numReciboTransmitido,
+                  lida.Declaracao->Identificacao.numReciboTransmitido);
     }
 }
 

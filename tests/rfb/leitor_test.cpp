@@ -418,8 +418,8 @@ TEST(TLeitorRfbMotivo, CadaFalhaDizPorQue) {
          TMotivoLeitura::mlEmUso, "Arquivo em uso pelo PGD"},
         {"sem permissao de leitura", inteira, 0, true, TSituacaoLeitura::slErroLeitura,
          TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo"},
-        {"erro do disco", inteira, EIO, false, TSituacaoLeitura::slErroLeitura, TMotivoLeitura::mlFalhaLeitura,
-         "Erro ao ler o arquivo"},
+        {"erro do disco", inteira, EIO, false, TSituacaoLeitura::slErroLeitura,
+         TMotivoLeitura::mlFalhaLeitura, "Erro ao ler o arquivo"},
         {"cortada ao meio", inteira.substr(0, inteira.size() / 2), 0, false, TSituacaoLeitura::slXmlInvalido,
          TMotivoLeitura::mlIncompleto, "Arquivo incompleto"},
         {"cortada dentro de uma letra", inteira.substr(0, inteira.find("ç") + 1), 0, false,
@@ -443,7 +443,8 @@ TEST(TLeitorRfbMotivo, CadaFalhaDizPorQue) {
         auto sistema = std::make_shared<TFileSystemRegistrado>();
         if (c.recusa != 0) sistema->Recusar(arquivo, c.recusa);
 
-        const TLeituraDeclaracao r = TLeitorRfb(sistema, inst.Base()).LerDeclaracao(2025, TCpf::DeTexto(kCpfA));
+        const TLeituraDeclaracao r =
+            TLeitorRfb(sistema, inst.Base()).LerDeclaracao(2025, TCpf::DeTexto(kCpfA));
         EXPECT_EQ(r.Situacao, c.situacao);
         EXPECT_EQ(r.Motivo, c.motivo);
         EXPECT_EQ(TextoMotivoLeitura(r.Motivo), c.textoMotivo);

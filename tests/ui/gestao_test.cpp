@@ -271,7 +271,8 @@ TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
     int naAtencao = 0;
     for (int k = 0; k < f.GradeAtencao->topLevelItemCount(); ++k) {
         const auto celulas = Celulas(f.GradeAtencao, k);
-        if (celulas[0] == "Declaracao que nao pode ser lida" && celulas[1] == f.Linhas[static_cast<size_t>(i)].Nome)
+        if (celulas[0] == "Declaracao que nao pode ser lida" &&
+            celulas[1] == f.Linhas[static_cast<size_t>(i)].Nome)
             naAtencao += celulas[2] == "Arquivo incompleto" ? 1 : 100;
     }
     EXPECT_EQ(naAtencao, 1);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "gerador/gerador.hpp"
 #include "apoio/ambiente_pgd.hpp"
 #include "dialogos_falsos.hpp"
+#include "gerador/gerador.hpp"
 #include "infra/config.hpp"
 #include "shell_falso.hpp"
 #include "ui/gestao.hpp"
@@ -263,9 +263,8 @@ TEST_F(FormPrincipal, ContagemSegueOFiltroDaRelacaoAberta) {
         relacao->reject();
     });
     form->AoClicarAbrirDeclaracao();
-    EXPECT_EQ(vistas, (std::vector<std::string>{
-                          "status da relacao | 3 contribuintes",
-                          "1 contribuinte", "0 contribuintes", "3 contribuintes"}));
+    EXPECT_EQ(vistas, (std::vector<std::string>{"status da relacao | 3 contribuintes", "1 contribuinte",
+                                                "0 contribuintes", "3 contribuintes"}));
     EXPECT_EQ(Contagem(), "1 contribuinte");
 }
 
