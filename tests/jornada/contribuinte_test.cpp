@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
 #include "apoio/ambiente_pgd.hpp"
 #include "cofre/backup_declaracao.hpp"
@@ -17,6 +19,7 @@
 #include "relatorio/apoio_relatorios.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/contribuinte.hpp"
+#include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
 
@@ -99,6 +102,34 @@ TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
     for (const auto& r : relatorios) EXPECT_GT(fs::file_size(Relatorio(r.prefixo, d)), 1000u);
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Avisar).empty());
+}
+
+// One declaration cut in half and another replaced by plain text: the list
+// opened from the main window shows neither as a clean transmitted one, and
+// the status bar counts them among the declarations with pending items.
+TEST_F(JornadaContribuinte, DeclaracoesIlegiveisNaRelacaoNuncaParecemLimpas) {
+    const TDeclaranteGerado& cortada = Declarante(0);
+    const TDeclaranteGerado& texto = Declarante(1);
+    const std::string inteira = teste::LerArquivo(cortada.ArquivoXml);
+    teste::Escrever(cortada.ArquivoXml, inteira.substr(0, inteira.size() / 2));
+    teste::Escrever(texto.ArquivoXml, "Declaracao de ajuste anual\r\nNome: FULANO\r\n");
+
+    int pendentes = 0;
+    NaRelacao([&](TFormRelacao& relacao) {
+        const TGradeRelacao& aba = *relacao.Grades[2];
+        std::map<std::string, std::string> motivos;
+        for (int no = 0; no < aba.NumeroDeNos(); ++no)
+            motivos[aba.ObjetoDoNo(no)->Cpf.Digitos] = aba.TextoDaCelula(no, 6);
+        EXPECT_EQ(motivos[cortada.Cpf], "Arquivo incompleto");
+        EXPECT_EQ(motivos[texto.Cpf], "Arquivo nao e XML");
+        pendentes = relacao.Relacao().Pendentes();
+        EXPECT_EQ(DeQt(relacao.Abas->tabText(2)),
+                  "Com pendencias (" + std::to_string(aba.NumeroDeNos()) + ")");
+    });
+    EXPECT_GE(pendentes, 2);
+    EXPECT_EQ(DeQt(Principal().StatusMensagem->text())
+                  .rfind(std::to_string(pendentes) + " declaracao(oes) com pendencia.", 0),
+              0u);
 }
 
 // An original and its rectifying declaration in one folder, the original's
