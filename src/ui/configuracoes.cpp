@@ -21,7 +21,7 @@
 #include "atualizacao/fluxo.hpp"
 #include "cripto/openssl.hpp"
 #include "infra/armazem.hpp"
-#include "infra/dispositivo.hpp"
+#include "sync/dispositivo.hpp"
 #include "infra/pastas.hpp"
 #include "rfb/localizador.hpp"
 #include "sync/cliente.hpp"
