@@ -42,7 +42,9 @@ bool DataEntre(std::string_view texto, std::string_view nome, std::string_view m
 bool LerValorDigitado(std::string_view texto, const TCampoValor& campo, TValor& valor, TErroDominio& erro) {
     const TValor lido = TValor::DeTexto(texto);
     const int64_t quantia = lido.ComoNumero();
-    if (!lido.Informado || (campo.SoPositivo && quantia <= 0)) {
+    // The office keeps whole cents: a payment must come to one at least.
+    constexpr int64_t umCentavo = TValor::Escala / 100;
+    if (!lido.Informado || (campo.SoPositivo && quantia < umCentavo)) {
         erro = TErroDominio::Criar(kCodigoValor, "Valor invalido. Use o formato " + campo.Exemplo + ".",
                                    std::string(texto));
         return false;

@@ -22,8 +22,8 @@ constexpr int kPrimeiroAnoDigitado = 2000;
 constexpr int kUltimoAnoDigitado = 2100;
 
 // A money field: its name in the messages ("Valor unitario"), the example of
-// the refusal of an unreadable text ("15,00"), and whether zero is refused too
-// (a payment is more than zero, and is refused with the example's message).
+// the refusal of an unreadable text ("15,00"), and whether less than one cent
+// is refused too (a payment is, with the example's message).
 struct TCampoValor {
     std::string Nome;
     std::string Exemplo;
@@ -32,7 +32,7 @@ struct TCampoValor {
 
 // Reads texto with TValor::DeTexto. Refused, with erro filled and valor
 // untouched: an unreadable text ("Valor invalido. Use o formato 15,00."), a
-// negative amount, zero where SoPositivo, and an amount above
+// negative amount, less than one cent where SoPositivo, and an amount above
 // kMaiorValorDigitado.
 bool LerValorDigitado(std::string_view texto, const TCampoValor& campo, TValor& valor, TErroDominio& erro);
 

@@ -36,6 +36,8 @@ TEST(LerValorDigitado, AceitaDeZeroAoLimiteERecusaComONomeDoCampo) {
         {&recebido, "0,01", 1, nullptr},
         {&recebido, "0", std::nullopt, "Valor invalido. Use o formato 450,00."},
         {&recebido, "-10", std::nullopt, "Valor invalido. Use o formato 450,00."},
+        // Less than a cent would be stored as 0,00.
+        {&recebido, "0,009", std::nullopt, "Valor invalido. Use o formato 450,00."},
         {&recebido, "99999999999999,99", std::nullopt, kLimiteRecebido},
     };
     for (const Caso& c : casos) {
