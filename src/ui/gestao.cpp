@@ -310,12 +310,21 @@ void TFormGestao::Carregar() {
     TErroDominio erro;
     erro.Limpar();
     bool ok = false;
+    TResumoCarteira resumo;
     try {
         TCursorOcupado cursor;
         // Each load, "Reler a base" included, takes the folder the settings
         // name now.
         servico_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
         ok = servico_->CarregarCarteira(Linhas, erro);
+        if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
+    } catch (const ETransbordoValor&) {
+        // A fee beyond the money range comes from a price stored before
+        // prices were bounded: the price list is filled all the same, so
+        // that the price can be corrected and the base read again.
+        Linhas.clear();
+        PreencherTabelaPrecos();
+        throw;
     } catch (...) {
         // Rows half built by a failed load must not be taken for the rows
         // the lists still show.
@@ -328,7 +337,7 @@ void TFormGestao::Carregar() {
         MostrarStatus(TextoFalhaCarga(erro));
         return;
     }
-    ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
+    Resumo = resumo;
     LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
     AtualizarPaineis();
     MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");

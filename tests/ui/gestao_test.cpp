@@ -531,14 +531,18 @@ TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
 }
 
 // A fee beyond the money range (from a price stored before amounts were
-// bounded) is shown as an error box, never as a stopped amount in the lists.
+// bounded) is shown as an error box, never as a stopped amount in the lists,
+// and the price list stays usable to correct it.
 TEST_F(FormGestao, HonorarioForaDaFaixaViraErroNaJanela) {
     Gerar(6, false);
+    const TValor absurdo = TValor::De(std::numeric_limits<int64_t>::max() / 3 * 2);
     TFormGestao& f = Abrir();
     const int comBens = Linha([](const TLinhaCarteira& l) { return l.Honorario.Contagens[8] >= 2; });
+    const int bens = f.Linhas[static_cast<size_t>(comBens)].Honorario.Contagens[8];
     const std::string antes = Celulas(f.GradeHonorarios, comBens)[3];
-    f.Servico().Gestao().GravarPreco(TItemHonorario::ihBem,
-                                     TValor::De(std::numeric_limits<int64_t>::max() / 3 * 2), true);
+
+    // An edit that recomputes the fees meets it.
+    f.Servico().Gestao().GravarPreco(TItemHonorario::ihBem, absurdo, true);
     Selecionar(f.GradePrecos, 0);
     Clicar(f.BtnCobrarOuNao);
     auto erros = dialogos->DoTipo(TTipoDialogo::Erro);
@@ -547,15 +551,30 @@ TEST_F(FormGestao, HonorarioForaDaFaixaViraErroNaJanela) {
     // The lists keep the last figures they could tell.
     EXPECT_EQ(Celulas(f.GradeHonorarios, comBens)[3], antes);
 
-    // Reading the base again meets the same total and says so too.
-    Clicar(f.BtnReler);
+    // So does reading the base, also at the window's first show.
+    delete form.data();
+    dialogos->Chamadas.clear();
+    TFormGestao& g = Abrir();
     erros = dialogos->DoTipo(TTipoDialogo::Erro);
-    ASSERT_EQ(erros.size(), 2u);
-    EXPECT_EQ(erros[1].Texto, ETransbordoValor().what());
-    for (int k = 0; k < f.GradeHonorarios->topLevelItemCount(); ++k)
-        for (const std::string& celula : Celulas(f.GradeHonorarios, k))
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, ETransbordoValor().what());
+    EXPECT_TRUE(g.Linhas.empty());
+    EXPECT_FALSE(g.Carregando());
+    for (int k = 0; k < g.GradeHonorarios->topLevelItemCount(); ++k)
+        for (const std::string& celula : Celulas(g.GradeHonorarios, k))
             EXPECT_EQ(celula.find("922.337.203.685.477"), std::string::npos);
-    EXPECT_FALSE(f.Carregando());
+
+    // The price list still shows the prices, so the price can be set right
+    // and the base read again.
+    ASSERT_EQ(g.GradePrecos->topLevelItemCount(), QuantidadeItensHonorario);
+    EXPECT_EQ(DeQt(g.GradePrecos->topLevelItem(8)->text(1)), absurdo.Formatar());
+    Selecionar(g.GradePrecos, 8);
+    dialogos->RespostasTexto = {std::string("10,00")};
+    Clicar(g.BtnDefinirValor);
+    Clicar(g.BtnReler);
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Erro).size(), 1u);
+    ASSERT_EQ(g.Linhas.size(), 6u);
+    EXPECT_EQ(g.Linhas[static_cast<size_t>(comBens)].Honorario.Total, TValor::DeCentavos(1000 * bens));
 }
 
 // ---- Fees ----
