@@ -50,6 +50,9 @@ class TFormContribuinte : public QWidget {
     explicit TFormContribuinte(QWidget* dono = nullptr);
     ~TFormContribuinte() override;
 
+    // The designed size, inside the MDI area's client space when arranged there.
+    QSize sizeHint() const override;
+
     // Builds the run-time layout and loads the five years.
     void Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
                      int exercicio);
