@@ -121,7 +121,7 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
     linha.Entrega = leitura.DataRecibo.FormatarDataHora();
     linha.Leitura = leitura.Situacao;
     linha.Motivo = leitura.Motivo;
-    if (leitura.Ok()) {
+    if (leitura.Ok()) try {
         const TDeclaracao& decl = *leitura.Declaracao;
         linha.ImpostoRestituir = decl.Resumo.CalculoImposto.impostoRestituir;
         linha.SaldoImpostoPagar = decl.Resumo.CalculoImposto.saldoImpostoPagar;
@@ -135,6 +135,14 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
         ctx.Caixa = TAnalisadorCaixa().Analisar(decl);
         ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(&decl, nullptr);
         linha.Regras = motor_->Avaliar(ctx);
+    } catch (const ETransbordoValor&) {
+        // A damaged file whose amounts add up beyond what can be told: no
+        // figures, and the row says why instead of stopping the whole list.
+        linha.ImpostoRestituir = TValor::Vazio();
+        linha.SaldoImpostoPagar = TValor::Vazio();
+        linha.Regras = TResultadoRegras{};
+        linha.Leitura = TSituacaoLeitura::slXmlInvalido;
+        linha.Motivo = TMotivoLeitura::mlForaDaFaixa;
     }
     // A file that could not be read is never clean: its row waits with the
     // pending ones, transmitted or not, until the file reads again.

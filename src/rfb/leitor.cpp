@@ -110,6 +110,8 @@ std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
             return "Arquivo nao e XML";
         case TMotivoLeitura::mlXmlInvalido:
             return "Arquivo ilegivel";
+        case TMotivoLeitura::mlForaDaFaixa:
+            return "Valores fora da faixa";
     }
     return {};
 }

@@ -40,11 +40,12 @@ enum class TMotivoLeitura {
     mlIncompleto,    // XML cut short: empty, or the root element never closes
     mlNaoXml,        // the file does not begin as XML
     mlXmlInvalido,   // XML damaged inside, or not a declaration
+    mlForaDaFaixa,   // read, but its amounts add up beyond what can be told
 };
 
 // "Arquivo em uso pelo PGD", "Sem permissao para ler o arquivo", "Erro ao ler
-// o arquivo", "Arquivo incompleto", "Arquivo nao e XML", "Arquivo ilegivel";
-// empty for mlNenhum.
+// o arquivo", "Arquivo incompleto", "Arquivo nao e XML", "Arquivo ilegivel",
+// "Valores fora da faixa"; empty for mlNenhum.
 std::string TextoMotivoLeitura(TMotivoLeitura motivo);
 
 // The reason for a failure raised while reading a file (slErroLeitura).

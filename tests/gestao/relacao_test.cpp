@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,9 +143,10 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
         if (porCpf.at(l.Cpf.Digitos).Caso == TCasoGerado::cgLida && l.Transmitida &&
             !l.Regras.TemPendencias())
             limpas.push_back(&l);
-    ASSERT_GE(limpas.size(), 2u);
+    ASSERT_GE(limpas.size(), 3u);
     const std::string cortada = limpas[0]->Cpf.Digitos;
     const std::string texto = limpas[1]->Cpf.Digitos;
+    const std::string enorme = limpas[2]->Cpf.Digitos;
     const TFiltroRelacao todos;
     const int pendentesAntes = relacao->Pendentes();
     const int abaAntes =
@@ -153,10 +155,15 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
     const std::string inteiro = teste::LerTexto(arquivoCortado);
     teste::Escrever(arquivoCortado, inteiro.substr(0, inteiro.size() / 2));
     teste::Escrever(porCpf.at(texto).ArquivoXml, "Declaracao de ajuste anual\r\nNome: FULANO\r\n");
+    // Whole XML whose assets add up beyond any amount: the list goes on.
+    const fs::path arquivoEnorme = porCpf.at(enorme).ArquivoXml;
+    const std::regex valorAtual("valorExercicioAtual=\"[^\"]*\"");
+    teste::Escrever(arquivoEnorme, std::regex_replace(teste::LerTexto(arquivoEnorme), valorAtual,
+                                                      "valorExercicioAtual=\"900.000.000.000.000,00\""));
 
     relacao->Carregar();
-    const std::pair<std::string, std::string> esperados[] = {{cortada, "Arquivo incompleto"},
-                                                             {texto, "Arquivo nao e XML"}};
+    const std::pair<std::string, std::string> esperados[] = {
+        {cortada, "Arquivo incompleto"}, {texto, "Arquivo nao e XML"}, {enorme, "Valores fora da faixa"}};
     for (const auto& [cpf, motivo] : esperados) {
         SCOPED_TRACE(motivo);
         const TLinhaContribuinte* l = Linha(cpf);
@@ -166,12 +173,12 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
         EXPECT_EQ(CorDoChip(*l, 6), TCorChip::ccErro);
         EXPECT_EQ(l->Situacao, TSituacaoDeclaracao::sdComPendencias);
     }
-    EXPECT_EQ(relacao->Pendentes(), pendentesAntes + 2);
+    EXPECT_EQ(relacao->Pendentes(), pendentesAntes + 3);
     EXPECT_EQ(
         ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos, relacao->Grupos()),
-        abaAntes + 2);
+        abaAntes + 3);
     EXPECT_EQ(relacao->TextoStatus().rfind(
-                  std::to_string(pendentesAntes + 2) + " declaracao(oes) com pendencia.", 0),
+                  std::to_string(pendentesAntes + 3) + " declaracao(oes) com pendencia.", 0),
               0u);
 }
 

@@ -398,6 +398,8 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
                     "numReciboTransmitido=\"1234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
                     "<item cpf=\"111.444.777-35\" nome=\"BRUNO\" exercicio=\"2025\" "
                     "numReciboTransmitido=\"2234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
+                    "<item cpf=\"529.982.247-25\" nome=\"CARLA\" exercicio=\"2025\" "
+                    "numReciboTransmitido=\"3234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
                     "</classe>");
     struct Caso {
         const char* cpf;
@@ -408,6 +410,14 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
     const Caso casos[] = {
         {"12345678909", "1234567890", "<classe><bens tipoItens=\"a.bens.Bem\" tot", "Arquivo incompleto"},
         {"11144477735", "2234567890", "Declaracao de ajuste anual de BRUNO\r\n", "Arquivo nao e XML"},
+        // Whole XML, but two assets whose sum no amount can hold: the row
+        // says so instead of the load failing for the whole office.
+        {"52998224725", "3234567890",
+         "<classe><bens tipoItens=\"a.bens.Bem\">"
+         "<item grupo=\"01\" codigo=\"11\" valorExercicioAtual=\"900.000.000.000.000,00\"/>"
+         "<item grupo=\"01\" codigo=\"11\" valorExercicioAtual=\"900.000.000.000.000,00\"/>"
+         "</bens></classe>",
+         "Valores fora da faixa"},
     };
     for (const auto& c : casos) {
         const std::string cpf = c.cpf;
@@ -419,7 +429,7 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
     TCarteira linhas;
     TErroDominio erro;
     ASSERT_TRUE(m.servico->CarregarCarteira(linhas, erro)) << erro.Mensagem;
-    ASSERT_EQ(linhas.size(), 2u);
+    ASSERT_EQ(linhas.size(), 3u);
     for (size_t i = 0; i < linhas.size(); ++i) {
         const TLinhaCarteira& l = linhas[i];
         SCOPED_TRACE(l.Nome);
@@ -436,8 +446,8 @@ TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
     }
     const TResumoCarteira resumo = ResumirCarteira(linhas, 2025);
     EXPECT_EQ(resumo.ProntasParaFechar, 0);
-    EXPECT_EQ(resumo.ComPendencia, 2);
-    EXPECT_EQ(resumo.Transmitidas, 2);
+    EXPECT_EQ(resumo.ComPendencia, 3);
+    EXPECT_EQ(resumo.Transmitidas, 3);
 }
 
 // Index entries without a valid CPF are one row each, and none of them takes
