@@ -128,6 +128,9 @@ class TDelegadoSituacao : public QStyledItemDelegate {
             case TTomTexto::ttSucesso:
                 chip = p.Sucesso;
                 break;
+            case TTomTexto::ttErro:
+                chip = p.Erro;
+                break;
             default:
                 break;
         }

@@ -30,7 +30,7 @@ void LigarJanelas(TFormPrincipal& principal) {
     principal.AbrirConfiguracoes = [](TFormPrincipal* dono) {
         // Freed afterwards, also when showing it raises.
         std::unique_ptr<TFormConfiguracoes> configuracoes = TFormConfiguracoes::Executar(dono, dono->FS);
-        configuracoes->exec();
+        return configuracoes->exec() == QDialog::Accepted;
     };
     // The start-up's version bookkeeping and the automatic checks, with the
     // offer dialog parented to the frame.

@@ -16,8 +16,10 @@
 #include <memory>
 
 #include "cripto/openssl.hpp"
+#include "gestao/relacao.hpp"
 #include "infra/db.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
@@ -283,6 +285,13 @@ void TFormPrincipal::AoClicarAbrirDeclaracao() {
 void TFormPrincipal::AbrirRelacao() {
     // The list is freed in every case, also when a step raises.
     auto relacao = std::make_unique<TFormRelacao>(this);
+    // While the list is open its filter and its reloads change what it
+    // shows: the status bar follows them.
+    TFormRelacao* aberta = relacao.get();
+    relacao->OnFiltroAplicado = [this, aberta] {
+        MostrarStatus(aberta->TextoStatus(), aberta->ContarVisiveis());
+    };
+    relacao->OnFiltroAplicado();
     const bool escolheu = relacao->exec() == QDialog::Accepted;
     const int visiveis = relacao->ContarVisiveis();
     if (escolheu) {
@@ -313,8 +322,15 @@ void TFormPrincipal::AbrirGestaoUnica() {
 
 void TFormPrincipal::AoClicarConfiguracoes() {
     Protegido([this] {
-        if (AbrirConfiguracoes) AbrirConfiguracoes(this);
+        if (AbrirConfiguracoes && AbrirConfiguracoes(this)) MostrarEstadoDaBase();
     });
+}
+
+void TFormPrincipal::MostrarEstadoDaBase() {
+    // What the bar said before (a count, "Informe a pasta...") may belong to
+    // another folder now.
+    const TEstadoBase estado = EstadoDaBase(FS, PastaPgdDasConfiguracoes());
+    MostrarStatus(estado.Texto, estado.Contribuintes);
 }
 
 void TFormPrincipal::AoClicarCascata() {

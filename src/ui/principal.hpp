@@ -73,7 +73,8 @@ class TFormPrincipal : public QMainWindow {
     std::function<void(TFormPrincipal* dono, const TCpf& cpf, const std::string& nome, int exercicio)>
         AbrirFicha;
     std::function<void(TFormPrincipal* dono)> AbrirGestao;
-    std::function<void(TFormPrincipal* dono)> AbrirConfiguracoes;
+    // True when the settings were saved.
+    std::function<bool(TFormPrincipal* dono)> AbrirConfiguracoes;
 
     // Controls, named as in the designed layout.
     QToolBar* Barra = nullptr;
@@ -117,6 +118,8 @@ class TFormPrincipal : public QMainWindow {
     // The work of the list and office buttons, run inside the guard.
     void AbrirRelacao();
     void AbrirGestaoUnica();
+    // The status bar after the settings changed: what the folders hold now.
+    void MostrarEstadoDaBase();
     double Agora() const;
 };
 

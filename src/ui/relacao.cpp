@@ -289,10 +289,13 @@ void TFormRelacao::Recarregar() {
     AplicarFiltro();
 }
 
+TFiltroRelacao TFormRelacao::FiltroAtual() const {
+    return {GrupoEscolhido(), DeQt(EdBusca->text()),
+            CbCampo->currentIndex() == 1 ? TCampoBusca::cbCpf : TCampoBusca::cbNome};
+}
+
 bool TFormRelacao::PassaNoFiltro(const TLinhaContribuinte& linha) {
-    const TFiltroRelacao filtro{GrupoEscolhido(), DeQt(EdBusca->text()),
-                                CbCampo->currentIndex() == 1 ? TCampoBusca::cbCpf : TCampoBusca::cbNome};
-    return quenvar::PassaNoFiltro(linha, filtro, relacao_->Grupos());
+    return quenvar::PassaNoFiltro(linha, FiltroAtual(), relacao_->Grupos());
 }
 
 void TFormRelacao::AplicarFiltro() {
@@ -312,6 +315,8 @@ void TFormRelacao::AplicarFiltro() {
         const TSituacaoDeclaracao situacao = SituacaoDaAba(aba);
         Abas->setTabText(aba, ParaQt(TituloDaAba(situacao, ContarNaSituacao(situacao))));
     }
+    // Whoever shows the count of visible rows follows every change.
+    if (OnFiltroAplicado) OnFiltroAplicado();
     if (cpfEscolhido.empty()) return;
     TGradeRelacao* grade = GradeAtual();
     for (int no = 0; no < grade->NumeroDeNos(); ++no)
@@ -323,7 +328,9 @@ void TFormRelacao::AplicarFiltro() {
 
 void TFormRelacao::AtualizarTextoVazio(TSituacaoDeclaracao situacao) {
     Grades[static_cast<size_t>(AbaDaSituacao(situacao))]->TextoVazio =
-        TextoVazioDaAba(situacao, relacao_->Linhas().empty());
+        TextoVazioDaAba(situacao, relacao_->Linhas().empty(),
+                        OcultasPeloFiltro(relacao_->Linhas(), situacao, FiltroAtual(), relacao_->Grupos()),
+                        relacao_->TextoFalhaIndice());
 }
 
 int TFormRelacao::ContarNaSituacao(TSituacaoDeclaracao situacao) {

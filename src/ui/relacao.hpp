@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ class TFormRelacao : public QDialog {
     void Recarregar();
     void AplicarFiltro();
     bool PassaNoFiltro(const TLinhaContribuinte& linha);
+    TFiltroRelacao FiltroAtual() const;
     std::string GrupoEscolhido() const;
     TSituacaoDeclaracao SituacaoDaAbaAtual() const;
     TGradeRelacao* GradeAtual() const;
@@ -110,6 +112,9 @@ class TFormRelacao : public QDialog {
 
     // When set, menus are built but not shown (the window tests).
     bool SemPopups = false;
+    // Called after every refill of the tabs (a filter changed, a reload), so
+    // that a caller showing the list's count and status keeps them current.
+    std::function<void()> OnFiltroAplicado;
 
   public slots:
     void AoClicarAtualizar();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -44,6 +45,10 @@ TEST_F(JornadaConfiguracoes, SalvarAPastaMudaOQueARelacaoLe) {
     ASSERT_TRUE(viu) << "as configuracoes nao abriram";
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
     EXPECT_EQ(TConfigApp(ArmazemAtual()).RaizPGD(), outra.string());
+    // The status bar tells what the saved folder holds, not what the list
+    // showed of the old one.
+    EXPECT_EQ(DeQt(Principal().StatusMensagem->text()), "Exercicio 2024  \xC2\xB7  ano-base 2023");
+    EXPECT_EQ(DeQt(Principal().StatusContagem->text()), "4 contribuintes");
 
     NaRelacao([&](TFormRelacao& relacao) {
         EXPECT_EQ(relacao.Relacao().Exercicio(), 2024);

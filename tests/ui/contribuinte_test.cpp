@@ -397,6 +397,23 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     EXPECT_GE(celula.width(),
               16 + LarguraChip(QFontMetrics(form->GradeSerie->font()), "Transmitida em 09/04/2025"));
     form->hide();
+
+    // A year whose file is there but cut short says so in the error colour,
+    // never in the grey of a year without data.
+    const TDeclaranteGerado& d = Declarante(2025, 0);
+    const std::string inteiro = teste::LerTexto(d.ArquivoXml);
+    teste::Escrever(d.ArquivoXml, inteiro.substr(0, inteiro.size() / 2));
+    const auto cortado = Abrir(d);
+    cortado->resize(1080, 520);
+    cortado->show();
+    EXPECT_EQ(Celula(*cortado, 0, 2), "Arquivo incompleto");
+    const QRect primeiro = cortado->GradeSerie->visualRect(cortado->GradeSerie->model()->index(0, 2));
+    // Off the selected row, whose cell takes the selection's colour.
+    cortado->GradeSerie->setCurrentItem(cortado->GradeSerie->topLevelItem(3));
+    const QImage comErro = cortado->GradeSerie->viewport()->grab().toImage();
+    const QPoint chip(primeiro.left() + 10, primeiro.center().y());
+    EXPECT_EQ(comErro.pixelColor(chip * comErro.devicePixelRatio()).rgb(), cortado->Paleta.Erro.rgb());
+    cortado->hide();
 }
 
 // At 1400 px the year grid shows every column without scrolling sideways,

@@ -275,6 +275,42 @@ TEST_F(FormRelacao, SemInstalacaoEIndiceIlegivel) {
     TErroDominio erro;
     ASSERT_FALSE(TLeitorRfb(std::make_shared<TFileSystemWindows>()).LerIndice(2025, itens, erro));
     EXPECT_EQ(form->TextoStatus(), erro.Mensagem);
+    // The centre of every tab says that the index could not be read and
+    // where, not that the office has no taxpayer.
+    const std::string falha = "Nao foi possivel ler o indice de declaracoes do programa da Receita: " +
+                              gerado.Instalacoes.back().ArquivoIndice.string() + "\n" + erro.Mensagem;
+    for (TGradeRelacao* grade : form->Grades) EXPECT_EQ(grade->TextoVazio.rfind(falha, 0), 0u);
+}
+
+// A tab the filter emptied says that the filter hides its rows, and a row
+// whose file could not be read waits among the pending ones with the
+// reader's reason.
+TEST_F(FormRelacao, FiltroQueEsvaziaAAbaEArquivoIlegivel) {
+    Gerar(12);
+    const auto form = Abrir();
+    const TDeclaranteGerado& cortado = DoCaso(TCasoGerado::cgXmlInvalido);
+    Selecionar(*form, cortado.Cpf);
+    EXPECT_EQ(form->SituacaoDaAbaAtual(), TSituacaoDeclaracao::sdComPendencias);
+    const TGradeRelacao& pendentes = *form->Grades[2];
+    int no = 0;
+    while (no < pendentes.NumeroDeNos() && pendentes.ObjetoDoNo(no)->Cpf.Digitos != cortado.Cpf) ++no;
+    ASSERT_LT(no, pendentes.NumeroDeNos());
+    EXPECT_EQ(pendentes.TextoDaCelula(no, 6), "Arquivo incompleto");
+
+    // By the CPF of a row in progress the pending tab shows nothing, and
+    // says why.
+    const int comPendencias = pendentes.NumeroDeNos();
+    ASSERT_GT(comPendencias, 0);
+    const TLinhaContribuinte* emAndamento = LinhasDaGrade(*form->Grades[0]).front();
+    form->CbCampo->setCurrentIndex(1);
+    form->EdBusca->setText(ParaQt(emAndamento->Cpf.Digitos));
+    EXPECT_EQ(pendentes.NumeroDeNos(), 0);
+    EXPECT_EQ(pendentes.TextoVazio, "O filtro esconde " + std::to_string(comPendencias) +
+                                        " contribuinte(s) desta aba. Limpe a pesquisa ou escolha \"Todos os "
+                                        "grupos\" para ve-los.");
+    EXPECT_EQ(form->Grades[0]->NumeroDeNos(), 1);
+    form->EdBusca->clear();
+    EXPECT_EQ(pendentes.NumeroDeNos(), comPendencias);
 }
 
 TEST_F(FormRelacao, AbrirDevolveOContribuinteDaAbaAtual) {
