@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/cripto_rapida.hpp"
 #include "apoio/http_falso.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
@@ -47,14 +48,7 @@ double Momento() {
     return TDataHora::DeCampos(2025, 6, 1, 12).Valor;
 }
 
-// The real cryptography with a thousandth of the PBKDF2 iterations, so that
-// each test does not derive 600,000 rounds several times.
-class TCriptoRapida : public TCriptoOpenSsl {
-  public:
-    TBytes DerivarPbkdf2(const std::string& senha, const TBytes& sal, int iteracoes, int tamanho) override {
-        return TCriptoOpenSsl::DerivarPbkdf2(senha, sal, std::max(1, iteracoes / 1000), tamanho);
-    }
-};
+using teste::TCriptoRapida;
 
 std::vector<std::string> NomesNaPasta(const fs::path& pasta) {
     std::vector<std::string> nomes;
