@@ -1,8 +1,9 @@
 // The program's entry point: either the command-line update mode, which
 // applies a downloaded installer and ends without a window, or the windowed
-// run, which announces itself through the single-instance lock, installs the
-// process-wide text store over the database and runs the main window until
-// it closes.
+// run, which announces itself through the single-instance lock, builds the
+// program's root (the database, the text store over it and the other pieces
+// that live as long as the run) and runs the main window over it until it
+// closes.
 
 #include <QApplication>
 #include <QIcon>
@@ -16,10 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/raiz.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
-#include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
@@ -92,18 +91,18 @@ int main(int argc, char** argv) {
     quenvar::InstalarTraducaoDoQt(app);
     quenvar::AplicarAparenciaDoPrograma();
 
+    // Released after the main window, at the end of main.
+    quenvar::TRaizPrograma raiz;
     try {
-        quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
-        quenvar::MigrarArquivosLegados(quenvar::Banco(), quenvar::PastaDados());
+        raiz = quenvar::MontarRaizPrograma();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
-        quenvar::DefinirArmazem(nullptr);
         return 1;
     }
 
     int codigo = 0;
     try {
-        quenvar::TFormPrincipal principal;
+        quenvar::TFormPrincipal principal(raiz);
         quenvar::LigarJanelas(principal);
         principal.show();
         codigo = app.exec();
@@ -112,8 +111,5 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
         codigo = 1;
     }
-    // The store goes before the database it writes to.
-    quenvar::DefinirArmazem(nullptr);
-    quenvar::LiberarBanco();
     return codigo;
 }

@@ -21,14 +21,11 @@
 
 #include "domain/tipos.hpp"
 #include "gestao/painel.hpp"
-#include "infra/armazem.hpp"
 #include "infra/config.hpp"
-#include "infra/db.hpp"
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 
@@ -129,7 +126,8 @@ const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contr
 
 }  // namespace
 
-TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
+    : QWidget(dono), Paleta(ObterPaleta()), programa_(std::move(programa)), FS(programa_.FS) {
     setWindowTitle(ParaQt("Gestao do escritorio"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1180, 620);
@@ -169,15 +167,15 @@ TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
 
 TFormGestao::~TFormGestao() = default;
 
-TFormGestao* TFormGestao::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs) {
-    auto form = std::make_unique<TFormGestao>(dono);
-    form->Preparar(std::move(fs));
+TFormGestao* TFormGestao::Criar(QWidget* dono, const TRaizPrograma& programa) {
+    auto form = std::make_unique<TFormGestao>(programa, dono);
+    form->Preparar();
     return form.release();
 }
 
-void TFormGestao::Preparar(std::shared_ptr<IFileSystem> fs) {
-    FS = std::move(fs);
-    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual(), PastaPgdDasConfiguracoes());
+void TFormGestao::Preparar() {
+    servico_ =
+        std::make_unique<TServicoGestao>(FS, *programa_.Banco, programa_.Armazem, programa_.PastaPgd());
     servico_->OnProgresso = [this](int atual, int total, const std::string& nome) {
         AoProgresso(atual, total, nome);
     };
@@ -313,7 +311,7 @@ void TFormGestao::Carregar() {
         TCursorOcupado cursor;
         // Each load, "Reler a base" included, takes the folder the settings
         // name now.
-        servico_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
+        servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
         ok = servico_->CarregarCarteira(Linhas, erro);
     } catch (...) {
         // Rows half built by a failed load must not be taken for the rows
@@ -830,7 +828,7 @@ void TFormGestao::AoEstornarRecebimento() {
 // ---- Office reports ----
 
 std::string TFormGestao::NomeDoEscritorio() {
-    const std::string nome = TConfigApp(ArmazemAtual()).Nome();
+    const std::string nome = TConfigApp(programa_.Armazem).Nome();
     return nome.empty() ? "Escritorio" : nome;
 }
 

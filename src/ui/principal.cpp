@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <memory>
 
-#include "cripto/openssl.hpp"
 #include "infra/db.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/principal_logica.hpp"
@@ -136,11 +135,9 @@ QIcon IconePrograma() {
 
 // ---- The window ---------------------------------------------------------------
 
-TFormPrincipal::TFormPrincipal(QWidget* dono) : QMainWindow(dono) {
+TFormPrincipal::TFormPrincipal(TRaizPrograma raiz, QWidget* dono) : QMainWindow(dono), Raiz(std::move(raiz)) {
     setObjectName("FormPrincipal");
     setWindowTitle("Quenvar");
-    FS = std::make_shared<TFileSystemWindows>();
-    Cripto = std::make_shared<TCriptoOpenSsl>();
     Paleta = ObterPaleta();
 
     Area = new TAreaMdi(this);
@@ -256,8 +253,8 @@ void TFormPrincipal::VerificarAtualizacaoInicial() {
     // goes on; the next check comes with the timer.
     std::string texto;
     Protegido([&] {
-        if (ConferirVersao) ConferirVersao(Cripto);
-        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+        if (ConferirVersao) ConferirVersao(Raiz.Cripto);
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Raiz.Cripto);
     });
     UltimaVerificacao = Agora();
     if (!texto.empty()) MostrarStatus(texto, -1);
@@ -271,7 +268,7 @@ void TFormPrincipal::AoTempoDeVerificarAtualizacao() {
     UltimaVerificacao = agora;
     std::string texto;
     Protegido([&] {
-        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Raiz.Cripto);
     });
     if (!texto.empty()) MostrarStatus(texto, -1);
 }
@@ -282,7 +279,7 @@ void TFormPrincipal::AoClicarAbrirDeclaracao() {
 
 void TFormPrincipal::AbrirRelacao() {
     // The list is freed in every case, also when a step raises.
-    auto relacao = std::make_unique<TFormRelacao>(this);
+    auto relacao = std::make_unique<TFormRelacao>(Raiz, this);
     const bool escolheu = relacao->exec() == QDialog::Accepted;
     const int visiveis = relacao->ContarVisiveis();
     if (escolheu) {

@@ -16,6 +16,7 @@
 #include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 #include "ui/relacao.hpp"
 
 namespace quenvar {
@@ -87,7 +88,7 @@ TEST(PrincipalLogica, FundoCobreAAreaCortandoIgualDosDoisLados) {
 class FormPrincipal : public ::testing::Test {
   protected:
     void SetUp() override {
-        form = std::make_unique<TFormPrincipal>();
+        form = std::make_unique<TFormPrincipal>(teste::RaizDeTeste(ambiente.Armazem()));
         form->Relogio = [this] { return agora; };
         form->ConferirVersao = [this](const std::shared_ptr<ICripto>&) { chamadas.push_back("conferir"); };
         form->VerificarAtualizacoes = [this](QWidget*, const std::shared_ptr<ICripto>&) {
@@ -177,7 +178,7 @@ TEST_F(FormPrincipal, GestaoSoUmaVez) {
     int aberturas = 0;
     form->AbrirGestao = [&](TFormPrincipal* dono) {
         ++aberturas;
-        dono->Area->addSubWindow(new TFormGestao)->show();
+        dono->Area->addSubWindow(new TFormGestao(dono->Raiz))->show();
     };
     form->AoClicarGestao();
     EXPECT_EQ(aberturas, 1);
