@@ -1,11 +1,15 @@
 // The program's entry point: either the command-line update mode, which
-// applies a downloaded installer and ends without a window, or the windowed
-// run, which announces itself through the single-instance lock, builds the
-// program's root (the database, the text store over it and the other pieces
-// that live as long as the run) and runs the main window over it until it
-// closes.
+// applies a downloaded installer and ends without a window, one of the
+// informative options (help, version, installation check), which need no
+// display, or the windowed run, which announces itself through the
+// single-instance lock, builds the program's root (the database, the text
+// store over it and the other pieces that live as long as the run) and runs
+// the main window over it until it closes.
+
+#include <stdlib.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -19,6 +23,7 @@
 
 #include "app/raiz.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
+#include "atualizacao/fluxo.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
@@ -60,6 +65,44 @@ int VerificarInstalacao() {
     return !ajuda.empty() && iconeCompleto ? 0 : 1;
 }
 
+// What the command line asks for, besides the update mode.
+enum class TPedido { Janela, Ajuda, Versao, VerificarInstalacao, Desconhecido };
+
+// The first argument that is not an option of the program makes the whole
+// line unknown: the program opens no file, and starting a window for a typo
+// would hide it.
+TPedido LerPedido(const std::vector<std::string>& argumentos, std::string& desconhecido) {
+    TPedido pedido = TPedido::Janela;
+    for (size_t i = 1; i < argumentos.size(); ++i) {
+        const std::string& a = argumentos[i];
+        if (a == "--help" || a == "-h") {
+            pedido = TPedido::Ajuda;
+        } else if (a == "--version") {
+            if (pedido != TPedido::Ajuda) pedido = TPedido::Versao;
+        } else if (a == "--verificar-instalacao") {
+            if (pedido == TPedido::Janela) pedido = TPedido::VerificarInstalacao;
+        } else {
+            desconhecido = a;
+            return TPedido::Desconhecido;
+        }
+    }
+    return pedido;
+}
+
+const char* const TextoAjuda =
+    "Uso: quenvar [opcao]\n"
+    "\n"
+    "Sem opcao, abre o Quenvar.\n"
+    "\n"
+    "Opcoes:\n"
+    "  -h, --help                 mostra este texto e sai\n"
+    "      --version              mostra a versao e sai\n"
+    "      --verificar-instalacao confere se a ajuda e o icone do programa\n"
+    "                             instalado estao no lugar, sem abrir janela\n"
+    "      --aplicar-atualizacao CAMINHO\n"
+    "                             aplica o instalador baixado e abre o Quenvar\n"
+    "                             de novo (usada pelo proprio Quenvar)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,9 +116,29 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (std::find(argumentos.begin(), argumentos.end(), "--verificar-instalacao") != argumentos.end()) {
-        QApplication app(argc, argv);
-        return VerificarInstalacao();
+    // The informative options answer before any application object exists,
+    // so they work without a display and never start a second copy.
+    std::string desconhecido;
+    switch (LerPedido(argumentos, desconhecido)) {
+        case TPedido::Ajuda:
+            std::fputs(TextoAjuda, stdout);
+            return 0;
+        case TPedido::Versao:
+            std::printf("Quenvar %s\n", quenvar::VersaoPrograma);
+            return 0;
+        case TPedido::Desconhecido:
+            std::fprintf(stderr, "quenvar: opcao desconhecida: %s\nUse \"quenvar --help\" para ver as opcoes.\n",
+                         desconhecido.c_str());
+            return 2;
+        case TPedido::VerificarInstalacao: {
+            // The icon is drawn to check its sizes, which needs a graphical
+            // application, but never a screen: the offscreen platform serves.
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            QGuiApplication app(argc, argv);
+            return VerificarInstalacao();
+        }
+        case TPedido::Janela:
+            break;
     }
 
     // Held until the process ends; another copy's update mode waits for it.

@@ -7,7 +7,7 @@
 #include "atualizacao/authenticode.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
-#include "infra/dispositivo.hpp"
+#include "sync/dispositivo.hpp"
 #include "sync/cliente.hpp"
 #include "sync/http_curl.hpp"
 

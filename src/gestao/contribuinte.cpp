@@ -391,6 +391,9 @@ std::string TextoOnde(const std::string& chave) {
     if (chave.empty()) return kTraco;
     const size_t p = chave.find('#');
     std::string prefixo = chave.substr(0, p);
+    // A marking's key names it by the program's own identifier, which tells
+    // the user nothing; the key itself stays as it is for silencing.
+    if (prefixo == "manual") return "Marcacao";
     const std::string sufixo = p == std::string::npos ? std::string() : chave.substr(p + 1);
     static const std::pair<const char*, const char*> nomes[] = {
         {"bens", "Bens"},
@@ -402,6 +405,7 @@ std::string TextoOnde(const std::string& chave) {
         {"comparativo", "Comparativo"},
         {"recibo", "Transmissao"},
         {"declaracao", "Declaracao"},
+        {"documentos", "Documentos"},
     };
     for (const auto& [de, para] : nomes)
         if (prefixo == de) {

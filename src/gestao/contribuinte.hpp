@@ -201,7 +201,8 @@ TCartaoSaldo CartaoSaldo(const TAnoDaSerie& ano);
 // ---- Pending items --------------------------------------------------------
 
 // The "Onde" cell: the part of the key before its first "#" in words, then
-// " · " and the rest when there is a rest; "—" for an empty key.
+// " · " and the rest when there is a rest; "—" for an empty key, and
+// "Marcacao" for a manual marking, whatever its identifier.
 std::string TextoOnde(const std::string& chave);
 // The marking identifier of a manual marking's finding; empty for a finding
 // of an automatic rule.

@@ -49,6 +49,20 @@ std::string Formatar(const char* modelo, int a, int b) {
     return texto;
 }
 
+// A stored moment ("2026-12-13T15:51:27") as the user reads one,
+// "13/12/2026 15:51"; any other text (a backup's header comes from its file)
+// as it stands.
+std::string MomentoLegivel(const std::string& iso) {
+    int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0;
+    char separador = 0;
+    if (std::sscanf(iso.c_str(), "%4d-%2d-%2d%c%2d:%2d", &ano, &mes, &dia, &separador, &hora, &minuto) != 6 ||
+        (separador != 'T' && separador != ' '))
+        return iso;
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%02d/%02d/%04d %02d:%02d", dia, mes, ano, hora, minuto);
+    return texto;
+}
+
 }  // namespace
 
 bool PedirSenha(const std::string& titulo, std::string& senha) {
@@ -251,7 +265,8 @@ void TFormCofre::AtualizarEstado() {
         BtnConfigurar->setText(ParaQt("Configurar o cofre..."));
     } else if (configurado) {
         std::string estado =
-            "Cofre configurado em " + Chaveiro().CriadoEm().substr(0, 10) + ". Pronto para receber backups.";
+            "Cofre configurado em " + MomentoLegivel(Chaveiro().CriadoEm()).substr(0, 10) +
+            ". Pronto para receber backups.";
         if (nuvem) estado += "  Envio para a nuvem ligado em Configuracoes.";
         LblEstado->setText(ParaQt(estado));
         BtnConfigurar->setText(ParaQt("Gerar novo codigo..."));
@@ -488,11 +503,12 @@ void TFormCofre::Restaurar() {
         return;
     }
     // Concatenated, not formatted into a buffer: the header's texts come from
-    // the file and may be of any length.
+    // the file and may be of any length. Labels with a colon, not dot
+    // leaders: the box's proportional font would not line the dots up.
     const std::string linhas =
-        "  CPF ........ " + TCpf::DeTexto(cab.Cpf).Formatado() + "\r\n" +
-        Formatar("  Exercicio .. %d (ano-base %d)", cab.Exercicio, AnoBaseDoExercicio(cab.Exercicio)) +
-        "\r\n  Recibo ..... " + cab.Recibo + "\r\n  Gerado em .. " + cab.CriadoEm;
+        "  CPF: " + TCpf::DeTexto(cab.Cpf).Formatado() + "\r\n" +
+        Formatar("  Exercicio: %d (ano-base %d)", cab.Exercicio, AnoBaseDoExercicio(cab.Exercicio)) +
+        "\r\n  Recibo: " + cab.Recibo + "\r\n  Gerado em: " + MomentoLegivel(cab.CriadoEm);
     if (!Dialogos().Perguntar("Este backup contem:\r\n\r\n" + linhas + "\r\n\r\nContinuar?")) return;
     const bool comSenha = Dialogos().Perguntar(
         "Voce vai abrir com a SENHA do cofre?\r\n\r\nEscolha Nao para usar o codigo de recuperacao.");
@@ -507,6 +523,16 @@ void TFormCofre::Restaurar() {
     TApagarAoSair apagarChave(chave);
     try {
         chave = servico_.AbrirChave(resposta, comSenha);
+    } catch (const ECriptoAutenticacao&) {
+        // Told as what the user typed: the check's own text speaks of a
+        // password even when a recovery code was typed.
+        Dialogos().Avisar(
+            "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n" +
+            std::string(comSenha ? "A senha informada nao e a senha do cofre. Confira a senha ou, se a "
+                                   "perdeu, restaure de novo e escolha Nao para usar o codigo de recuperacao."
+                                 : "O codigo de recuperacao informado nao e o deste cofre. Confira o codigo "
+                                   "anotado da ultima vez que ele foi gerado (os hifens sao opcionais)."));
+        return;
     } catch (const ECripto& e) {
         Dialogos().Avisar("Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n" +
                           std::string(e.what()));
@@ -526,6 +552,14 @@ void TFormCofre::Restaurar() {
                 "\r\n\r\nSubstitui-los pelos arquivos do backup?");
         };
         gravados = servico_.Restaurar(chave, bytes, pasta, permitir);
+    } catch (const ECriptoAutenticacao&) {
+        // The vault opened, so what was typed is right: the backup was made
+        // under another key, or its bytes changed.
+        Dialogos().Avisar(
+            "O backup nao pode ser restaurado.\r\n\r\nO cofre desta maquina abriu, mas a chave dele nao abre "
+            "este arquivo: o backup foi feito pelo cofre de outra maquina, ou o arquivo foi alterado ou "
+            "truncado.");
+        return;
     } catch (const ECripto& e) {
         Dialogos().Avisar("O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()));
         return;
@@ -540,8 +574,8 @@ void TFormCofre::Restaurar() {
             Formatar("%d arquivo(s) restaurado(s) em:", static_cast<int>(gravados.size())) + "\r\n" + pasta +
             "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "
             "programa da "
-            "Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de aplicacao\\dados.\r\n\r\n"
-            "Abrir a pasta agora?"))
+            "Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de " +
+            (std::filesystem::path("aplicacao") / "dados").string() + ".\r\n\r\nAbrir a pasta agora?"))
         AbrirOuAvisar(pasta);
 }
 

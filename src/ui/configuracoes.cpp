@@ -19,7 +19,7 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
-#include "infra/dispositivo.hpp"
+#include "sync/dispositivo.hpp"
 #include "infra/pastas.hpp"
 #include "rfb/localizador.hpp"
 #include "sync/cliente.hpp"

@@ -16,7 +16,7 @@
 #include "domain/tipos.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/http_curl.hpp"
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 
 namespace quenvar {
 namespace {

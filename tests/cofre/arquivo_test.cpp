@@ -9,7 +9,7 @@
 
 #include "cofre/falha.hpp"
 #include "cripto/openssl.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 using namespace quenvar;
 

@@ -13,7 +13,7 @@
 #include "cripto/openssl.hpp"
 #include "infra/config.hpp"
 #include "infra/falha_escrita.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 using namespace quenvar;
 using namespace quenvar::teste;

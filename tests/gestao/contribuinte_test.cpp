@@ -9,7 +9,7 @@
 #include "apoio/armazem_memoria.hpp"
 #include "domain/declaracao.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {
@@ -504,8 +504,9 @@ TEST(TextosDasPendencias, OndeChaveManualECelulas) {
         {"", "—"},
         {"bens#3", "Bens · 3"},
         {"rendPJ", "Rend. PJ"},
-        {"manual#m7", "manual · m7"},
-        {"documentos", "documentos"},
+        {"manual#m7", "Marcacao"},
+        {"manual", "Marcacao"},
+        {"documentos", "Documentos"},
         {"recibo", "Transmissao"},
         {"Bens#1", "Bens · 1"},
         {"dividas#2#x", "Dividas · 2#x"},

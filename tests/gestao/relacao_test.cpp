@@ -11,7 +11,7 @@
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

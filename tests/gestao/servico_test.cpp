@@ -12,7 +12,7 @@
 #include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "gerador/gerador.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

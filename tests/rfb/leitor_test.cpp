@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {

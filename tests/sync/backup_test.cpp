@@ -12,7 +12,7 @@
 #include "apoio/cripto_rapida.hpp"
 #include "apoio/http_falso.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

@@ -24,9 +24,10 @@
 #include "cofre/backup_declaracao.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/raiz_teste.hpp"
@@ -258,7 +259,7 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         EXPECT_TRUE(form->BtnNuvem->isEnabled());
         EXPECT_EQ(DeQt(form->BtnConfigurar->text()), "Gerar novo codigo...");
         EXPECT_EQ(Texto(form->LblEstado),
-                  std::string("Cofre configurado em 2025-06-01. Pronto para receber backups.") +
+                  std::string("Cofre configurado em 01/06/2025. Pronto para receber backups.") +
                       (c.nuvem ? "  Envio para a nuvem ligado em Configuracoes." : ""));
         ambiente.Armazem()->Gravar("chaveiro.json", "");
     }
@@ -273,6 +274,12 @@ TEST_F(FormCofre, FecharEncerraComoCancelamentoEF1AbreAAjuda) {
     QApplication::sendEvent(form->Grade, &f1);
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 16), "ajuda.html#cofre");
+    // The page names the window's buttons as it shows them, in order.
+    std::vector<std::string> botoes;
+    for (QPushButton* b : {form->BtnConfigurar, form->BtnBackup, form->BtnNuvem, form->BtnRestaurar,
+                           form->BtnTrocarSenha})
+        botoes.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("cofre"), botoes), "");
     form->BtnFechar->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_FALSE(form->isVisible());
@@ -766,9 +773,8 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
         EXPECT_EQ(ch[0].Tipo, TTipoDialogo::ArquivoAbrir);
         EXPECT_EQ(ch[0].Legenda, "Escolha o backup a restaurar");
         EXPECT_EQ(ch[1].Texto,
-                  "Este backup contem:\r\n\r\n  CPF ........ 123.456.789-09\r\n  Exercicio .. 2025 "
-                  "(ano-base 2024)\r\n  Recibo ..... 1234567890\r\n  Gerado em .. "
-                  "2025-06-01T12:00:00\r\n\r\nContinuar?");
+                  "Este backup contem:\r\n\r\n  CPF: 123.456.789-09\r\n  Exercicio: 2025 (ano-base 2024)\r\n"
+                  "  Recibo: 1234567890\r\n  Gerado em: 01/06/2025 12:00\r\n\r\nContinuar?");
         EXPECT_EQ(
             ch[2].Texto,
             "Voce vai abrir com a SENHA do cofre?\r\n\r\nEscolha Nao para usar o codigo de recuperacao.");
@@ -788,7 +794,7 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
             "4 arquivo(s) restaurado(s) em:\r\n" + pasta.string() +
                 "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "
                 "programa da Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de "
-                "aplicacao\\dados.\r\n\r\nAbrir a pasta agora?");
+                "aplicacao/dados.\r\n\r\nAbrir a pasta agora?");
         EXPECT_EQ(NomesNaPasta(pasta).size(), 4u);
         EXPECT_EQ(LerBytes(pasta / "12345678909-IRPF-A-2025-2024-ORIGI.DEC"), TextoParaBytes("declaracao A"));
         EXPECT_EQ(shell->Abertos.back(), pasta.string());
@@ -892,14 +898,18 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string("errada"),
          false,
          5,
-         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n"},
+         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nA senha informada nao e a senha do "
+         "cofre. Confira a senha ou, se a perdeu, restaure de novo e escolha Nao para usar o codigo de "
+         "recuperacao."},
         {"codigo errado",
          arquivo,
          {true, false},
          std::string("AAAA-BBBB"),
          false,
          5,
-         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n"},
+         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nO codigo de recuperacao informado nao "
+         "e o deste cofre. Confira o codigo anotado da ultima vez que ele foi gerado (os hifens sao "
+         "opcionais)."},
         {"pasta cancelada", arquivo, {true, true}, std::string(Senha), false, 5, ""},
         {"danificado",
          arquivoDanificado,
@@ -907,7 +917,8 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string(Senha),
          true,
          6,
-         "O backup nao pode ser restaurado.\r\n\r\n"},
+         "O backup nao pode ser restaurado.\r\n\r\nO cofre desta maquina abriu, mas a chave dele nao abre este "
+         "arquivo: o backup foi feito pelo cofre de outra maquina, ou o arquivo foi alterado ou truncado."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

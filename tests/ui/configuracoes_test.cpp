@@ -24,9 +24,10 @@
 #include "atualizacao/fluxo.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "infra/ambiente.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"
@@ -431,6 +432,14 @@ TEST_F(FormConfiguracoes, F1AbreAAjudaEmCadastro) {
     ASSERT_EQ(shell_->Abertos.size(), 1u);
     const std::string& url = shell_->Abertos[0];
     EXPECT_EQ(url.substr(url.size() - std::string("ajuda.html#cadastro").size()), "ajuda.html#cadastro");
+
+    // The page names the window's tabs as it shows them, in order.
+    std::vector<std::string> abas;
+    for (int i = 0; i < janela->Abas->count(); ++i) abas.push_back(DeQt(janela->Abas->tabText(i)));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("cadastro"), abas), "");
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("atualizacao"),
+                                  {DeQt(janela->BtnVerificarAtualizacao->text()), "Dados e backup"}),
+              "");
 }
 
 TEST_F(FormConfiguracoes, ExecutarCriaECarrega) {

@@ -23,8 +23,9 @@
 
 #include "apoio/armazem_memoria.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/cofre.hpp"
 #include "ui/grafico.hpp"
@@ -338,6 +339,21 @@ TEST_F(FormContribuinte, F1AbreAAjudaEmFichaEEscFecha) {
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 16), "ajuda.html#ficha");
 
+    // The page names the window's tabs and buttons as it shows them, in order;
+    // the pending-items tab's buttons have a topic of their own.
+    std::vector<std::string> abas;
+    for (int i = 0; i < form->Abas->count(); ++i) abas.push_back(teste::SemContagem(form->Abas->tabText(i)));
+    std::vector<std::string> botoes;
+    for (QPushButton* b :
+         {form->BtnRelPreparacao, form->BtnRelCaixa, form->BtnRelPatrimonio, form->BtnImprimirTudo, form->BtnCofre})
+        botoes.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), abas), "");
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), botoes), "");
+    std::vector<std::string> pendencias;
+    for (QPushButton* b : {form->BtnNovaMarcacao, form->BtnConcluir, form->BtnSilenciar, form->BtnReabrir})
+        pendencias.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("pendencias"), pendencias), "");
+
     // Escape works as the cancel button: the window closes and frees itself.
     QShortcut* esc = nullptr;
     for (QShortcut* sc : form->findChildren<QShortcut*>())
@@ -475,7 +491,7 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     const int linha = LinhaDaChave(*form, "manual#" + id);
     ASSERT_GE(linha, 0);
     EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 2)->text()), "aberta");
-    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "manual · " + id);
+    EXPECT_EQ(DeQt(form->ListaPendencias->item(linha, 3)->text()), "Marcacao");
 
     // No finding selected.
     form->BtnSilenciar->click();

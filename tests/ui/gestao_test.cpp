@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "gestao/painel.hpp"
 #include "infra/config.hpp"
 #include "infra/db.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/raiz_teste.hpp"
@@ -424,6 +425,12 @@ TEST_F(FormGestao, F1AbreAAjudaEmGestao) {
     QApplication::sendEvent(f.GradePrecos, &f1);
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 17), "ajuda.html#gestao");
+
+    // The page names the sections and the reload button as the window shows them.
+    std::vector<std::string> botoes;
+    for (QPushButton* b : f.BotoesMenu) botoes.push_back(DeQt(b->text()));
+    botoes.push_back(DeQt(f.BtnReler->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("gestao"), botoes), "");
 }
 
 // ---- Price table ----

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "dialogos_falsos.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 

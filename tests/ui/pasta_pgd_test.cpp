@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

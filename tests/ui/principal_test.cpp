@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"

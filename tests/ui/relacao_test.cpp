@@ -20,8 +20,9 @@
 #include "apoio/armazem_memoria.hpp"
 #include "apoio/relacao.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
@@ -357,6 +358,20 @@ TEST_F(FormRelacao, MenuDaLinhaEAjuda) {
     QApplication::sendEvent(form->EdBusca, &f1);
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 18), "ajuda.html#relacao");
+
+    // The page at that topic names the tabs and the row's menu as the window
+    // shows them, in its order.
+    const std::string secao = teste::SecaoDaAjuda("relacao");
+    std::vector<std::string> abas;
+    for (int i = 0; i < form->Abas->count(); ++i) abas.push_back(teste::SemContagem(form->Abas->tabText(i)));
+    EXPECT_EQ(teste::FaltaNaAjuda(secao, abas), "");
+    std::vector<std::string> menu;
+    for (const std::string& t : Textos(*form->MenuLinha))
+        if (t != "-") menu.push_back(t);
+    EXPECT_EQ(teste::FaltaNaAjuda(secao, menu), "");
+    EXPECT_EQ(teste::FaltaNaAjuda(secao, {"Atualizar", "Abrir contribuinte", "Relatorios", "Agrupar",
+                                          "Criar grupo"}),
+              "");
 }
 
 TEST_F(FormRelacao, CelulasImagensEChipsDasGrades) {
