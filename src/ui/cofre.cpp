@@ -17,6 +17,7 @@
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -86,6 +87,7 @@ TFormCofre::TFormCofre(TRaizPrograma raiz, QWidget* dono)
     ConstruirLayout();
     AplicarAparencia();
     InstalarTeclaAjuda(this, "cofre");
+    AjustarATela(*this, {860, 520});
 }
 
 TFormCofre::~TFormCofre() = default;
@@ -162,7 +164,8 @@ void TFormCofre::ConstruirLayout() {
     botoes->addStretch(1);
     auto novoBotao = [this, botoes](const char* texto, int largura) {
         auto* b = new QPushButton(ParaQt(texto), Rodape);
-        b->setFixedSize(largura, 34);
+        // Never narrower than its text in the font the window ends up with.
+        b->setFixedSize(LarguraParaTexto(*b, largura), 34);
         b->setAutoDefault(false);
         botoes->addWidget(b);
         return b;
@@ -218,8 +221,7 @@ void TFormCofre::AjustarRodape() {
     int necessario = 48;
     for (QPushButton* b : Rodape->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         if (!b->isHidden()) necessario += 2 * 6 + b->width();
-    if (width() < necessario) resize(necessario, height());
-    setMinimumWidth(width());
+    AlargarNaTela(*this, necessario);
 }
 
 void TFormCofre::PreencherGrade() {

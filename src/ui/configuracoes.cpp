@@ -19,21 +19,27 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
-#include "sync/dispositivo.hpp"
 #include "infra/pastas.hpp"
 #include "rfb/localizador.hpp"
 #include "sync/cliente.hpp"
 #include "sync/credenciais.hpp"
+#include "sync/dispositivo.hpp"
 #include "ui/atualizacao.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
 namespace {
+
+const QSize kTamanhoConfiguracoes(780, 748);
+// A tab's page at the designed size, which the office tab's scroll area and
+// the list of exercises found fill.
+const QSize kPaginaDesenhada(772, 660);
 
 const char* const kSemLogo = "(nenhum informado \xE2\x80\x94 vale a marca do Quenvar)";
 const char* const kFiltroLogo = "Imagens (*.png *.jpg *.jpeg);;PNG (*.png);;JPEG (*.jpg *.jpeg)";
@@ -75,6 +81,9 @@ TFormConfiguracoes::TFormConfiguracoes(TRaizPrograma raiz, QWidget* dono)
     for (QLabel* l : findChildren<QLabel*>())
         if (!l->wordWrap() && l != PainelPreview && l != ImgLogo) l->adjustSize();
     InstalarTeclaAjuda(this, "cadastro");
+    // Lower than this the texts of "Dados e backup" would be cut: the
+    // window scrolls instead.
+    AjustarATela(*this, kTamanhoConfiguracoes, {780, 500});
 }
 
 TFormConfiguracoes::~TFormConfiguracoes() = default;
@@ -88,7 +97,7 @@ std::unique_ptr<TFormConfiguracoes> TFormConfiguracoes::Executar(QWidget* dono, 
 void TFormConfiguracoes::ConstruirLayout() {
     setWindowTitle(ParaQt("Quenvar \xE2\x80\x94 Configuracoes"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(780, 748);
+    resize(kTamanhoConfiguracoes);
     setFont(FontePx(13));
 
     Rodape = new QWidget(this);
@@ -98,15 +107,19 @@ void TFormConfiguracoes::ConstruirLayout() {
     BtnSalvar->setDefault(true);
     connect(BtnSalvar, &QPushButton::clicked, this, &TFormConfiguracoes::AoSalvar);
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    Ancorar(Rodape, akEsquerda | akDireita | akBase);
+    for (QWidget* b : std::initializer_list<QWidget*>{BtnCancelar, BtnSalvar}) Ancorar(b, akTopo | akDireita);
 
     Abas = new QTabWidget(this);
     Abas->setGeometry(0, 0, 780, 748 - 56);
+    Ancorar(Abas, akTodas);
 
     // Office: the logo and, placed by Carregar, the office-profile frame.
     AbaEscritorio = new QWidget;
     RolagemEscritorio = new QScrollArea(AbaEscritorio);
     RolagemEscritorio->setGeometry(0, 0, 772, 660);
     RolagemEscritorio->setFrameShape(QFrame::NoFrame);
+    Ancorar(RolagemEscritorio, akTodas, kPaginaDesenhada);
     auto* conteudo = new QWidget;
     conteudo->resize(740, 204 + 446 + 8);
     LblLogo = NovoRotuloPx(conteudo, 16, 12, "Logo do escritorio", 13, true);
@@ -156,6 +169,7 @@ void TFormConfiguracoes::ConstruirLayout() {
     MemoAchados->setGeometry(16, 134, 740, 510);
     MemoAchados->setReadOnly(true);
     MemoAchados->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Ancorar(MemoAchados, akTodas, kPaginaDesenhada);
     connect(EdPgd, &QLineEdit::textChanged, this, &TFormConfiguracoes::AoMudarPasta);
     connect(BtnProcurar, &QPushButton::clicked, this, [this] { Protegido([this] { AoProcurar(); }); });
     connect(BtnDetectar, &QPushButton::clicked, this, [this] { Protegido([this] { AoDetectar(); }); });

@@ -26,6 +26,7 @@
 #include "ui/marcacao.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -161,6 +162,25 @@ void AjustarColunasSerie(QTreeWidget& grade) {
     });
 }
 
+// The findings list: the column of what was found takes the row's free width
+// and never gets narrower than this; every other column is as wide as its
+// designed width or its widest cell, so "Onde" and the codes show whole.
+constexpr int kColunaEncontrado = 4;
+constexpr int kMinimoEncontrado = 240;
+
+void AjustarColunasPendencias(QTableWidget& lista) {
+    const QFontMetrics celula(lista.font());
+    const auto& colunas = ColunasPendencias();
+    for (int c = 0; c < lista.columnCount() && c < static_cast<int>(colunas.size()); ++c) {
+        if (c == kColunaEncontrado) continue;
+        int w = colunas[static_cast<size_t>(c)].Largura;
+        for (int linha = 0; linha < lista.rowCount(); ++linha)
+            if (const QTableWidgetItem* item = lista.item(linha, c))
+                w = std::max(w, celula.horizontalAdvance(item->text()) + 16);
+        lista.setColumnWidth(c, w);
+    }
+}
+
 }  // namespace
 
 TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
@@ -197,6 +217,10 @@ TFormContribuinte::TFormContribuinte(TRaizPrograma raiz, QWidget* dono)
 }
 
 TFormContribuinte::~TFormContribuinte() = default;
+
+QSize TFormContribuinte::sizeHint() const {
+    return TamanhoNaAreaMdi(*this, {1080, 520});
+}
 
 double TFormContribuinte::Agora() const {
     return Relogio ? Relogio() : AgoraLocal();
@@ -322,6 +346,9 @@ void TFormContribuinte::ConstruirLayout() {
     connect(BtnCofre, &QPushButton::clicked, this, &TFormContribuinte::AoClicarCofre);
     connect(BtnRelCaixa, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelCaixa);
     connect(BtnRelPatrimonio, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelPatrimonio);
+    // A client area smaller than the window's least size scrolls the window's
+    // page rather than pushing the window past the area.
+    EnvolverEmRolagem(*this);
 }
 
 TGrupoResumo* TFormContribuinte::CriarGrupo(QWidget* pai, const char* titulo) {
@@ -444,6 +471,10 @@ void TFormContribuinte::ConstruirAbaPendencias() {
     ListaPendencias->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListaPendencias->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaPendencias->setFrameShape(QFrame::NoFrame);
+    ListaPendencias->horizontalHeader()->setStretchLastSection(false);
+    // What was found takes the rest of the row, however wide the window.
+    ExpandirColuna(*ListaPendencias, *ListaPendencias->horizontalHeader(), kColunaEncontrado,
+                   kMinimoEncontrado);
     pilha->addWidget(ListaPendencias, 1);
     Abas->addTab(AbaPendencias, ParaQt("Pendencias"));
 
@@ -649,10 +680,13 @@ void TFormContribuinte::MostrarPendencias() {
                 auto* item = new QTableWidgetItem(ParaQt(celulas[c]));
                 item->setTextAlignment((colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
+                // A text longer than its column still reads whole under the mouse.
+                item->setToolTip(item->text());
                 ListaPendencias->setItem(static_cast<int>(linha), static_cast<int>(c), item);
             }
         }
     }
+    AjustarColunasPendencias(*ListaPendencias);
     DefinirRotulo(LblResumoPendencias, cabecalho.Resumo);
     Abas->setTabText(indiceAba, ParaQt(cabecalho.Aba));
     for (QPushButton* b : {BtnSilenciar, BtnReabrir, BtnConcluir}) b->setEnabled(cabecalho.AcoesHabilitadas);

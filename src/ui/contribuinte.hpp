@@ -52,6 +52,9 @@ class TFormContribuinte : public QWidget {
     explicit TFormContribuinte(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormContribuinte() override;
 
+    // The designed size, inside the MDI area's client space when arranged there.
+    QSize sizeHint() const override;
+
     // Builds the run-time layout and loads the five years.
     void Inicializar(const TCpf& cpf, const std::string& nome, int exercicio);
 

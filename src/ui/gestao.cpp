@@ -28,6 +28,7 @@
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -36,7 +37,10 @@ namespace {
 struct TColuna {
     const char* titulo;
     int largura;
+    bool direita = false;  // amounts: right-aligned, as every money column
 };
+
+constexpr bool Valor = true;
 
 QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
     QFont f(NomeFonte());
@@ -69,7 +73,12 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     QStringList titulos;
     for (const TColuna& c : colunas) titulos << ParaQt(c.titulo);
     g->setHeaderLabels(titulos);
-    for (size_t i = 0; i < colunas.size(); ++i) g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+        // The title's alignment is the one the column's cells take (AdicionarItem).
+        g->headerItem()->setTextAlignment(
+            static_cast<int>(i), (colunas[i].direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     g->header()->setStretchLastSection(false);
     // The header strip right of the last column takes the colour its sections
     // are painted with; left alone it shows the panel behind it.
@@ -107,7 +116,11 @@ qint64 DadoDoItem(const QTreeWidgetItem* item) {
 
 void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
     auto* item = new QTreeWidgetItem();
-    for (size_t i = 0; i < celulas.size(); ++i) item->setText(static_cast<int>(i), ParaQt(celulas[i]));
+    for (size_t i = 0; i < celulas.size(); ++i) {
+        const int c = static_cast<int>(i);
+        item->setText(c, ParaQt(celulas[i]));
+        item->setTextAlignment(c, Qt::Alignment(grade->headerItem()->textAlignment(c)));
+    }
     item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(dado));
     grade->addTopLevelItem(item);
 }
@@ -148,6 +161,8 @@ TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
 
     Menu = new QWidget(this);
     Menu->setFixedWidth(210);
+    // Its buttons are placed, not laid out: the last one ends at 328.
+    Menu->setMinimumHeight(344);
     Conteudo = new QWidget(this);
 
     auto* meio = new QHBoxLayout();
@@ -161,6 +176,9 @@ TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
     raiz->addWidget(Topo);
     raiz->addLayout(meio, 1);
     raiz->addWidget(Rodape);
+    // A client area lower or narrower than the sections need scrolls the
+    // window's page instead of reaching past the area.
+    EnvolverEmRolagem(*this);
 
     InstalarTeclaAjuda(this, "gestao");
 }
@@ -277,7 +295,8 @@ void TFormGestao::showEvent(QShowEvent* evento) {
 }
 
 QSize TFormGestao::sizeHint() const {
-    return {1180, 620};
+    // Arranged by the frame (cascade), the window stays inside its client area.
+    return TamanhoNaAreaMdi(*this, {1180, 620});
 }
 
 // A load lets messages run; the window must not be freed under it.
@@ -386,6 +405,8 @@ QWidget* BarraDeBotoes(QWidget* secao,
         *destino = NovoBotao(barra, {x, 8, def.second, 30}, def.first);
         x += def.second + 10;
     }
+    // The buttons are placed, not laid out: a narrower window scrolls rather than cut them.
+    barra->setMinimumWidth(x + 6);
     return barra;
 }
 
@@ -445,8 +466,8 @@ void TFormGestao::CriarSecaoPainel() {
     for (size_t i = 0; i < 7; ++i) LblLegendaCartao[i]->setText(ParaQt(legendas[i]));
     LblAtencao = NovoRotulo(AreaCartoes, 16, 224, "");
     LblAtencao->setMinimumWidth(900);
-    GradeAtencao =
-        CriarGrade({{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120}});
+    GradeAtencao = CriarGrade(
+        {{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120, Valor}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -460,9 +481,9 @@ void TFormGestao::CriarSecaoContribuintes() {
                                      {"Grupos", 150},
                                      {"Declaracao", 130},
                                      {"Resultado", 150},
-                                     {"Saldo de caixa", 130},
+                                     {"Saldo de caixa", 130, Valor},
                                      {"Pendencias", 140},
-                                     {"Honorario", 110},
+                                     {"Honorario", 110, Valor},
                                      {"Cobranca", 140}});
     auto* l = new QVBoxLayout(Paineis[1]);
     l->setContentsMargins(0, 0, 0, 0);
@@ -478,15 +499,15 @@ void TFormGestao::CriarSecaoHonorarios() {
     new TResumoDaBarra(barra, LblResumoHonorarios);
     GradeItensHonorario = CriarGrade({{"Informacao declarada", 300},
                                       {"Qtd", 60},
-                                      {"Unitario", 110},
-                                      {"Subtotal", 110},
+                                      {"Unitario", 110, Valor},
+                                      {"Subtotal", 110, Valor},
                                       {"Origem no XML", 320}});
     GradeHonorarios = CriarGrade({{"Contribuinte", 260},
                                   {"CPF", 130},
                                   {"Itens", 70},
-                                  {"Calculado", 120},
-                                  {"Combinado", 120},
-                                  {"A cobrar", 120},
+                                  {"Calculado", 120, Valor},
+                                  {"Combinado", 120, Valor},
+                                  {"A cobrar", 120, Valor},
                                   {"Situacao", 150}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
@@ -512,7 +533,7 @@ void TFormGestao::CriarSecaoTabela() {
     LblDicaPrecos = NovoRotulo(
         barra, 346, 14, "O valor vale para toda a carteira; o combinado de um cliente fica em Honorarios.");
     GradePrecos = CriarGrade({{"Informacao declarada", 320},
-                              {"Valor unitario", 130},
+                              {"Valor unitario", 130, Valor},
                               {"Cobrado", 100},
                               {"Origem no XML", 300},
                               {"Na carteira", 220}});
@@ -537,14 +558,14 @@ void TFormGestao::CriarSecaoCobranca() {
     LblResumoCobranca = NovoRotulo(barra, 676, 14, "");
     new TResumoDaBarra(barra, LblResumoCobranca);
     GradeRecebimentos =
-        CriarGrade({{"Recebido em", 120}, {"Valor", 120}, {"Forma", 140}, {"Observacao", 420}});
+        CriarGrade({{"Recebido em", 120}, {"Valor", 120, Valor}, {"Forma", 140}, {"Observacao", 420}});
     GradeCobranca = CriarGrade({{"Contribuinte", 250},
                                 {"Declaracao", 120},
                                 {"Situacao", 160},
                                 {"Fechada em", 110},
-                                {"Valor", 110},
-                                {"Recebido", 110},
-                                {"Saldo", 110}});
+                                {"Valor", 110, Valor},
+                                {"Recebido", 110, Valor},
+                                {"Saldo", 110, Valor}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -581,6 +602,9 @@ void TFormGestao::CriarSecaoRelatorios() {
     // The folder the reports are really written to, as this computer names it.
     const std::filesystem::path pasta = PastaPadraoRelatorios().parent_path();
     NovoRotulo(secao, 16, 346, "Os arquivos vao para " + pasta.string() + ".", 10, false, true);
+    // Its texts and buttons are placed, not laid out: a smaller window scrolls rather than cut them.
+    const QPoint canto = secao->childrenRect().bottomRight();
+    secao->setMinimumSize(canto.x() + 16, canto.y() + 16);
     connect(BtnGerarCarteira, &QPushButton::clicked, this,
             [this] { Protegido([this] { AoGerarCarteira(); }); });
     connect(BtnGerarHonorarios, &QPushButton::clicked, this,

@@ -12,10 +12,13 @@
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
 namespace {
+
+const QSize kTamanhoMarcacao(560, 430);
 
 const char* const kSemTitulo =
     "Escreva o que falta. E este texto que aparece na lista de pendencias, e uma marcacao sem titulo nao diz "
@@ -74,6 +77,7 @@ TFormMarcacao::TFormMarcacao(const std::string& ajuda, QWidget* dono) : QDialog(
     LblAjuda->adjustSize();
     AplicarAparencia();
     InstalarTeclaAjuda(this, "pendencias");
+    AjustarATela(*this, kTamanhoMarcacao);
 }
 
 TFormMarcacao::~TFormMarcacao() = default;
@@ -85,7 +89,7 @@ std::unique_ptr<TFormMarcacao> TFormMarcacao::Criar(QWidget* dono, const std::st
 void TFormMarcacao::ConstruirLayout() {
     setWindowTitle(ParaQt("Nova marcacao"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(560, 430);
+    resize(kTamanhoMarcacao);
     QFont fonte(NomeFonte());
     fonte.setPointSize(10);
     setFont(fonte);
@@ -128,6 +132,14 @@ void TFormMarcacao::ConstruirLayout() {
     BtnCancelar = new QPushButton(ParaQt("Cancelar"), this);
     BtnCancelar->setGeometry(440, 350, 100, 30);
     BtnCancelar->setAutoDefault(false);
+
+    // A larger window gives the detail more room; what lies below it follows the bottom edge.
+    Ancorar(EdTitulo, akEsquerda | akTopo | akDireita);
+    Ancorar(MemoDetalhe, akTodas);
+    for (QWidget* w : std::initializer_list<QWidget*>{LblSeveridade, CbSeveridade, LblPrazo, EdPrazo,
+                                                      LblResponsavel, EdResponsavel})
+        Ancorar(w, akEsquerda | akBase);
+    for (QWidget* w : {BtnOk, BtnCancelar}) Ancorar(w, akDireita | akBase);
 
     // Esc is the dialog's own reject; Enter presses the default button.
     connect(BtnOk, &QPushButton::clicked, this, [this] { Protegido([this] { AoConfirmar(); }); });

@@ -21,6 +21,7 @@
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -32,6 +33,8 @@ QPixmap IconeDaLegenda(int tipo) {
     DesenharIconeDeTipo(bitmap, tipo);
     return QPixmap::fromImage(bitmap);
 }
+
+const QSize kTamanhoRelacao(1200, 681);
 
 const std::vector<TColunaGrade>& ColunasDaRelacao() {
     static const std::vector<TColunaGrade> colunas = {
@@ -60,6 +63,9 @@ TFormRelacao::TFormRelacao(TRaizPrograma raiz, QWidget* dono)
     Abas->setCurrentIndex(0);
     AplicarAparencia();
     InstalarTeclaAjuda(this, "relacao");
+    // Below this size the footer's buttons would cover the legend and the
+    // grid would show too few rows: the window scrolls instead.
+    AjustarATela(*this, kTamanhoRelacao, {1040, 432});
     Preparar();
 }
 
@@ -73,8 +79,10 @@ void TFormRelacao::ConstruirLayout() {
     setWindowTitle(
         ParaQt("Relacao de Declarantes no Exerc\xC3\xAD"
                "cio Corrente"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(1200, 681);
+    // Maximising shows more rows on a large screen.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(kTamanhoRelacao);
     setFont(FontePx(13));
 
     Faixa = new QWidget(this);
@@ -121,6 +129,14 @@ void TFormRelacao::ConstruirLayout() {
     BtnAgrupar = NovoBotao(Rodape, {850, 22, 100, 30}, "Agrupar", 13);
     BtnCriarGrupo = NovoBotao(Rodape, {960, 22, 110, 30}, "Criar grupo", 13);
     BtnFechar = NovoBotao(Rodape, {1086, 22, 90, 30}, "Fechar", 13);
+
+    // The bands stretch with the window and the tabs take the rest; the two
+    // first footer buttons stay by the legend and the others at the right.
+    for (QWidget* w : std::initializer_list<QWidget*>{Faixa, BarraBusca, EdBusca, LblStatus})
+        Ancorar(w, akEsquerda | akTopo | akDireita);
+    for (QWidget* w : {BtnAtualizar, BtnAgrupar, BtnCriarGrupo, BtnFechar}) Ancorar(w, akTopo | akDireita);
+    Ancorar(Abas, akTodas);
+    Ancorar(Rodape, akEsquerda | akDireita | akBase);
 
     CarregarLogo();
 

@@ -452,6 +452,43 @@ std::string MarcarFaltaDoInforme(const std::shared_ptr<IArmazemTexto>& armazem, 
         .Adicionar(cpf, 2025, "Falta o informe do banco", "", "", TSeveridade::svAtencao, {}, Momento());
 }
 
+// The findings list fills its row however wide the window: what was found
+// takes the width the other columns leave, each other column shows its
+// widest text whole, and every cell gives its whole text as its tooltip.
+TEST_F(FormContribuinte, PendenciasOcupamALinhaComTextoInteiroNaDica) {
+    const TDeclaranteGerado& d = ComCincoAnos();
+    const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
+    const std::string titulo =
+        "Aguardando o informe de rendimentos do banco, o extrato da previdencia complementar e o recibo "
+        "do plano de saude de todos os dependentes";
+    TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json")
+        .Adicionar(cpf, 2025, titulo, "", "", TSeveridade::svAtencao, {}, Momento());
+    const auto form = Abrir(d);
+    form->Abas->setCurrentWidget(form->AbaPendencias);
+    form->show();
+    QTableWidget* lista = form->ListaPendencias;
+    ASSERT_GT(lista->rowCount(), 0);
+    for (const int largura : {1000, 1600}) {
+        SCOPED_TRACE(largura);
+        form->resize(largura, 700);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        int soma = 0;
+        for (int c = 0; c < lista->columnCount(); ++c) soma += lista->columnWidth(c);
+        EXPECT_EQ(soma, lista->viewport()->width());
+    }
+    bool achado = false;
+    for (int linha = 0; linha < lista->rowCount(); ++linha)
+        for (int c = 0; c < lista->columnCount(); ++c) {
+            const QTableWidgetItem* item = lista->item(linha, c);
+            EXPECT_EQ(item->toolTip(), item->text());
+            achado = achado || DeQt(item->text()).find(titulo) != std::string::npos;
+            if (c != 4) {
+                EXPECT_LE(lista->fontMetrics().horizontalAdvance(item->text()), lista->columnWidth(c) - 8);
+            }
+        }
+    EXPECT_TRUE(achado);
+}
+
 // A silencings document that cannot be read is set aside by the first
 // change; the user is told where it went, once.
 TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {

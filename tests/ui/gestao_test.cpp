@@ -572,6 +572,44 @@ TEST_F(FormGestao, ResumosDasBarrasCabemEmJanelaEstreita) {
     }
 }
 
+// Every amount column of the sections' lists is right-aligned, its title and
+// its cells, as every money column of the program; the other columns are not.
+TEST_F(FormGestao, ColunasDeValorAlinhadasADireita) {
+    Gerar(4);
+    TFormGestao& f = Abrir();
+    QApplication::processEvents();
+    struct Caso {
+        QTreeWidget* lista;
+        std::vector<std::string> valores;
+    };
+    const Caso casos[] = {
+        {f.GradeAtencao, {"Valor"}},
+        {f.GradeContribuintes, {"Saldo de caixa", "Honorario"}},
+        {f.GradeHonorarios, {"Calculado", "Combinado", "A cobrar"}},
+        {f.GradeItensHonorario, {"Unitario", "Subtotal"}},
+        {f.GradePrecos, {"Valor unitario"}},
+        {f.GradeCobranca, {"Valor", "Recebido", "Saldo"}},
+        {f.GradeRecebimentos, {"Valor"}},
+    };
+    for (const Caso& c : casos) {
+        for (int coluna = 0; coluna < c.lista->columnCount(); ++coluna) {
+            const std::string titulo = DeQt(c.lista->headerItem()->text(coluna));
+            SCOPED_TRACE(titulo);
+            const bool valor = std::find(c.valores.begin(), c.valores.end(), titulo) != c.valores.end();
+            const Qt::Alignment esperado = valor ? Qt::AlignRight : Qt::AlignLeft;
+            EXPECT_EQ(Qt::Alignment(c.lista->headerItem()->textAlignment(coluna)) & Qt::AlignHorizontal_Mask,
+                      esperado);
+            for (int i = 0; i < c.lista->topLevelItemCount(); ++i)
+                EXPECT_EQ(
+                    Qt::Alignment(c.lista->topLevelItem(i)->textAlignment(coluna)) & Qt::AlignHorizontal_Mask,
+                    esperado);
+        }
+    }
+    // Lists with rows, so that the cells were looked at.
+    EXPECT_GT(f.GradeCobranca->topLevelItemCount(), 0);
+    EXPECT_GT(f.GradePrecos->topLevelItemCount(), 0);
+}
+
 // Right of the last column a list's header is painted as its sections are,
 // not left showing the panel behind it.
 TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
@@ -605,8 +643,12 @@ TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
         const int y = cabecalho->height() / 2;
         const int ultima = cabecalho->count() - 1;
         // Inside the last section, away from its text, and past its end.
-        const QPoint secaoPt = cabecalho->mapTo(
-            &f, QPoint(cabecalho->sectionViewportPosition(ultima) + cabecalho->sectionSize(ultima) - 6, y));
+        // An amount's title is right-aligned: its section is sampled at the left.
+        const bool direita = grade->headerItem()->textAlignment(ultima) & Qt::AlignRight;
+        const QPoint secaoPt =
+            cabecalho->mapTo(&f, QPoint(cabecalho->sectionViewportPosition(ultima) +
+                                            (direita ? 2 : cabecalho->sectionSize(ultima) - 6),
+                                        y));
         const QPoint alem = cabecalho->mapTo(&f, QPoint(cabecalho->length() + 20, y));
         const double r = imagem.devicePixelRatio();
         // The sections' shading differs from a flat fill by a few levels at most;
