@@ -200,6 +200,20 @@ TEST_F(FluxoAtualizacao, TextoDeCadaResultadoDaVerificacao) {
     }
 }
 
+// The flow makes no HTTP client of its own: without the one the windows'
+// wiring passes, the check fails before any request is made.
+TEST_F(FluxoAtualizacao, SemClienteHttpDaFiacaoNaoConsultaNada) {
+    Configurar("0.2.1", "https://plataforma.invalid", "");
+    ambiente_.NovoHttp = {};
+    ambiente_.Consultar = {};
+    try {
+        Verificar(true);
+        ADD_FAILURE() << "a verificacao consultou a plataforma";
+    } catch (const EQuenvar& e) {
+        EXPECT_EQ(e.Codigo, "sem_http");
+    }
+}
+
 TEST_F(FluxoAtualizacao, DepoisAdiaAsOfertasAutomaticasPorSeteDias) {
     Configurar("0.2.1", "https://p", "k");
     consulta_ = {TResultadoConsulta::VersaoNova, Manifesto("0.3.0"), ""};
