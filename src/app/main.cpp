@@ -23,7 +23,10 @@
 
 #include "app/raiz.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
+#include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
+#include "infra/escrita_atomica.hpp"
+#include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
 #include "ui/janelas.hpp"
@@ -144,6 +147,13 @@ int main(int argc, char** argv) {
     // Held until the process ends; another copy's update mode waits for it.
     // A lock that cannot be taken is not an error: the run goes on.
     const quenvar::TInstanciaUnica instancia;
+    // What writes killed in an earlier run left in the program's own folders;
+    // a folder that cannot be named is left for the next start.
+    quenvar::LimparEscritasInterrompidas(quenvar::PastaDados());
+    try {
+        quenvar::LimparEscritasInterrompidas(quenvar::PastaAtualizacao());
+    } catch (const std::exception&) {
+    }
 
     // Its event delivery shows what a handler let escape instead of ending
     // the process.

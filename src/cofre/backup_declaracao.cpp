@@ -135,6 +135,9 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
     std::vector<TItemPacote> itens;
     TPacoteDeclaracao(cripto).Desempacotar(conteudo, itens);
 
+    // A restore into this folder cut short by a crash is undone first, so
+    // that the count below and the new restore see the folder as it was.
+    LimparEscritasInterrompidas(pasta);
     std::vector<std::filesystem::path> destinos;
     destinos.reserve(itens.size());
     int existentes = 0;
@@ -156,7 +159,7 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
             escritas.back()->Preparar();
         }
         TTrocaEmGrupo troca;
-        for (auto& escrita : escritas) troca.Trocar(*escrita);
+        troca.Trocar(escritas);
         troca.Confirmar();
     } catch (const EEscritaArquivo& e) {
         throw EArquivo(e.what());

@@ -75,7 +75,9 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 // how many; a refusal writes nothing and returns an empty list. All or
 // nothing: every file is first written whole under a temporary name in pasta
 // and takes its name only when all are written; on any failure pasta is left
-// as it was and EArquivo is raised. Returns the paths written.
+// as it was and EArquivo is raised. A restore into pasta that a crash cut
+// short is undone before anything is counted or asked. Returns the paths
+// written.
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
                                                    const std::filesystem::path& pasta,

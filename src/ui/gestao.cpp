@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "domain/entrada.hpp"
 #include "domain/tipos.hpp"
 #include "gestao/painel.hpp"
 #include "infra/config.hpp"
@@ -326,12 +327,21 @@ void TFormGestao::Carregar() {
     TErroDominio erro;
     erro.Limpar();
     bool ok = false;
+    TResumoCarteira resumo;
     try {
         TCursorOcupado cursor;
         // Each load, "Reler a base" included, takes the folder the settings
         // name now.
         servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
         ok = servico_->CarregarCarteira(Linhas, erro);
+        if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
+    } catch (const ETransbordoValor&) {
+        // A fee beyond the money range comes from a price stored before
+        // prices were bounded: the price list is filled all the same, so
+        // that the price can be corrected and the base read again.
+        Linhas.clear();
+        PreencherTabelaPrecos();
+        throw;
     } catch (...) {
         // Rows half built by a failed load must not be taken for the rows
         // the lists still show.
@@ -344,7 +354,7 @@ void TFormGestao::Carregar() {
         MostrarStatus(TextoFalhaCarga(erro));
         return;
     }
-    ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
+    Resumo = resumo;
     LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
     AtualizarPaineis();
     MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
@@ -716,9 +726,10 @@ void TFormGestao::AoDefinirValor() {
     const auto i = static_cast<size_t>(item);
     std::string texto = tabela.Precos[i].Formatar();
     if (!Dialogos().PedirTexto("Valor unitario", PromptValorUnitario(item), texto)) return;
-    const TValor preco = TValor::DeTexto(texto);
-    if (!preco.Informado) {
-        Dialogos().Informar("Valor invalido. Use o formato 15,00.");
+    TValor preco;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor unitario", "15,00", false}, preco, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
     servico_->Gestao().GravarPreco(item, preco, ItemAtivo(tabela, item));
@@ -744,9 +755,10 @@ void TFormGestao::AoCombinarValor() {
     const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
     std::string texto = linha.HonorarioACobrar().Formatar();
     if (!Dialogos().PedirTexto("Valor combinado", PromptValorCombinado(linha), texto)) return;
-    const TValor valor = TValor::DeTexto(texto);
-    if (!valor.Informado) {
-        Dialogos().Informar("Valor invalido. Use o formato 750,00.");
+    TValor valor;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor combinado", "750,00", false}, valor, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
     // Cancelling the reason keeps the note as it was.
@@ -812,22 +824,25 @@ void TFormGestao::AoRegistrarRecebimento() {
     const char* const legenda = "Registrar recebimento";
     std::string texto = linha.SaldoAReceber().Formatar();
     if (!Dialogos().PedirTexto(legenda, linha.Nome + "\r\nValor recebido:", texto)) return;
-    const TValor valor = TValor::DeTexto(texto);
-    if (!valor.Informado || valor.Valor <= 0) {
-        Dialogos().Informar("Valor invalido. Use o formato 450,00.");
+    TValor valor;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor recebido", "450,00", true}, valor, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
-    std::string dataTexto = TDataHora::De(Agora()).FormatarData();
+    const double hoje = Agora();
+    std::string dataTexto = TDataHora::De(hoje).FormatarData();
     if (!Dialogos().PedirTexto(legenda, "Data do recebimento:", dataTexto)) return;
-    const TDataHora data = TDataHora::DeTexto(dataTexto);
-    if (!data.Informada) {
-        Dialogos().Informar("Data invalida. Use o formato dd/mm/aaaa.");
+    TDataHora data;
+    if (!LerDataDeRecebimento(dataTexto, hoje, data, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
+    // Cancel on any box ends the action: nothing is recorded.
     std::string forma = "Pix";
-    Dialogos().PedirTexto(legenda, "Forma (Pix, transferencia, dinheiro...):", forma);
+    if (!Dialogos().PedirTexto(legenda, "Forma (Pix, transferencia, dinheiro...):", forma)) return;
     std::string nota;
-    Dialogos().PedirTexto(legenda, "Observacao (parcela, acordo, nota):", nota);
+    if (!Dialogos().PedirTexto(legenda, "Observacao (parcela, acordo, nota):", nota)) return;
     servico_->Gestao().RegistrarPagamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, data.Valor, forma,
                                           nota);
     AtualizarResumo();

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <string_view>
 
+#include "domain/entrada.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
@@ -181,7 +182,9 @@ TSeveridade TFormMarcacao::Severidade() const {
 }
 
 void TFormMarcacao::Prazo(TDataHora& prazo) const {
-    prazo = TDataHora::DeTexto(Aparado(EdPrazo->text()));
+    TErroDominio erro;
+    prazo = TDataHora::Vazia();
+    LerDataDigitada(Aparado(EdPrazo->text()), "Prazo", kPrazoInvalido, prazo, erro);
 }
 
 void TFormMarcacao::AoConfirmar() {
@@ -195,9 +198,9 @@ void TFormMarcacao::AoConfirmar() {
         return;
     }
     TDataHora prazo;
-    Prazo(prazo);
-    if (!prazo.Informada) {
-        Dialogos().Informar(kPrazoInvalido);
+    TErroDominio erro;
+    if (!LerDataDigitada(Aparado(EdPrazo->text()), "Prazo", kPrazoInvalido, prazo, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         EdPrazo->setFocus();
         return;
     }

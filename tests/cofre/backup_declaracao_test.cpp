@@ -337,6 +337,29 @@ TEST_F(BackupDeclaracao, RestauracaoPerguntaUmaVezAntesDeSubstituir) {
     EXPECT_EQ(perguntas.size(), 2u);
 }
 
+// A restore killed with every file in place but not yet confirmed is undone
+// by the next restore into that folder before it counts what it would
+// replace: only the old a.xml counts, and a refusal leaves the folder as it
+// was before the crash.
+TEST_F(BackupDeclaracao, RestauracaoDesfazAAnteriorInterrompida) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    Escrever(pasta / "a.xml", "a antigo");
+    ASSERT_TRUE(TrocaEmGrupoInterrompida({{pasta / "a.xml", "a novo"}, {pasta / "b.xml", "b novo"}},
+                                         [](int, bool confirmando) { return confirmando; }));
+    ASSERT_EQ(Ler(pasta / "b.xml"), "b novo");
+
+    std::vector<int> perguntas;
+    const auto recusar = [&perguntas](int existentes) {
+        perguntas.push_back(existentes);
+        return false;
+    };
+    EXPECT_TRUE(RestaurarBackup(cripto_, chave, BackupABC(cripto_, chave), pasta, recusar).empty());
+    EXPECT_EQ(perguntas, std::vector<int>{1});
+    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.xml"});
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a antigo");
+}
+
 // The backup file itself: a disk that fills up midway leaves the earlier
 // backup of that name whole.
 TEST_F(BackupDeclaracao, BackupQueFalhaNoMeioMantemOAnterior) {

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -435,18 +436,29 @@ TEST_F(FormGestao, F1AbreAAjudaEmGestao) {
 
 // ---- Price table ----
 
-TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
+TEST_F(FormGestao, DefinirValorAceitaDeZeroAoLimite) {
     Gerar(6, false);
     TFormGestao& f = Abrir();
     Clicar(f.BtnDefinirValor);
     ASSERT_EQ(dialogos->Chamadas.size(), 1u);
     EXPECT_EQ(dialogos->Chamadas[0].Texto, "Escolha na lista a informacao que quer precificar.");
 
+    const char* const foraDaFaixa = "Valor unitario: informe um valor de 0,00 a 999.999.999,99.";
     struct Caso {
         const char* digitado;
         std::optional<int64_t> centavos;  // nullopt: refused
+        const char* aviso;
     };
-    const Caso casos[] = {{"15", 1500}, {"15,00", 1500}, {"abc", std::nullopt}, {"-5", -500}, {"0", 0}};
+    const Caso casos[] = {
+        {"15", 1500, nullptr},
+        {"15,00", 1500, nullptr},
+        {"abc", std::nullopt, "Valor invalido. Use o formato 15,00."},
+        {"-5", std::nullopt, foraDaFaixa},
+        {"-50,00", std::nullopt, foraDaFaixa},
+        {"99999999999999,99", std::nullopt, foraDaFaixa},
+        {"999.999.999,99", 99'999'999'999, nullptr},
+        {"0", 0, nullptr},
+    };
     const auto bem = TItemHonorario::ihBem;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.digitado);
@@ -467,7 +479,8 @@ TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
             EXPECT_EQ(DeQt(f.GradePrecos->topLevelItem(8)->text(1)), depois.Precos[8].Formatar());
         } else {
             ASSERT_EQ(dialogos->Chamadas.size(), 2u);
-            EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 15,00.");
+            EXPECT_EQ(dialogos->Chamadas[1].Tipo, TTipoDialogo::Informar);
+            EXPECT_EQ(dialogos->Chamadas[1].Texto, c.aviso);
             EXPECT_EQ(depois.Precos[8], antes);
         }
     }
@@ -520,6 +533,53 @@ TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
     t = f.Servico().Gestao().CarregarPrecos();
     EXPECT_TRUE(t.Ativos[9]);
     EXPECT_TRUE(dialogos->Chamadas.empty());
+}
+
+// A fee beyond the money range (from a price stored before amounts were
+// bounded) is shown as an error box, never as a stopped amount in the lists,
+// and the price list stays usable to correct it.
+TEST_F(FormGestao, HonorarioForaDaFaixaViraErroNaJanela) {
+    Gerar(6, false);
+    const TValor absurdo = TValor::De(std::numeric_limits<int64_t>::max() / 3 * 2);
+    TFormGestao& f = Abrir();
+    const int comBens = Linha([](const TLinhaCarteira& l) { return l.Honorario.Contagens[8] >= 2; });
+    const int bens = f.Linhas[static_cast<size_t>(comBens)].Honorario.Contagens[8];
+    const std::string antes = Celulas(f.GradeHonorarios, comBens)[3];
+
+    // An edit that recomputes the fees meets it.
+    f.Servico().Gestao().GravarPreco(TItemHonorario::ihBem, absurdo, true);
+    Selecionar(f.GradePrecos, 0);
+    Clicar(f.BtnCobrarOuNao);
+    auto erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, ETransbordoValor().what());
+    // The lists keep the last figures they could tell.
+    EXPECT_EQ(Celulas(f.GradeHonorarios, comBens)[3], antes);
+
+    // So does reading the base, also at the window's first show.
+    delete form.data();
+    dialogos->Chamadas.clear();
+    TFormGestao& g = Abrir();
+    erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, ETransbordoValor().what());
+    EXPECT_TRUE(g.Linhas.empty());
+    EXPECT_FALSE(g.Carregando());
+    for (int k = 0; k < g.GradeHonorarios->topLevelItemCount(); ++k)
+        for (const std::string& celula : Celulas(g.GradeHonorarios, k))
+            EXPECT_EQ(celula.find("922.337.203.685.477"), std::string::npos);
+
+    // The price list still shows the prices, so the price can be set right
+    // and the base read again.
+    ASSERT_EQ(g.GradePrecos->topLevelItemCount(), QuantidadeItensHonorario);
+    EXPECT_EQ(DeQt(g.GradePrecos->topLevelItem(8)->text(1)), absurdo.Formatar());
+    Selecionar(g.GradePrecos, 8);
+    dialogos->RespostasTexto = {std::string("10,00")};
+    Clicar(g.BtnDefinirValor);
+    Clicar(g.BtnReler);
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Erro).size(), 1u);
+    ASSERT_EQ(g.Linhas.size(), 6u);
+    EXPECT_EQ(g.Linhas[static_cast<size_t>(comBens)].Honorario.Total, TValor::DeCentavos(1000 * bens));
 }
 
 // ---- Fees ----
@@ -717,6 +777,18 @@ TEST_F(FormGestao, CombinarValorEVoltarATabela) {
     EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 750,00.");
     EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
 
+    // A negative value, or one above 999.999.999,99, is refused naming the field.
+    for (const char* digitado : {"-50,00", "99999999999999,99"}) {
+        SCOPED_TRACE(digitado);
+        Selecionar(f.GradeHonorarios, i);
+        dialogos->Chamadas.clear();
+        dialogos->RespostasTexto = {std::string(digitado), std::string("nota")};
+        Clicar(f.BtnCombinarValor);
+        ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+        EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor combinado: informe um valor de 0,00 a 999.999.999,99.");
+        EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
+    }
+
     // A value with its reason.
     Selecionar(f.GradeHonorarios, i);
     dialogos->Chamadas.clear();
@@ -823,25 +895,38 @@ TEST_F(FormGestao, FecharReabrirERecebimentos) {
     ASSERT_EQ(dialogos->Chamadas.size(), 1u);
     EXPECT_EQ(dialogos->Chamadas[0].Texto, "Esta declaracao ja esta fechada.");
 
-    // Payments: refused values and dates, then one stored.
+    // Payments: refused values and dates, cancelled boxes, then one stored.
     struct Caso {
         std::vector<std::optional<std::string>> respostas;
-        const char* aviso;  // nullptr: stored
+        const char* aviso;  // nullptr: stored; empty: nothing shown nor stored
     };
+    const std::string valido = "300,00";
+    const std::string dataValida = "02/06/2025";  // a day after the window's today
+    const char* const dataForaDaFaixa = "Data do recebimento: informe uma data de 01/01/2000 a 01/06/2026.";
     const Caso casos[] = {
         {{std::string("0")}, "Valor invalido. Use o formato 450,00."},
         {{std::string("-10")}, "Valor invalido. Use o formato 450,00."},
-        {{std::string("300,00"), std::string("31/02/2025")}, "Data invalida. Use o formato dd/mm/aaaa."},
-        {{std::string("300,00"), std::nullopt}, ""},
-        {{std::string("300,00"), std::string("02/06/2025"), std::nullopt, std::string("1a parcela")},
-         nullptr},
+        {{std::string("99999999999999,99")}, "Valor recebido: informe um valor de 0,01 a 999.999.999,99."},
+        {{valido, std::string("31/02/2025")}, "Data invalida. Use o formato dd/mm/aaaa."},
+        {{valido, std::string("01/01/1900")}, dataForaDaFaixa},
+        {{valido, std::string("01/01/2099")}, dataForaDaFaixa},
+        {{std::nullopt}, ""},
+        {{valido, std::nullopt}, ""},
+        // Cancel on the form or on the note ends the action too.
+        {{valido, dataValida, std::nullopt}, ""},
+        {{valido, dataValida, std::string("Pix"), std::nullopt}, ""},
+        {{valido, dataValida, std::string("Pix"), std::string("1a parcela")}, nullptr},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.respostas.size());
+    for (size_t k = 0; k < std::size(casos); ++k) {
+        const Caso& c = casos[k];
+        SCOPED_TRACE(k);
         dialogos->Chamadas.clear();
         Selecionar(f.GradeCobranca, i);
         dialogos->RespostasTexto = {c.respostas.begin(), c.respostas.end()};
         Clicar(f.BtnRegistrarRecebimento);
+        // Each answer went to a box, and no box came after a refusal or a Cancel.
+        EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::PedirTexto).size(), c.respostas.size());
+        EXPECT_TRUE(dialogos->RespostasTexto.empty());
         const auto infos = dialogos->DoTipo(TTipoDialogo::Informar);
         if (c.aviso && *c.aviso) {
             ASSERT_EQ(infos.size(), 1u);
