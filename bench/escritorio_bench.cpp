@@ -172,11 +172,6 @@ TEscritorio& Escritorio(int declarantes) {
     return *e;
 }
 
-// The process-wide store of the office benchmarked.
-void Usar(TEscritorio& e) {
-    DefinirArmazem(e.Armazem);
-}
-
 // The file's bytes in one read, as the program's file system reads them: a
 // floor that read byte by byte would flatter every ratio.
 std::string LerTexto(const fs::path& arquivo) {
@@ -344,7 +339,6 @@ void BM_Declaracao(benchmark::State& state) {
 // one load.
 void BM_CarregarExercicio(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     std::vector<TItemIndice> indice;
     {
         TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
@@ -409,7 +403,6 @@ void BM_RegrasEAnalises(benchmark::State& state) {
 // The office portfolio of the newest exercise with its fees and settlements.
 void BM_Carteira(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     size_t linhas = 0;
     ZerarPico();
     const TCronometro laco;
@@ -459,7 +452,6 @@ void BM_CarteiraFria(benchmark::State& state) {
         return;
     }
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     std::vector<fs::path> arquivos = e.ArquivosXml;
     arquivos.push_back(e.ArquivoIndice);
     double cargaMs = 0, pisoMs = 0;
@@ -489,7 +481,6 @@ void BM_CarteiraFria(benchmark::State& state) {
 // The declarant list of the newest exercise.
 void BM_RelacaoDeclarantes(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     size_t linhas = 0;
     ZerarPico();
     const TCronometro laco;
@@ -509,7 +500,6 @@ void BM_RelacaoDeclarantes(benchmark::State& state) {
 // One taxpayer's five exercises, as the taxpayer window opens them.
 void BM_Contribuinte(benchmark::State& state) {
     TEscritorio& e = Escritorio(1000);
-    Usar(e);
     // A taxpayer with a plain declaration in each of the five exercises.
     std::map<std::string, std::vector<fs::path>> porCpf;
     for (const auto& d : e.Gerado.Declarantes)

@@ -44,7 +44,8 @@ double DesdeMs(std::chrono::steady_clock::time_point inicio) {
 }
 
 // A generated office wired as the program wires it: its own home, settings
-// pointing at the installations, the process-wide store and database.
+// pointing at the installations, and the program's root over its store and
+// database.
 class TEscritorioJanela {
   public:
     explicit TEscritorioJanela(int declarantes) {
@@ -58,28 +59,28 @@ class TEscritorioJanela {
         opcoes.Declarantes = declarantes;
         opcoes.Semente = 7;
         GerarInstalacoes(raiz_ / "rfb", opcoes);
-        armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
-        DefinirArmazem(armazem_);
-        TConfigApp(armazem_).DefinirRaizPGD((raiz_ / "rfb").string());
-        AbrirBanco(raiz_ / "quenvar.db");
+        Programa.Banco = std::make_shared<TBancoQuenvar>(raiz_ / "quenvar.db");
+        Programa.Armazem = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
+        Programa.FS = std::make_shared<TFileSystemWindows>();
+        Programa.PastaPgd = PastaPgdDasConfiguracoes(Programa.Armazem);
+        TConfigApp(Programa.Armazem).DefinirRaizPGD((raiz_ / "rfb").string());
     }
     ~TEscritorioJanela() {
-        LiberarBanco();
-        DefinirArmazem(nullptr);
+        Programa = {};
         std::error_code ec;
         fs::remove_all(raiz_, ec);
     }
 
+    TRaizPrograma Programa;
+
   private:
     fs::path raiz_;
-    std::shared_ptr<IArmazemTexto> armazem_;
 };
 
 // Milliseconds of the service's load alone.
-double ServicoMs() {
+double ServicoMs(const TRaizPrograma& programa) {
     const auto inicio = std::chrono::steady_clock::now();
-    TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual(),
-                           PastaPgdDasConfiguracoes());
+    TServicoGestao servico(programa.FS, *programa.Banco, programa.Armazem, programa.PastaPgd());
     servico.Relogio = Momento;
     TCarteira linhas;
     TErroDominio erro;
@@ -93,13 +94,13 @@ double ServicoMs() {
 // ratio given is the median of the iterations' ratios.
 void BM_JanelaGestao(benchmark::State& state) {
     const TEscritorioJanela escritorio(static_cast<int>(state.range(0)));
-    ServicoMs();  // the files in the page cache for both
+    ServicoMs(escritorio.Programa);  // the files in the page cache for both
     size_t linhas = 0;
     std::vector<double> razoes;
     double servicoTotalMs = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
-        TFormGestao* form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+        TFormGestao* form = TFormGestao::Criar(nullptr, escritorio.Programa);
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
         form->show();
@@ -107,7 +108,7 @@ void BM_JanelaGestao(benchmark::State& state) {
         delete form;
         const double janelaMs = DesdeMs(inicio);
         state.PauseTiming();
-        const double servicoMs = ServicoMs();
+        const double servicoMs = ServicoMs(escritorio.Programa);
         servicoTotalMs += servicoMs;
         razoes.push_back(janelaMs / servicoMs);
         state.ResumeTiming();

@@ -98,7 +98,6 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
         linha.Pendencias = regras.Impeditivas + regras.Atencoes;
         linha.Impeditivas = regras.Impeditivas;
         linha.ResumoPendencias = regras.Resumo();
-        linha.Honorario = calculadora_->Calcular(&decl, tabela);
     } catch (const ETransbordoValor&) {
         // A damaged file whose amounts add up beyond what can be told: its
         // figures are not shown, and the row says why instead of stopping
@@ -109,11 +108,13 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
         linha.SobraCaixa = vazia.SobraCaixa;
         linha.Descoberto = vazia.Descoberto;
         linha.Pendencias = linha.Impeditivas = 0;
-        linha.Honorario = vazia.Honorario;
         linha.TemDeclaracao = false;
         linha.Leitura = TSituacaoLeitura::slXmlInvalido;
         motivo = TMotivoLeitura::mlForaDaFaixa;
     }
+    // Outside the guard above: a fee beyond the range comes from the office's
+    // price table, not from this declaration, and is the window's to tell.
+    if (linha.TemDeclaracao) linha.Honorario = calculadora_->Calcular(leitura.Declaracao.get(), tabela);
     if (linha.Ilegivel()) {
         // Never shown as clean: the reader's reason stands in the pending
         // items and the row waits with the pending ones.

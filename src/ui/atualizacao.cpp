@@ -188,16 +188,18 @@ void TInterfaceAtualizacaoQt::Encerrar() {
     if (AoEncerrar) AoEncerrar();
 }
 
-TAmbienteAtualizacao AmbienteDoPrograma(TAmbienteAtualizacao ambiente) {
-    if (!ambiente.Armazem) ambiente.Armazem = ArmazemAtual();
-    if (!ambiente.Banco) ambiente.Banco = []() -> TBancoQuenvar& { return Banco(); };
+TAmbienteAtualizacao AmbienteDoPrograma(const TRaizPrograma& raiz, TAmbienteAtualizacao ambiente) {
+    if (!ambiente.Armazem) ambiente.Armazem = raiz.Armazem;
+    if (!ambiente.Banco && raiz.Banco)
+        ambiente.Banco = [banco = raiz.Banco]() -> TBancoQuenvar& { return *banco; };
+    if (!ambiente.NovoHttp) ambiente.NovoHttp = raiz.NovoHttp;
     return ambiente;
 }
 
 std::string VerificarAtualizacoes(QWidget* dono, const std::shared_ptr<ICripto>& cripto, bool manual,
                                   const TAmbienteAtualizacao& ambiente) {
     TInterfaceAtualizacaoQt janela(dono);
-    return VerificarAtualizacoes(janela, cripto, manual, AmbienteDoPrograma(ambiente));
+    return VerificarAtualizacoes(janela, cripto, manual, ambiente);
 }
 
 }  // namespace quenvar

@@ -19,14 +19,11 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
-#include "cripto/openssl.hpp"
-#include "infra/armazem.hpp"
-#include "sync/dispositivo.hpp"
 #include "infra/pastas.hpp"
 #include "rfb/localizador.hpp"
 #include "sync/cliente.hpp"
 #include "sync/credenciais.hpp"
-#include "sync/http_curl.hpp"
+#include "sync/dispositivo.hpp"
 #include "ui/atualizacao.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/icones.hpp"
@@ -72,9 +69,10 @@ void Apagar(std::string& texto) {
 
 }  // namespace
 
-TFormConfiguracoes::TFormConfiguracoes(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta()) {
+TFormConfiguracoes::TFormConfiguracoes(TRaizPrograma raiz, QWidget* dono)
+    : QDialog(dono), Raiz(std::move(raiz)), FS(Raiz.FS), Paleta(ObterPaleta()) {
     ConstruirLayout();
-    Config = std::make_unique<TConfigApp>(ArmazemAtual());
+    Config = std::make_unique<TConfigApp>(Raiz.Armazem);
     Marca = std::make_unique<TMarcaEscritorio>();
     AplicarFonte(this);
     AplicarTema();
@@ -90,10 +88,9 @@ TFormConfiguracoes::TFormConfiguracoes(QWidget* dono) : QDialog(dono), Paleta(Ob
 
 TFormConfiguracoes::~TFormConfiguracoes() = default;
 
-std::unique_ptr<TFormConfiguracoes> TFormConfiguracoes::Executar(QWidget* dono,
-                                                                 std::shared_ptr<IFileSystem> fs) {
-    auto janela = std::make_unique<TFormConfiguracoes>(dono);
-    janela->Carregar(std::move(fs));
+std::unique_ptr<TFormConfiguracoes> TFormConfiguracoes::Executar(QWidget* dono, const TRaizPrograma& raiz) {
+    auto janela = std::make_unique<TFormConfiguracoes>(raiz, dono);
+    janela->Carregar();
     return janela;
 }
 
@@ -237,17 +234,14 @@ void TFormConfiguracoes::AplicarTema() {
 }
 
 std::shared_ptr<IHttpClient> TFormConfiguracoes::CriarHttp() {
-    if (NovoHttp) return NovoHttp();
-    return std::make_shared<THttpClientCurl>("Quenvar-Desktop");
+    return Raiz.NovoHttp();
 }
 
 std::shared_ptr<ICripto> TFormConfiguracoes::CriarCripto() {
-    if (NovoCripto) return NovoCripto();
-    return std::make_shared<TCriptoOpenSsl>();
+    return Raiz.Cripto;
 }
 
-void TFormConfiguracoes::Carregar(std::shared_ptr<IFileSystem> fs) {
-    FS = std::move(fs);
+void TFormConfiguracoes::Carregar() {
     LblLogoDica->setText(
         ParaQt("Aparece na tela e no cabecalho dos relatorios. Tamanho ideal: 600 x 180 pixels (proporcao "
                "10:3).\nPNG com fundo transparente e o que fica melhor; JPEG tambem serve. Vale na hora, sem "
@@ -256,7 +250,7 @@ void TFormConfiguracoes::Carregar(std::shared_ptr<IFileSystem> fs) {
     MostrarAmbiente();
 
     if (!Cadastro) {
-        Cadastro = new TQuadroCadastro(RolagemEscritorio->widget(), CriarHttp());
+        Cadastro = new TQuadroCadastro(RolagemEscritorio->widget(), CriarHttp(), Raiz.Armazem);
         Cadastro->move(0, 204);
         Cadastro->show();
         // The frame's own default button must not take Enter from the window.
@@ -381,7 +375,8 @@ void TFormConfiguracoes::AoVerificarAtualizacao() {
         if (VerificarAtualizacoes)
             texto = VerificarAtualizacoes(this, cripto);
         else
-            texto = quenvar::VerificarAtualizacoes(static_cast<QWidget*>(this), cripto, true);
+            texto = quenvar::VerificarAtualizacoes(static_cast<QWidget*>(this), cripto, true,
+                                                   AmbienteDoPrograma(Raiz));
     });
     LblAtualizacaoEstado->setText(
         ParaQt(texto.empty() ? "Versao instalada: " + std::string(VersaoPrograma) : texto));

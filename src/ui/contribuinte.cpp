@@ -19,14 +19,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
 #include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 #include "ui/tela.hpp"
@@ -204,15 +201,16 @@ TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
     return pontos;
 }
 
-std::unique_ptr<TFormContribuinte> TFormContribuinte::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs,
+std::unique_ptr<TFormContribuinte> TFormContribuinte::Criar(QWidget* dono, const TRaizPrograma& raiz,
                                                             const TCpf& cpf, const std::string& nome,
                                                             int exercicio) {
-    auto form = std::make_unique<TFormContribuinte>(dono);
-    form->Inicializar(std::move(fs), cpf, nome, exercicio);
+    auto form = std::make_unique<TFormContribuinte>(raiz, dono);
+    form->Inicializar(cpf, nome, exercicio);
     return form;
 }
 
-TFormContribuinte::TFormContribuinte(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+TFormContribuinte::TFormContribuinte(TRaizPrograma raiz, QWidget* dono)
+    : QWidget(dono), Paleta(ObterPaleta()), raiz_(std::move(raiz)), FS(raiz_.FS) {
     ExecutarModal = [](QDialog& d) { return d.exec(); };
     setWindowTitle(ParaQt("Contribuinte"));
     setFont(FontePx(13));
@@ -231,13 +229,11 @@ double TFormContribuinte::Agora() const {
     return Relogio ? Relogio() : AgoraLocal();
 }
 
-void TFormContribuinte::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
-                                    int exercicio) {
-    FS = std::move(fs);
+void TFormContribuinte::Inicializar(const TCpf& cpf, const std::string& nome, int exercicio) {
     Cpf = cpf;
     Nome = nome;
     Exercicio = exercicio;
-    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, ArmazemAtual(), PastaPgdDasConfiguracoes());
+    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, raiz_.Armazem, raiz_.PastaPgd());
     carregador_->Relogio = [this] { return Agora(); };
 
     ConstruirLayout();
@@ -788,7 +784,7 @@ void TFormContribuinte::NovaMarcacao() {
 void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
     TAnoDaSerie ano;
     if (!AnoSelecionado(ano)) return;
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -811,7 +807,7 @@ void TFormContribuinte::ImprimirTudo() {
         Dialogos().Informar(TextoSemImpressora());
         return;
     }
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::vector<std::filesystem::path> caminhos;
     int enviados = 0;
     TErroDominio erro;
@@ -840,7 +836,7 @@ void TFormContribuinte::ImprimirTudo() {
 void TFormContribuinte::AbrirCofre() {
     // The vault of the window's taxpayer and newest exercise, whatever year
     // row is selected.
-    TFormCofre::Mostrar(this, FS, Cpf, Nome, Exercicio);
+    TFormCofre::Mostrar(this, raiz_, Cpf, Nome, Exercicio);
 }
 
 // ---- Handlers ----

@@ -22,14 +22,11 @@
 #include "domain/entrada.hpp"
 #include "domain/tipos.hpp"
 #include "gestao/painel.hpp"
-#include "infra/armazem.hpp"
 #include "infra/config.hpp"
-#include "infra/db.hpp"
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
 #include "ui/tela.hpp"
@@ -143,7 +140,8 @@ const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contr
 
 }  // namespace
 
-TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
+    : QWidget(dono), Paleta(ObterPaleta()), programa_(std::move(programa)), FS(programa_.FS) {
     setWindowTitle(ParaQt("Gestao do escritorio"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1180, 620);
@@ -188,15 +186,15 @@ TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
 
 TFormGestao::~TFormGestao() = default;
 
-TFormGestao* TFormGestao::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs) {
-    auto form = std::make_unique<TFormGestao>(dono);
-    form->Preparar(std::move(fs));
+TFormGestao* TFormGestao::Criar(QWidget* dono, const TRaizPrograma& programa) {
+    auto form = std::make_unique<TFormGestao>(programa, dono);
+    form->Preparar();
     return form.release();
 }
 
-void TFormGestao::Preparar(std::shared_ptr<IFileSystem> fs) {
-    FS = std::move(fs);
-    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual(), PastaPgdDasConfiguracoes());
+void TFormGestao::Preparar() {
+    servico_ =
+        std::make_unique<TServicoGestao>(FS, *programa_.Banco, programa_.Armazem, programa_.PastaPgd());
     servico_->OnProgresso = [this](int atual, int total, const std::string& nome) {
         AoProgresso(atual, total, nome);
     };
@@ -334,7 +332,7 @@ void TFormGestao::Carregar() {
         TCursorOcupado cursor;
         // Each load, "Reler a base" included, takes the folder the settings
         // name now.
-        servico_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
+        servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
         ok = servico_->CarregarCarteira(Linhas, erro);
         if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
     } catch (const ETransbordoValor&) {
@@ -869,7 +867,7 @@ void TFormGestao::AoEstornarRecebimento() {
 // ---- Office reports ----
 
 std::string TFormGestao::NomeDoEscritorio() {
-    const std::string nome = TConfigApp(ArmazemAtual()).Nome();
+    const std::string nome = TConfigApp(programa_.Armazem).Nome();
     return nome.empty() ? "Escritorio" : nome;
 }
 

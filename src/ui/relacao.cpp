@@ -18,7 +18,6 @@
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/icones.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
@@ -54,9 +53,9 @@ const std::vector<TColunaGrade>& ColunasDaRelacao() {
 
 }  // namespace
 
-TFormRelacao::TFormRelacao(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta()) {
-    FS = std::make_shared<TFileSystemWindows>();
-    relacao_ = std::make_unique<TRelacaoDeclarantes>(FS, ArmazemAtual());
+TFormRelacao::TFormRelacao(TRaizPrograma raiz, QWidget* dono)
+    : QDialog(dono), raiz_(std::move(raiz)), FS(raiz_.FS), Paleta(ObterPaleta()) {
+    relacao_ = std::make_unique<TRelacaoDeclarantes>(FS, raiz_.Armazem);
     IconesTipo = CriarIconesDeTipo();
     ConstruirLayout();
     ConstruirMenus();
@@ -275,7 +274,7 @@ void TFormRelacao::CarregarLinhas() {
     TCursorOcupado ocupado;
     try {
         // Each load takes the folder the settings name now.
-        relacao_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
+        relacao_->Leitor().DefinirRaiz(raiz_.PastaPgd());
         relacao_->Carregar();
     } catch (...) {
         mostrar();
@@ -486,7 +485,7 @@ void TFormRelacao::EscolherRelatorio(int tag) {
 void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
     const TLinhaContribuinte* linha = LinhaSelecionada();
     if (!linha) return;
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -509,7 +508,7 @@ void TFormRelacao::ImprimirOsTres() {
         Dialogos().Informar(kSemImpressora);
         return;
     }
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::vector<std::filesystem::path> arquivos;
     int impressos = 0;
     TErroDominio erro;

@@ -17,6 +17,7 @@
 #include "infra/fs.hpp"
 #include "relatorio/servico.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QAction;
 class QComboBox;
@@ -37,9 +38,10 @@ using TGradeRelacao = TGradeQuenvar<TLinhaContribuinte>;
 class TFormRelacao : public QDialog {
     Q_OBJECT
   public:
-    // Builds the window and loads the exercise; an exception of the load
-    // (for example from the store) passes on and nothing is left behind.
-    explicit TFormRelacao(QWidget* dono = nullptr);
+    // Builds the window over the program's root and loads the exercise; an
+    // exception of the load (for example from the store) passes on and
+    // nothing is left behind.
+    explicit TFormRelacao(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormRelacao() override;
 
     // The exercise shown; 0 when no installation exists.
@@ -138,6 +140,7 @@ class TFormRelacao : public QDialog {
     void ConstruirLayout();
     void ConstruirMenus();
 
+    TRaizPrograma raiz_;
     std::shared_ptr<IFileSystem> FS;
     TPaleta Paleta;
     std::unique_ptr<TRelacaoDeclarantes> relacao_;

@@ -32,8 +32,8 @@ namespace quenvar::teste {
 namespace fs = std::filesystem;
 
 // While alive: HOME is <raiz>/home, APPDATA is <raiz>/appdata, WINEPREFIX,
-// ProgramFiles, ProgramFiles(x86) and ProgramData are unset, and the
-// process-wide store is a folder store under <raiz>/armazem. Everything is
+// ProgramFiles, ProgramFiles(x86) and ProgramData are unset, and Armazem is
+// a folder store under <raiz>/armazem for the program's root. Everything is
 // restored and the folder removed at the end.
 class TAmbientePgd {
   public:
@@ -44,9 +44,7 @@ class TAmbientePgd {
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
         armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
-        DefinirArmazem(armazem_);
     }
-    ~TAmbientePgd() { DefinirArmazem(nullptr); }
     TAmbientePgd(const TAmbientePgd&) = delete;
     TAmbientePgd& operator=(const TAmbientePgd&) = delete;
 

@@ -119,8 +119,8 @@ TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDada) {
     std::string recibo;
     EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
 
-    // Only the folder passed counts, not the process-wide settings.
-    TConfigApp(ArmazemAtual()).DefinirRaizPGD(outra.string());
+    // Only the folder passed counts, not the one the settings name.
+    TConfigApp(amb_.Armazem()).DefinirRaizPGD(outra.string());
     EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
     EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA), outra.string()).size(), 4u);
     EXPECT_EQ(recibo, "1234567890");

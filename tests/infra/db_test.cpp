@@ -56,8 +56,9 @@ TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     EXPECT_EQ(CaminhoBanco(), esperado);
     ASSERT_FALSE(fs::exists(esperado.parent_path()));
 
-    TBancoQuenvar& banco = Banco();
-    EXPECT_EQ(&banco, &Banco());
+    const auto aberto = AbrirBancoDoUsuario();
+    TBancoQuenvar& banco = *aberto;
+    EXPECT_EQ(banco.Caminho(), esperado);
     EXPECT_TRUE(fs::is_regular_file(esperado));
     EXPECT_EQ(banco.VersaoEsquema(), 2);
     for (const char* nome : {"armazem", "preco_item", "honorario", "fechamento", "pagamento_honorario",
@@ -81,7 +82,8 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
     const mode_t mascara = ::umask(022);
     const fs::path pasta = ambiente.Raiz() / "appdata" / "Quenvar";
     {
-        TBancoQuenvar& banco = Banco();
+        const auto aberto = AbrirBancoDoUsuario();
+        TBancoQuenvar& banco = *aberto;
         EXPECT_EQ(Modo(pasta), 0700u);
         EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
         unsigned diario = 0;
@@ -91,13 +93,12 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
         });
         EXPECT_EQ(diario, 0600u);
     }
-    LiberarBanco();
 
     ::chmod(pasta.c_str(), 0755);
     ::chmod((pasta / "quenvar.db").c_str(), 0644);
     EscreverBytes(pasta / "quenvar.db-journal", "");
     ::chmod((pasta / "quenvar.db-journal").c_str(), 0666);
-    Banco();
+    const auto reaberto = AbrirBancoDoUsuario();
     ::umask(mascara);
     EXPECT_EQ(Modo(pasta), 0700u);
     EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
@@ -235,7 +236,7 @@ TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         SCOPED_TRACE(tentativa);
         try {
-            Banco();
+            AbrirBancoDoUsuario();
             ADD_FAILURE() << "abriu o banco";
         } catch (const EBancoIndisponivel& e) {
             const std::string mensagem = e.what();

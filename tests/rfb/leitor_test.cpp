@@ -608,7 +608,7 @@ TEST(TLeitorRfb, PastaDadaEReleituraDasInstalacoes) {
     TAmbientePgd ambiente;
     const fs::path base = ambiente.Raiz() / "configurada";
     const fs::path propria = CriarPastaPgd(base, "IRPF2024");
-    // The process-wide settings name a folder the reader must not look at:
+    // The settings name a folder the reader must not look at:
     // only the folder it is given counts.
     const fs::path alheia = CriarPastaPgd(ambiente.Raiz() / "alheia", "IRPF2021");
     ambiente.Armazem()->Gravar("config.ini", "[PGD]\r\nRaiz=" + alheia.string() + "\r\n");

@@ -31,6 +31,7 @@
 #include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -78,14 +79,17 @@ class TDialogosIniciais : public teste::TDialogosFalsos {
 // nothing.
 class FormGestao : public ::testing::Test {
   protected:
-    FormGestao() {
-        AbrirBanco(ambiente.Raiz() / "quenvar.db");
-        DefinirDialogos(dialogos);
-    }
+    FormGestao() { DefinirDialogos(dialogos); }
     ~FormGestao() override {
         if (form) delete form.data();
         DefinirDialogos(nullptr);
-        LiberarBanco();
+    }
+
+    // The program's root over the home's store and the test's database.
+    TRaizPrograma Raiz() {
+        TRaizPrograma raiz = teste::RaizDeTeste(ambiente.Armazem());
+        raiz.Banco = banco;
+        return raiz;
     }
 
     void Gerar(int declarantes, bool situacoes = true) {
@@ -99,7 +103,7 @@ class FormGestao : public ::testing::Test {
 
     // The window prepared at a fixed moment; shown (and so loaded) on request.
     TFormGestao& Abrir(bool mostrar = true) {
-        form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+        form = TFormGestao::Criar(nullptr, Raiz());
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
         form->ProcessarMensagens = [this] {
@@ -134,6 +138,7 @@ class FormGestao : public ::testing::Test {
     fs::path PastaRelatorios() const { return ambiente.Home() / "Documents" / "Quenvar" / "relatórios"; }
 
     teste::TAmbientePgd ambiente;
+    std::shared_ptr<TBancoQuenvar> banco = std::make_shared<TBancoQuenvar>(ambiente.Raiz() / "quenvar.db");
     std::shared_ptr<TDialogosIniciais> dialogos = std::make_shared<TDialogosIniciais>();
     TShellDeTeste shell;
     TResultadoGerador gerado;
@@ -288,7 +293,7 @@ TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
     area.show();
     QMdiSubWindow* outra = area.addSubWindow(new QWidget());
     outra->show();
-    form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+    form = TFormGestao::Criar(nullptr, Raiz());
     form->Relogio = Momento;
     QMdiSubWindow* quadro = area.addSubWindow(form.data());
     quadro->show();
@@ -1027,7 +1032,7 @@ TEST_F(FormGestao, RelatoriosDoEscritorio) {
     EXPECT_EQ(ctx.Extra, "Escritorio");
     EXPECT_EQ(ctx.Exercicio, 2025);
     EXPECT_EQ(ctx.AnoBase, 2024);
-    TConfigApp(ArmazemAtual()).DefinirPlataforma("", "", "Contabil Silva");
+    TConfigApp(ambiente.Armazem()).DefinirPlataforma("", "", "Contabil Silva");
     EXPECT_EQ(f.ContextoDoEscritorio().Extra, "Contabil Silva");
 
     // The note names the folder the files really go to.

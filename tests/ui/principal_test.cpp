@@ -20,6 +20,7 @@
 #include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 #include "ui/relacao.hpp"
 
 namespace quenvar {
@@ -92,7 +93,7 @@ TEST(PrincipalLogica, FundoCobreAAreaCortandoIgualDosDoisLados) {
 class FormPrincipal : public ::testing::Test {
   protected:
     void SetUp() override {
-        form = std::make_unique<TFormPrincipal>();
+        form = std::make_unique<TFormPrincipal>(teste::RaizDeTeste(ambiente.Armazem()));
         form->Relogio = [this] { return agora; };
         form->ConferirVersao = [this](const std::shared_ptr<ICripto>&) { chamadas.push_back("conferir"); };
         form->VerificarAtualizacoes = [this](QWidget*, const std::shared_ptr<ICripto>&) {
@@ -182,7 +183,7 @@ TEST_F(FormPrincipal, GestaoSoUmaVez) {
     int aberturas = 0;
     form->AbrirGestao = [&](TFormPrincipal* dono) {
         ++aberturas;
-        dono->Area->addSubWindow(new TFormGestao)->show();
+        dono->Area->addSubWindow(new TFormGestao(dono->Raiz))->show();
     };
     form->AoClicarGestao();
     EXPECT_EQ(aberturas, 1);
@@ -280,7 +281,7 @@ TEST_F(FormPrincipal, ConfiguracoesSalvasMostramOQueAPastaTem) {
     std::string novaPasta;
     bool salvar = true;
     form->AbrirConfiguracoes = [&](TFormPrincipal*) {
-        if (salvar) TConfigApp(ArmazemAtual()).DefinirRaizPGD(novaPasta);
+        if (salvar) TConfigApp(form->Raiz.Armazem).DefinirRaizPGD(novaPasta);
         return salvar;
     };
     struct Caso {

@@ -33,6 +33,7 @@
 #include "ui/marcacao.hpp"
 #include "ui/principal.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 #include "ui/relacao.hpp"
 
 namespace quenvar {
@@ -224,17 +225,22 @@ TEST(ExpandirColuna, AsColunasSomamALarguraDaLista) {
 class TelaPequena : public ::testing::Test {
   protected:
     TelaPequena() {
-        AbrirBanco(ambiente.Raiz() / "quenvar.db");
         TOpcoesGerador opcoes;
         opcoes.Exercicios = {2024, 2025};
         opcoes.Declarantes = 6;
         opcoes.Semente = 3;
         gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
-        TConfigApp config(ArmazemAtual());
+        TConfigApp config(ambiente.Armazem());
         // The widest footer of the vault, with its upload button.
         config.DefinirBackupNaNuvem(true);
     }
-    ~TelaPequena() override { LiberarBanco(); }
+
+    // The program's root over the home's store and the test's database.
+    TRaizPrograma Raiz() const {
+        TRaizPrograma raiz = teste::RaizDeTeste(ambiente.Armazem());
+        raiz.Banco = banco;
+        return raiz;
+    }
 
     void Conferir(QWidget& janela) {
         janela.show();
@@ -243,23 +249,23 @@ class TelaPequena : public ::testing::Test {
     }
 
     teste::TAmbientePgd ambiente;
+    std::shared_ptr<TBancoQuenvar> banco = std::make_shared<TBancoQuenvar>(ambiente.Raiz() / "quenvar.db");
     teste::TDialogosDeTeste dialogos;
     teste::TShellDeTeste shell;
     TResultadoGerador gerado;
 };
 
 TEST_F(TelaPequena, JanelasModais) {
-    const auto fs = std::make_shared<TFileSystemWindows>();
     const TDeclaranteGerado& d = gerado.Declarantes.back();
     TManifestoAtualizacao manifesto;
     manifesto.Versao = "0.3.0";
     manifesto.Notas = "Corrige o resumo do caixa.";
     const std::function<std::unique_ptr<QWidget>()> janelas[] = {
-        [] { return std::make_unique<TFormRelacao>(); },
-        [fs] { return TFormConfiguracoes::Executar(nullptr, fs); },
+        [this] { return std::make_unique<TFormRelacao>(Raiz()); },
+        [this] { return TFormConfiguracoes::Executar(nullptr, Raiz()); },
         [] { return TFormMarcacao::Criar(nullptr, "Nova marcacao para o ano-base 2024"); },
         [&manifesto] { return TFormAtualizacao::Criar(nullptr, manifesto); },
-        [fs, &d] { return TFormCofre::Criar(nullptr, fs, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio); },
+        [this, &d] { return TFormCofre::Criar(nullptr, Raiz(), TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio); },
     };
     for (const auto& criar : janelas) {
         const std::unique_ptr<QWidget> janela = criar();
@@ -273,14 +279,14 @@ TEST_F(TelaPequena, JanelasModais) {
 // The taxpayer and office windows as the main window shows them: maximised
 // in its area, cascaded and side by side.
 TEST_F(TelaPequena, JanelasDaAreaMdi) {
-    TFormPrincipal principal;
+    TFormPrincipal principal(Raiz());
     principal.show();
     QApplication::processEvents();
     const TDeclaranteGerado& d = gerado.Declarantes.back();
     auto ficha =
-        TFormContribuinte::Criar(&principal, principal.FS, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
+        TFormContribuinte::Criar(&principal, principal.Raiz, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
     principal.Area->addSubWindow(ficha.release())->showMaximized();
-    auto* gestao = TFormGestao::Criar(&principal, principal.FS);
+    auto* gestao = TFormGestao::Criar(&principal, principal.Raiz);
     principal.Area->addSubWindow(gestao)->show();
     QApplication::processEvents();
     const std::function<void()> arranjos[] = {[] {}, [&] { principal.Area->cascadeSubWindows(); },
