@@ -89,24 +89,43 @@ bool TPreferenciasAtualizacao::DeveOferecer(std::string_view versao, bool obriga
     return adiadaAte_ == 0 || adiadaAte_ <= agora;
 }
 
+void TPreferenciasAtualizacao::Alterar(const std::function<void()>& mudar) {
+    if (!armazem_) {
+        // Without a store the answers live in the object alone.
+        Carregar();
+        mudar();
+        return;
+    }
+    // Read afresh inside the store's unit of change, so that the answer
+    // another running copy saved meanwhile is written back with this one.
+    try {
+        armazem_->Alterar([&] {
+            carregado_ = false;
+            Carregar();
+            mudar();
+            Salvar();
+        });
+    } catch (...) {
+        // Nothing was stored: the next use reads the store again.
+        carregado_ = false;
+        throw;
+    }
+}
+
 void TPreferenciasAtualizacao::Adiar(int32_t dias, double agora) {
-    Carregar();
-    adiadaAte_ = agora + dias;
-    Salvar();
+    Alterar([&] { adiadaAte_ = agora + dias; });
 }
 
 void TPreferenciasAtualizacao::Pular(std::string_view versao) {
-    Carregar();
     if (!VersaoValida(versao)) return;
-    pulada_ = std::string(versao);
-    Salvar();
+    Alterar([&] { pulada_ = std::string(versao); });
 }
 
 void TPreferenciasAtualizacao::Limpar() {
-    Carregar();
-    adiadaAte_ = 0;
-    pulada_.clear();
-    Salvar();
+    Alterar([&] {
+        adiadaAte_ = 0;
+        pulada_.clear();
+    });
 }
 
 double TPreferenciasAtualizacao::AdiadaAte() {

@@ -14,6 +14,8 @@
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
+#include "infra/armazem.hpp"
+#include "infra/db.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/http_curl.hpp"
 #include "sync/servidor_falso.hpp"
@@ -116,7 +118,53 @@ TEST(TPreferenciasAtualizacao, DocumentoCorrompidoValeComoAusente) {
     }
     TPreferenciasAtualizacao semArmazem(nullptr);
     semArmazem.Adiar(3, agora);
+    semArmazem.Pular("0.2.0");
     EXPECT_FALSE(semArmazem.DeveOferecer("0.3.0", false, agora));
+    EXPECT_EQ(semArmazem.Pulada(), "0.2.0");
+}
+
+// Two running copies answer the same offer, each through its own object read
+// before the other's answer: the skip and the postponement both stay.
+TEST(TPreferenciasAtualizacao, RespostasDeDuasCopiasFicamAsDuas) {
+    const t::TPastaTemporaria pasta("quenvar-preferencias");
+    const fs::path arquivo = pasta.Caminho() / "quenvar.db";
+    const double agora = Dia(2026, 3, 1, 10);
+    TBancoQuenvar bancoA(arquivo);
+    TBancoQuenvar bancoB(arquivo);
+    TPreferenciasAtualizacao a(std::make_shared<TArmazemSqlite>(bancoA));
+    TPreferenciasAtualizacao b(std::make_shared<TArmazemSqlite>(bancoB));
+    ASSERT_TRUE(a.DeveOferecer("0.3.0", false, agora));
+    ASSERT_TRUE(b.DeveOferecer("0.3.0", false, agora));
+
+    a.Pular("0.3.0");
+    b.Adiar(2, agora);
+    TPreferenciasAtualizacao lida(std::make_shared<TArmazemSqlite>(bancoA));
+    EXPECT_EQ(lida.Pulada(), "0.3.0");
+    EXPECT_DOUBLE_EQ(lida.AdiadaAte(), agora + 2);
+    EXPECT_EQ(b.Pulada(), "0.3.0");
+
+    // The other order: a postponement saved before a skip stays as well.
+    b.Limpar();
+    a.Adiar(1, agora);
+    b.Pular("0.4.0");
+    TPreferenciasAtualizacao relida(std::make_shared<TArmazemSqlite>(bancoB));
+    EXPECT_EQ(relida.Pulada(), "0.4.0");
+    EXPECT_DOUBLE_EQ(relida.AdiadaAte(), agora + 1);
+}
+
+// A save that fails leaves the object showing what the store holds.
+TEST(TPreferenciasAtualizacao, GravacaoQueFalhaNaoMudaOQueOObjetoMostra) {
+    auto armazem = std::make_shared<t::TArmazemEmMemoria>();
+    armazem->textos["atualizacao.json"] = R"({"pulada":"0.2.0","adiada_ate":0.0})";
+    const double agora = Dia(2026, 3, 1, 10);
+    TPreferenciasAtualizacao p(armazem);
+    ASSERT_EQ(p.Pulada(), "0.2.0");
+    armazem->falharGravacao = true;
+    EXPECT_THROW(p.Pular("0.3.0"), EQuenvar);
+    EXPECT_THROW(p.Adiar(1, agora), EQuenvar);
+    EXPECT_EQ(p.Pulada(), "0.2.0");
+    EXPECT_DOUBLE_EQ(p.AdiadaAte(), 0);
+    EXPECT_TRUE(p.DeveOferecer("0.3.0", false, agora));
 }
 
 TEST(PastaAtualizacao, PastaDoProprioUsuarioNuncaTemporaria) {
