@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "infra/escrita_atomica.hpp"
+#include "infra/pastas.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/jws.hpp"
 
@@ -141,14 +142,11 @@ std::string TPreferenciasAtualizacao::Pulada() {
 // ---- Folder, names and origin ----
 
 fs::path PastaAtualizacao() {
+    // A relative folder is ignored, as for the data folder: the update mode
+    // refuses any installer outside an absolute update folder.
     fs::path base = VariavelAmbiente("LOCALAPPDATA");
-    if (base.empty()) {
-        // A relative XDG path is ignored, as for the data folder: the update
-        // mode refuses any installer outside an absolute update folder.
-        const fs::path xdg = VariavelAmbiente("XDG_CACHE_HOME");
-        if (xdg.is_absolute()) base = xdg;
-    }
-    if (base.empty()) {
+    if (!base.is_absolute()) base = VariavelAmbiente("XDG_CACHE_HOME");
+    if (!base.is_absolute()) {
         const std::string home = VariavelAmbiente("HOME");
         if (home.empty()) throw EAtualizacao("Pasta do usuario indisponivel para atualizacoes.");
         base = fs::path(home) / ".cache";
@@ -192,10 +190,8 @@ TPastaAtualizacaoDisco::TPastaAtualizacaoDisco(const std::string& pasta) {
 }
 
 void TPastaAtualizacaoDisco::GarantirPasta() {
-    std::error_code ec;
-    // Missing parents are made with the usual mode; the folder itself is
-    // the user's alone.
-    if (pasta_.has_parent_path()) fs::create_directories(pasta_.parent_path(), ec);
+    // The folder and its missing parents are the user's alone.
+    if (pasta_.has_parent_path()) CriarPastasAusentes(pasta_.parent_path());
     if (::mkdir(pasta_.c_str(), 0700) != 0 && errno != EEXIST)
         FalhaArquivo("nao foi possivel criar", pasta_, errno);
     struct stat st {};

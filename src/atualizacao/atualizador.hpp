@@ -61,8 +61,9 @@ class TPreferenciasAtualizacao {
 };
 
 // The update folder: $LOCALAPPDATA/Quenvar/update, else the user's cache
-// folder ($XDG_CACHE_HOME, else $HOME/.cache) followed by Quenvar/update.
-// Never a shared temporary folder. No trailing separator.
+// folder ($XDG_CACHE_HOME, else $HOME/.cache) followed by Quenvar/update; a
+// relative LOCALAPPDATA or XDG_CACHE_HOME counts as unset. Never a shared
+// temporary folder. No trailing separator.
 std::filesystem::path PastaAtualizacao();
 // "Quenvar-Setup-" + versao + ".exe"; raises EAtualizacao for an invalid version.
 std::string NomeDoInstalador(std::string_view versao);

@@ -275,11 +275,8 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
     const std::string texto = caminho.string();
     try {
         PrepararBibliotecaSqlite();
-        if (texto != ":memory:" && caminho.has_parent_path()) {
-            // A folder that cannot be created shows up as a failed open below.
-            std::error_code ec;
-            std::filesystem::create_directories(caminho.parent_path(), ec);
-        }
+        // A folder that cannot be created shows up as a failed open below.
+        if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(caminho.parent_path());
         if (texto != ":memory:") PrepararArquivoPrivado(caminho);
         const int rc =
             sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -438,9 +435,8 @@ std::filesystem::path CaminhoBanco() {
 }
 
 void ProtegerPastaDados(const std::filesystem::path& pasta) {
-    std::error_code ec;
     const std::filesystem::path semBarra = pasta.has_filename() ? pasta : pasta.parent_path();
-    if (semBarra.has_parent_path()) std::filesystem::create_directories(semBarra.parent_path(), ec);
+    if (semBarra.has_parent_path()) CriarPastasAusentes(semBarra.parent_path());
     if (::mkdir(semBarra.c_str(), 0700) == 0) return;
     TornarPrivado(semBarra, 0700);
 }

@@ -159,8 +159,8 @@ void PrepararBibliotecaSqlite();
 // quenvar.db in the user data folder.
 std::filesystem::path CaminhoBanco();
 // Makes the data folder the user's alone: created with mode 0700 (missing
-// parents with the usual mode), or, when it exists and belongs to the user,
-// stripped of group and other permissions. Never fails.
+// parents too), or, when it exists and belongs to the user, stripped of
+// group and other permissions. Never fails.
 void ProtegerPastaDados(const std::filesystem::path& pasta);
 // The process-wide database, opened at CaminhoBanco on the first call, after
 // ProtegerPastaDados.

@@ -168,21 +168,53 @@ TEST(TPreferenciasAtualizacao, GravacaoQueFalhaNaoMudaOQueOObjetoMostra) {
 }
 
 TEST(PastaAtualizacao, PastaDoProprioUsuarioNuncaTemporaria) {
-    TAmbiente amb;
-    amb.Definir("TMPDIR", "/tmp");
-    amb.Definir("TEMP", "/tmp");
-    amb.Definir("LOCALAPPDATA", "/dados/local");
-    amb.Definir("XDG_CACHE_HOME", "/cache/xdg");
-    amb.Definir("HOME", "/casa/ana");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/dados/local/Quenvar/update"));
-    amb.Definir("LOCALAPPDATA", "");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/cache/xdg/Quenvar/update"));
-    amb.Definir("XDG_CACHE_HOME", "cache/relativo");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
-    amb.Definir("XDG_CACHE_HOME", nullptr);
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
-    amb.Definir("HOME", nullptr);
-    EXPECT_THROW(PastaAtualizacao(), EAtualizacao);
+    struct Caso {
+        const char* nome;
+        const char* localAppData;  // nullptr: unset
+        const char* xdg;           // nullptr: unset
+        const char* home;          // nullptr: unset
+        const char* esperado;      // nullptr: no folder
+    };
+    const Caso casos[] = {
+        {"localappdata", "/dados/local", "/cache/xdg", "/casa/ana", "/dados/local/Quenvar/update"},
+        {"localappdata vazio", "", "/cache/xdg", "/casa/ana", "/cache/xdg/Quenvar/update"},
+        {"localappdata relativo", "dados/local", "/cache/xdg", "/casa/ana", "/cache/xdg/Quenvar/update"},
+        {"os dois relativos", "./local", "cache/relativo", "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"xdg relativo", nullptr, "cache/relativo", "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"so o home", nullptr, nullptr, "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"sem home", nullptr, nullptr, nullptr, nullptr},
+        {"relativo sem home", "local", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbiente amb;
+        amb.Definir("TMPDIR", "/tmp");
+        amb.Definir("TEMP", "/tmp");
+        amb.Definir("LOCALAPPDATA", c.localAppData);
+        amb.Definir("XDG_CACHE_HOME", c.xdg);
+        amb.Definir("HOME", c.home);
+        if (c.esperado)
+            EXPECT_EQ(PastaAtualizacao(), fs::path(c.esperado));
+        else
+            EXPECT_THROW(PastaAtualizacao(), EAtualizacao);
+    }
+}
+
+// Under an open umask the missing folders on the way to the update folder
+// are made the user's alone, not readable and writable by everyone.
+TEST(TPastaAtualizacaoDisco, PastasQueFaltamSoDoUsuarioComQualquerUmask) {
+    const t::TPastaTemporaria raiz("quenvar-umask");
+    const fs::path pasta = raiz.Caminho() / "casa" / ".cache" / "Quenvar" / "update";
+    const mode_t mascara = ::umask(0);
+    fs::path caminho;
+    TPastaAtualizacaoDisco(pasta.string()).Gravar("0.3.0", {1}, caminho);
+    ::umask(mascara);
+    for (fs::path p = pasta; p != raiz.Caminho(); p = p.parent_path()) {
+        SCOPED_TRACE(p.string());
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
 }
 
 TEST(NomeDoInstalador, NomesEVersoes) {

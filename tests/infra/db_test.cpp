@@ -104,6 +104,40 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
     EXPECT_EQ(Modo(pasta / "quenvar.db-journal"), 0600u);
 }
 
+// Under an open umask the missing folders on the way to the database are
+// made the user's alone, whether they lead to the data folder or to a
+// database opened at a path of its own.
+TEST(TBancoQuenvar, PastasQueFaltamSoDoUsuarioComQualquerUmask) {
+    struct Caso {
+        const char* nome;
+        const char* appData;  // relative to the test's folder; nullptr: the database at banco
+        const char* banco;    // relative to the test's folder
+    };
+    const Caso casos[] = {
+        {"pasta de dados", "sem/appdata", "sem/appdata/Quenvar/quenvar.db"},
+        {"banco avulso", nullptr, "outra/pasta/quenvar.db"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path banco = ambiente.Raiz() / c.banco;
+        const mode_t mascara = ::umask(0);
+        if (c.appData) {
+            teste::TVariavelAmbiente appData("APPDATA", (ambiente.Raiz() / c.appData).string());
+            Banco();
+            LiberarBanco();
+        } else {
+            TBancoQuenvar avulso(banco);
+        }
+        ::umask(mascara);
+        EXPECT_EQ(Modo(banco), 0600u);
+        for (fs::path p = banco.parent_path(); p != ambiente.Raiz(); p = p.parent_path()) {
+            SCOPED_TRACE(p.string());
+            EXPECT_EQ(Modo(p), 0700u);
+        }
+    }
+}
+
 TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
     struct Caso {
         const char* nome;
