@@ -1,5 +1,5 @@
 # Installs the build in BUILD into the prefix PREFIXO (emptied first) and
-# runs the installed program's check mode offscreen, with a home and data
+# runs the installed program's check mode without a display, with a home and data
 # folder of its own, so that nothing of the user is read or written.
 #   cmake -DBUILD=<build> -DPREFIXO=<prefix> -P cmake/VerificarInstalacao.cmake
 foreach(v BUILD PREFIXO)
@@ -20,7 +20,8 @@ foreach(f bin/quenvar share/quenvar/ajuda.html)
 endforeach()
 file(MAKE_DIRECTORY ${PREFIXO}/casa)
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen HOME=${PREFIXO}/casa APPDATA=${PREFIXO}/casa
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+          HOME=${PREFIXO}/casa APPDATA=${PREFIXO}/casa
           ${PREFIXO}/bin/quenvar --verificar-instalacao
   RESULT_VARIABLE verificou OUTPUT_VARIABLE saida ERROR_VARIABLE erros)
 message("${saida}")

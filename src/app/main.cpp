@@ -1,10 +1,15 @@
 // The program's entry point: either the command-line update mode, which
-// applies a downloaded installer and ends without a window, or the windowed
-// run, which announces itself through the single-instance lock, installs the
-// process-wide text store over the database and runs the main window until
-// it closes.
+// applies a downloaded installer and ends without a window, one of the
+// informative options (help, version, installation check), which need no
+// display, or the windowed run, which announces itself through the
+// single-instance lock, builds the program's root (the database, the text
+// store over it and the other pieces that live as long as the run) and runs
+// the main window over it until it closes.
+
+#include <stdlib.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -16,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/raiz.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
+#include "atualizacao/atualizador.hpp"
+#include "atualizacao/fluxo.hpp"
+#include "infra/escrita_atomica.hpp"
 #include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
@@ -61,6 +68,44 @@ int VerificarInstalacao() {
     return !ajuda.empty() && iconeCompleto ? 0 : 1;
 }
 
+// What the command line asks for, besides the update mode.
+enum class TPedido { Janela, Ajuda, Versao, VerificarInstalacao, Desconhecido };
+
+// The first argument that is not an option of the program makes the whole
+// line unknown: the program opens no file, and starting a window for a typo
+// would hide it.
+TPedido LerPedido(const std::vector<std::string>& argumentos, std::string& desconhecido) {
+    TPedido pedido = TPedido::Janela;
+    for (size_t i = 1; i < argumentos.size(); ++i) {
+        const std::string& a = argumentos[i];
+        if (a == "--help" || a == "-h") {
+            pedido = TPedido::Ajuda;
+        } else if (a == "--version") {
+            if (pedido != TPedido::Ajuda) pedido = TPedido::Versao;
+        } else if (a == "--verificar-instalacao") {
+            if (pedido == TPedido::Janela) pedido = TPedido::VerificarInstalacao;
+        } else {
+            desconhecido = a;
+            return TPedido::Desconhecido;
+        }
+    }
+    return pedido;
+}
+
+const char* const TextoAjuda =
+    "Uso: quenvar [opcao]\n"
+    "\n"
+    "Sem opcao, abre o Quenvar.\n"
+    "\n"
+    "Opcoes:\n"
+    "  -h, --help                 mostra este texto e sai\n"
+    "      --version              mostra a versao e sai\n"
+    "      --verificar-instalacao confere se a ajuda e o icone do programa\n"
+    "                             instalado estao no lugar, sem abrir janela\n"
+    "      --aplicar-atualizacao CAMINHO\n"
+    "                             aplica o instalador baixado e abre o Quenvar\n"
+    "                             de novo (usada pelo proprio Quenvar)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,14 +119,41 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (std::find(argumentos.begin(), argumentos.end(), "--verificar-instalacao") != argumentos.end()) {
-        QApplication app(argc, argv);
-        return VerificarInstalacao();
+    // The informative options answer before any application object exists,
+    // so they work without a display and never start a second copy.
+    std::string desconhecido;
+    switch (LerPedido(argumentos, desconhecido)) {
+        case TPedido::Ajuda:
+            std::fputs(TextoAjuda, stdout);
+            return 0;
+        case TPedido::Versao:
+            std::printf("Quenvar %s\n", quenvar::VersaoPrograma);
+            return 0;
+        case TPedido::Desconhecido:
+            std::fprintf(stderr, "quenvar: opcao desconhecida: %s\nUse \"quenvar --help\" para ver as opcoes.\n",
+                         desconhecido.c_str());
+            return 2;
+        case TPedido::VerificarInstalacao: {
+            // The icon is drawn to check its sizes, which needs a graphical
+            // application, but never a screen: the offscreen platform serves.
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            QGuiApplication app(argc, argv);
+            return VerificarInstalacao();
+        }
+        case TPedido::Janela:
+            break;
     }
 
     // Held until the process ends; another copy's update mode waits for it.
     // A lock that cannot be taken is not an error: the run goes on.
     const quenvar::TInstanciaUnica instancia;
+    // What writes killed in an earlier run left in the program's own folders;
+    // a folder that cannot be named is left for the next start.
+    quenvar::LimparEscritasInterrompidas(quenvar::PastaDados());
+    try {
+        quenvar::LimparEscritasInterrompidas(quenvar::PastaAtualizacao());
+    } catch (const std::exception&) {
+    }
 
     // Its event delivery shows what a handler let escape instead of ending
     // the process.
@@ -92,18 +164,18 @@ int main(int argc, char** argv) {
     quenvar::InstalarTraducaoDoQt(app);
     quenvar::AplicarAparenciaDoPrograma();
 
+    // Released after the main window, at the end of main.
+    quenvar::TRaizPrograma raiz;
     try {
-        quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
-        quenvar::MigrarArquivosLegados(quenvar::Banco(), quenvar::PastaDados());
+        raiz = quenvar::MontarRaizPrograma();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
-        quenvar::DefinirArmazem(nullptr);
         return 1;
     }
 
     int codigo = 0;
     try {
-        quenvar::TFormPrincipal principal;
+        quenvar::TFormPrincipal principal(raiz);
         quenvar::LigarJanelas(principal);
         principal.show();
         codigo = app.exec();
@@ -112,8 +184,5 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
         codigo = 1;
     }
-    // The store goes before the database it writes to.
-    quenvar::DefinirArmazem(nullptr);
-    quenvar::LiberarBanco();
     return codigo;
 }

@@ -113,6 +113,7 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         TLeituraDeclaracao anterior;
         if (i + 1 < AnosDaSerie || leitura.Ok()) anterior = leitor_->LerDeclaracao(e - 1, cpf);
         ano.Situacao = leitura.Situacao;
+        ano.Motivo = leitura.Motivo;
         ano.ReciboConfere = leitura.ReciboConfere;
         ano.NumRecibo = leitura.NumRecibo;
         ano.DataRecibo = leitura.DataRecibo.FormatarDataHora();
@@ -176,10 +177,15 @@ std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
     // A transmitted year shows the day of its receipt when there is one.
     if (ano.Situacao == TSituacaoLeitura::slOk && ano.ReciboConfere && !ano.DataRecibo.empty())
         return "Transmitida em " + ano.DataRecibo.substr(0, 10);
+    const std::string motivo = TextoMotivoLeitura(ano.Motivo);
+    if (!motivo.empty()) return motivo;
     return TextoSituacaoLeitura(ano.Situacao, ano.ReciboConfere);
 }
 
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano) {
+    // A file that is there but could not be read is not a year without data.
+    if (ano.Situacao == TSituacaoLeitura::slErroLeitura || ano.Situacao == TSituacaoLeitura::slXmlInvalido)
+        return TTomTexto::ttErro;
     if (!ano.ComDados()) return TTomTexto::ttSecundario;
     return ano.ReciboConfere ? TTomTexto::ttSucesso : TTomTexto::ttAtencao;
 }
@@ -391,6 +397,9 @@ std::string TextoOnde(const std::string& chave) {
     if (chave.empty()) return kTraco;
     const size_t p = chave.find('#');
     std::string prefixo = chave.substr(0, p);
+    // A marking's key names it by the program's own identifier, which tells
+    // the user nothing; the key itself stays as it is for silencing.
+    if (prefixo == "manual") return "Marcacao";
     const std::string sufixo = p == std::string::npos ? std::string() : chave.substr(p + 1);
     static const std::pair<const char*, const char*> nomes[] = {
         {"bens", "Bens"},
@@ -402,6 +411,7 @@ std::string TextoOnde(const std::string& chave) {
         {"comparativo", "Comparativo"},
         {"recibo", "Transmissao"},
         {"declaracao", "Declaracao"},
+        {"documentos", "Documentos"},
     };
     for (const auto& [de, para] : nomes)
         if (prefixo == de) {

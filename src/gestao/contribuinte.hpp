@@ -72,6 +72,7 @@ struct TAnoDaSerie {
     int Exercicio = 0;
     int AnoBase = 0;
     TSituacaoLeitura Situacao = TSituacaoLeitura::slOk;
+    TMotivoLeitura Motivo = TMotivoLeitura::mlNenhum;  // why the file could not be read
     bool ReciboConfere = false;
     std::string DataRecibo;  // "dd/mm/yyyy hh:nn:ss"; empty when absent
     std::string NumRecibo;
@@ -138,10 +139,12 @@ int AnosComDados(const TSerieContribuinte& serie);
 // elaboracao" for a declaration read, else "Declaracao em branco", "Sem
 // dados neste computador", "Arquivo em uso pelo PGD" or "Arquivo ilegivel".
 std::string TextoSituacaoLeitura(TSituacaoLeitura situacao, bool reciboConfere);
-// "Transmitida em dd/mm/yyyy", "Em elaboracao", "Sem dados neste computador"...
+// "Transmitida em dd/mm/yyyy", "Em elaboracao", "Sem dados neste computador"...;
+// for a file that could not be read, the reader's reason.
 std::string TextoSituacaoAno(const TAnoDaSerie& ano);
-// Colour of the situation chip: secondary without data, success when the
-// receipt matches, attention otherwise.
+// Colour of the situation chip: error for a file that could not be read,
+// secondary for any other year without data, success when the receipt
+// matches, attention otherwise.
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano);
 
 // Titles, widths and right alignment of the series grid's twelve columns.
@@ -201,7 +204,8 @@ TCartaoSaldo CartaoSaldo(const TAnoDaSerie& ano);
 // ---- Pending items --------------------------------------------------------
 
 // The "Onde" cell: the part of the key before its first "#" in words, then
-// " · " and the rest when there is a rest; "—" for an empty key.
+// " · " and the rest when there is a rest; "—" for an empty key, and
+// "Marcacao" for a manual marking, whatever its identifier.
 std::string TextoOnde(const std::string& chave);
 // The marking identifier of a manual marking's finding; empty for a finding
 // of an automatic rule.

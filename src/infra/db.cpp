@@ -488,11 +488,7 @@ void TBancoQuenvar::Migrar() {
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide instance
-
-namespace {
-std::unique_ptr<TBancoQuenvar> bancoProcesso;
-}
+// The user's database
 
 std::filesystem::path CaminhoBanco() {
     return PastaDados() / "quenvar.db";
@@ -505,22 +501,9 @@ void ProtegerPastaDados(const std::filesystem::path& pasta) {
     TornarPrivado(semBarra, 0700);
 }
 
-TBancoQuenvar& Banco() {
-    if (!bancoProcesso) {
-        ProtegerPastaDados(PastaDados());
-        bancoProcesso = std::make_unique<TBancoQuenvar>(CaminhoBanco());
-    }
-    return *bancoProcesso;
-}
-
-TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho) {
-    auto novo = std::make_unique<TBancoQuenvar>(caminho);
-    bancoProcesso = std::move(novo);
-    return *bancoProcesso;
-}
-
-void LiberarBanco() {
-    bancoProcesso.reset();
+std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario() {
+    ProtegerPastaDados(PastaDados());
+    return std::make_unique<TBancoQuenvar>(CaminhoBanco());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
-// The program's SQLite database (quenvar.db in the user data folder): the one
-// process-wide connection, the schema and its migrations, the statement
+// The program's SQLite database (quenvar.db in the user data folder): the
+// connection the program opens once at start, the schema and its migrations, the statement
 // routines every user of the database goes through, and money as integer
 // cents.
 //
@@ -200,14 +200,10 @@ std::filesystem::path CaminhoBanco();
 // parents too), or, when it exists and belongs to the user, stripped of
 // group and other permissions. Never fails.
 void ProtegerPastaDados(const std::filesystem::path& pasta);
-// The process-wide database, opened at CaminhoBanco on the first call, after
-// ProtegerPastaDados.
-TBancoQuenvar& Banco();
-// Replaces the process-wide database with one opened at caminho (tests and
-// tools that work on another file).
-TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho);
-// Closes the process-wide database, if open; the next Banco() opens it again.
-void LiberarBanco();
+// The user's database: the data folder made the user's alone
+// (ProtegerPastaDados), then the database at CaminhoBanco opened, created
+// and migrated as needed. Raises EBancoIndisponivel.
+std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario();
 
 // Money as integer cents: ties go to the even cent; an absent amount is 0.
 int64_t DinheiroParaCentavos(const TValor& valor);

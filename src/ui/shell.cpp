@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <array>
@@ -33,7 +35,8 @@ std::vector<pid_t>& Filhos() {
     return filhos;
 }
 
-// Collects the children that already ended, so none stays a zombie.
+// Collects the children that already ended, so none stays a zombie (the
+// openers started while no event loop could watch them).
 void ColherFilhos() {
     auto& filhos = Filhos();
     for (auto it = filhos.begin(); it != filhos.end();) {
@@ -71,28 +74,60 @@ bool EhLetraOuDigito(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+// How long after its start an opener's failure is still told. xdg-open may
+// take seconds to find that no program opens the file (the desktop's own
+// lookups, a D-Bus call that times out), so the window is wide; on a bare
+// desktop it may instead run the viewer itself for as long as the user reads,
+// and the viewer's exit status, much later, says nothing about the opening.
+constexpr int kJanelaDeFalhaMs = 60000;
+// The checks while a failure is still told, then while only collecting.
+constexpr int kPassoMs = 100;
+constexpr int kPassoLongoMs = 2000;
+
+// Watches a started opener from the event loop, so the window never waits
+// for it: the child is collected whenever it ends, and aoFalhar runs when it
+// ended with a failure status inside the window above.
+void VigiarAbertura(pid_t pid, std::function<void()> aoFalhar) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        Filhos().push_back(pid);
+        return;
+    }
+    auto* timer = new QTimer(app);
+    QElapsedTimer desde;
+    desde.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pid, desde, aoFalhar = std::move(aoFalhar)]() mutable {
+        int estado = 0;
+        const pid_t r = ::waitpid(pid, &estado, WNOHANG);
+        if (r == 0 || (r < 0 && errno == EINTR)) {
+            if (aoFalhar && desde.hasExpired(kJanelaDeFalhaMs)) {
+                aoFalhar = nullptr;
+                timer->setInterval(kPassoLongoMs);
+            }
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        // Taken out first: the warning runs a dialogue's own event loop.
+        const std::function<void()> avisar = std::move(aoFalhar);
+        aoFalhar = nullptr;
+        const bool falhou = r == pid && WIFEXITED(estado) && WEXITSTATUS(estado) != 0;
+        if (falhou && avisar) avisar();
+    });
+    timer->start(kPassoMs);
+}
+
 }  // namespace
 
-bool TShellDesktop::Abrir(const std::string& alvo) {
+bool TShellDesktop::Abrir(const std::string& alvo, std::function<void()> aoFalhar) {
     if (alvo.empty()) return false;
     ColherFilhos();
     pid_t pid = 0;
     if (!Iniciar("xdg-open", {alvo}, pid)) return false;
-    // xdg-open ends at once, failing, when the computer has no program for
-    // the file; on a desktop it hands the file over and ends too, but on a
-    // bare one it may run the viewer itself until the user closes it. A
-    // short wait tells a failure apart without holding the window for a
-    // viewer that opened.
-    constexpr int kPassoMs = 25;
-    constexpr int kEsperaMs = 1500;
-    for (int esperado = 0; esperado < kEsperaMs; esperado += kPassoMs) {
-        int estado = 0;
-        const pid_t r = ::waitpid(pid, &estado, WNOHANG);
-        if (r == pid) return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-        if (r < 0 && errno != EINTR) return true;
-        ::usleep(kPassoMs * 1000);
-    }
-    Filhos().push_back(pid);
+    // xdg-open hands the file to the desktop and ends, or ends failing when
+    // no program opens the file; that may take seconds, so it is watched
+    // rather than waited for.
+    VigiarAbertura(pid, std::move(aoFalhar));
     return true;
 }
 
@@ -216,9 +251,9 @@ std::string UrlDeArquivo(const std::string& caminho, const std::string& ancora) 
     return url;
 }
 
-bool AbrirNoShell(const std::string& alvo) {
+bool AbrirNoShell(const std::string& alvo, std::function<void()> aoFalhar) {
     try {
-        return Shell().Abrir(alvo);
+        return Shell().Abrir(alvo, std::move(aoFalhar));
     } catch (...) {
         return false;
     }
@@ -232,8 +267,9 @@ std::string TextoFalhaAoAbrir(const std::string& alvo) {
 }
 
 bool AbrirOuAvisar(const std::string& alvo) {
-    if (AbrirNoShell(alvo)) return true;
-    Dialogos().Avisar(TextoFalhaAoAbrir(alvo));
+    const auto avisar = [alvo] { Dialogos().Avisar(TextoFalhaAoAbrir(alvo)); };
+    if (AbrirNoShell(alvo, avisar)) return true;
+    avisar();
     return false;
 }
 
@@ -244,24 +280,31 @@ std::string CaminhoDaAjuda() {
 
 namespace {
 
-bool AbrirAjudaEm(const std::string& caminho, const std::string& ancora) {
+// The URL first (it reaches the topic), then the plain path (the page's
+// start), whether the URL's opener fails at once or afterwards.
+bool AbrirAjudaEm(const std::string& caminho, const std::string& ancora, std::function<void()> aoFalhar) {
     if (caminho.empty()) return false;
-    if (AbrirNoShell(UrlDeArquivo(caminho, ancora))) return true;
-    return AbrirNoShell(caminho);
+    auto peloCaminho = [caminho, aoFalhar] { return AbrirNoShell(caminho, aoFalhar); };
+    auto depoisDaUrl = [peloCaminho, aoFalhar] {
+        if (!peloCaminho() && aoFalhar) aoFalhar();
+    };
+    if (AbrirNoShell(UrlDeArquivo(caminho, ancora), depoisDaUrl)) return true;
+    return peloCaminho();
 }
 
 }  // namespace
 
-bool AbrirPaginaDeAjuda(const std::string& ancora) {
-    return AbrirAjudaEm(CaminhoDaAjuda(), ancora);
+bool AbrirPaginaDeAjuda(const std::string& ancora, std::function<void()> aoFalhar) {
+    return AbrirAjudaEm(CaminhoDaAjuda(), ancora, std::move(aoFalhar));
 }
 
 void AbrirAjuda(const std::string& topico) {
     const std::string caminho = CaminhoDaAjuda();
-    if (AbrirAjudaEm(caminho, topico)) return;
     // A page that is there but could not be opened is not a missing page.
+    const auto avisar = [caminho] { Dialogos().Avisar(TextoFalhaAoAbrir(caminho), "Ajuda do Quenvar"); };
+    if (AbrirAjudaEm(caminho, topico, avisar)) return;
     if (!caminho.empty()) {
-        Dialogos().Avisar(TextoFalhaAoAbrir(caminho), "Ajuda do Quenvar");
+        avisar();
         return;
     }
     Dialogos().Avisar(

@@ -5,6 +5,7 @@
 // starts xdg-open and lp directly, never through a shell.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,10 @@ class IShell {
   public:
     virtual ~IShell() = default;
     // Opens a path or a URL with its associated program; true when started.
-    virtual bool Abrir(const std::string& alvo) = 0;
+    // The desktop's opener may still end failing afterwards, when it finds no
+    // program for the file: aoFalhar (when set) is then called once, from the
+    // event loop.
+    virtual bool Abrir(const std::string& alvo, std::function<void()> aoFalhar) = 0;
     // Prints a file on the default printer without showing a window; true
     // when the print system accepted the job.
     virtual bool Imprimir(const std::filesystem::path& arquivo) = 0;
@@ -30,11 +34,12 @@ class IShell {
     virtual std::filesystem::path PastaDoExecutavel() = 0;
 };
 
-// xdg-open, lp and lpstat started with posix_spawnp; xdg-open is not waited
-// for (finished children are reaped on the next call), lp and lpstat are.
+// xdg-open, lp and lpstat started with posix_spawnp. xdg-open is watched from
+// the event loop without holding the window, and collected whenever it ends;
+// lp and lpstat are waited for.
 class TShellDesktop : public IShell {
   public:
-    bool Abrir(const std::string& alvo) override;
+    bool Abrir(const std::string& alvo, std::function<void()> aoFalhar) override;
     bool Imprimir(const std::filesystem::path& arquivo) override;
     bool HaImpressora() override;
     std::filesystem::path PastaDoExecutavel() override;
@@ -64,19 +69,24 @@ std::string CodificarUrl(std::string_view texto);
 // anchor when the anchor, trimmed and without a leading "#", is not empty.
 // An empty path gives the empty text.
 std::string UrlDeArquivo(const std::string& caminho, const std::string& ancora);
-// Opens a path or URL with its associated program.
-bool AbrirNoShell(const std::string& alvo);
-// Opens what the user asked to see; when the desktop cannot open it, the
-// warning box names it and the desktop's opener (xdg-open, of xdg-utils).
+// Opens a path or URL with its associated program; false when it could not be
+// started. aoFalhar runs when the opener ends failing afterwards.
+bool AbrirNoShell(const std::string& alvo, std::function<void()> aoFalhar = {});
+// Opens what the user asked to see; when the desktop cannot open it, at once
+// or when its opener ends failing, the warning box names it and the desktop's
+// opener (xdg-open, of xdg-utils). False only for a failure known at once.
 bool AbrirOuAvisar(const std::string& alvo);
 // The warning of a file or page that the desktop could not open.
 std::string TextoFalhaAoAbrir(const std::string& alvo);
 // Opens the help page at an anchor (through its URL, else the plain path);
-// false when the page is missing or could not be opened.
-bool AbrirPaginaDeAjuda(const std::string& ancora);
+// false when the page is missing or could not be opened at once. When the
+// openers end failing afterwards, the URL's failure tries the plain path and
+// the plain path's failure calls aoFalhar.
+bool AbrirPaginaDeAjuda(const std::string& ancora, std::function<void()> aoFalhar = {});
 // The help entry point of the F1 key: the page at the topic; else the warning
 // box "Ajuda do Quenvar" naming the program's folder when the page is
-// missing, or naming the page when the desktop could not open it.
+// missing, or naming the page when the desktop could not open it (at once or
+// when its opener ended failing).
 void AbrirAjuda(const std::string& topico);
 // True for the F1 key (a Qt key code), which is then set to 0 as consumed.
 bool EhTeclaAjuda(int& tecla);

@@ -18,7 +18,7 @@
 #include "infra/db.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/http_curl.hpp"
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 
 namespace quenvar {
 namespace {

@@ -57,8 +57,9 @@ TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     EXPECT_EQ(CaminhoBanco(), esperado);
     ASSERT_FALSE(fs::exists(esperado.parent_path()));
 
-    TBancoQuenvar& banco = Banco();
-    EXPECT_EQ(&banco, &Banco());
+    const auto aberto = AbrirBancoDoUsuario();
+    TBancoQuenvar& banco = *aberto;
+    EXPECT_EQ(banco.Caminho(), esperado);
     EXPECT_TRUE(fs::is_regular_file(esperado));
     EXPECT_EQ(banco.VersaoEsquema(), 2);
     for (const char* nome : {"armazem", "preco_item", "honorario", "fechamento", "pagamento_honorario",
@@ -84,7 +85,8 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
     const fs::path pasta = ambiente.Raiz() / "appdata" / "Quenvar";
     const char* const laterais[] = {"quenvar.db-wal", "quenvar.db-shm"};
     {
-        TBancoQuenvar& banco = Banco();
+        const auto aberto = AbrirBancoDoUsuario();
+        TBancoQuenvar& banco = *aberto;
         EXPECT_EQ(Modo(pasta), 0700u);
         EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
         banco.Executar("INSERT INTO armazem (chave, conteudo, atualizado_em) VALUES ('k', 'v', '')");
@@ -93,7 +95,6 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
             EXPECT_EQ(Modo(pasta / lateral), 0600u);
         }
     }
-    LiberarBanco();
 
     ::chmod(pasta.c_str(), 0755);
     ::chmod((pasta / "quenvar.db").c_str(), 0644);
@@ -101,7 +102,7 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
         EscreverBytes(pasta / lateral, "");
         ::chmod((pasta / lateral).c_str(), 0666);
     }
-    Banco();
+    const auto reaberto = AbrirBancoDoUsuario();
     ::umask(mascara);
     EXPECT_EQ(Modo(pasta), 0700u);
     EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
@@ -109,7 +110,7 @@ TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
         SCOPED_TRACE(lateral);
         EXPECT_EQ(Modo(pasta / lateral), 0600u);
     }
-    EXPECT_EQ(Banco().ValorTexto("SELECT conteudo FROM armazem WHERE chave = 'k'", ""), "v");
+    EXPECT_EQ(reaberto->ValorTexto("SELECT conteudo FROM armazem WHERE chave = 'k'", ""), "v");
 }
 
 // Under an open umask the missing folders on the way to the database are
@@ -132,8 +133,7 @@ TEST(TBancoQuenvar, PastasQueFaltamSoDoUsuarioComQualquerUmask) {
         const mode_t mascara = ::umask(0);
         if (c.appData) {
             teste::TVariavelAmbiente appData("APPDATA", (ambiente.Raiz() / c.appData).string());
-            Banco();
-            LiberarBanco();
+            AbrirBancoDoUsuario();
         } else {
             TBancoQuenvar avulso(banco);
         }
@@ -277,7 +277,7 @@ TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         SCOPED_TRACE(tentativa);
         try {
-            Banco();
+            AbrirBancoDoUsuario();
             ADD_FAILURE() << "abriu o banco";
         } catch (const EBancoIndisponivel& e) {
             const std::string mensagem = e.what();

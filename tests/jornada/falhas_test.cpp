@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/raiz.hpp"
 #include "atualizacao/atualizador.hpp"
 #include "cripto/intf.hpp"
 #include "gerador/gerador.hpp"
@@ -48,12 +49,12 @@ void FecharModalAoAbrir() {
 
 class JornadaFalhas : public ::testing::Test {
   protected:
-    // Start-up as the program does it: the store over the database of the
-    // data folder, then the main window wired to the windows it opens.
+    // Start-up as the program does it: the program's root (the store over
+    // the database of the data folder), then the main window over it wired
+    // to the windows it opens.
     void Iniciar() {
-        DefinirArmazem(CriarArmazemSqlite());
-        MigrarArquivosLegados(Banco(), PastaDados());
-        principal = std::make_unique<TFormPrincipal>();
+        raiz = MontarRaizPrograma();
+        principal = std::make_unique<TFormPrincipal>(raiz);
         LigarJanelas(*principal);
     }
 
@@ -75,6 +76,7 @@ class JornadaFalhas : public ::testing::Test {
     teste::TAmbienteDados dados;
     teste::TDialogosDeTeste dialogos;
     teste::TShellDeTeste shell;
+    TRaizPrograma raiz;
     std::unique_ptr<TFormPrincipal> principal;
 };
 
@@ -89,12 +91,12 @@ TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaNaoParaQuemSoLe) {
     opcoes.Situacoes = false;
     GerarInstalacoes(dados.Raiz() / "rfb", opcoes);
     Iniciar();
-    ArmazemAtual()->Gravar("config.ini", "[PGD]\r\nRaiz=" + (dados.Raiz() / "rfb").string() + "\r\n");
+    raiz.Armazem->Gravar("config.ini", "[PGD]\r\nRaiz=" + (dados.Raiz() / "rfb").string() + "\r\n");
     principal->show();
     ASSERT_TRUE(dialogos->Chamadas.empty());
     // A lock that held a read up would be met at once instead of after the
     // connection's wait.
-    sqlite3_busy_timeout(Banco().Conexao(), 0);
+    sqlite3_busy_timeout(raiz.Banco->Conexao(), 0);
     sqlite3* outro = nullptr;
     ASSERT_EQ(sqlite3_open((PastaDados() / "quenvar.db").c_str(), &outro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(outro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -138,9 +140,9 @@ TEST_F(JornadaFalhas, DownloadQueLevantaErroEUmDownloadQueFalhou) {
     Iniciar();
     // An installed copy that knows its platform; no API key, so no event is
     // recorded or sent.
-    ArmazemAtual()->Gravar("config.ini",
-                           "[App]\r\nVersao=0.2.1\r\n[Plataforma]\r\nServidor=https://plataforma.invalid\r\n"
-                           "[Atualizacao]\r\nCanal=estavel\r\nOrigem=inno\r\n");
+    raiz.Armazem->Gravar("config.ini",
+                         "[App]\r\nVersao=0.2.1\r\n[Plataforma]\r\nServidor=https://plataforma.invalid\r\n"
+                         "[Atualizacao]\r\nCanal=estavel\r\nOrigem=inno\r\n");
     double agora = 46000.5;
     principal->Relogio = [&agora] { return agora; };
     for (const auto& c : casos) {
@@ -155,9 +157,9 @@ TEST_F(JornadaFalhas, DownloadQueLevantaErroEUmDownloadQueFalhou) {
             return r;
         };
         ambiente.Baixar = [&c](const TManifestoAtualizacao&) { return c.baixar(); };
-        principal->VerificarAtualizacoes = [&ambiente](QWidget* dono,
-                                                       const std::shared_ptr<ICripto>& cripto) {
-            return VerificarAtualizacoes(dono, cripto, false, ambiente);
+        principal->VerificarAtualizacoes = [this, &ambiente](QWidget* dono,
+                                                             const std::shared_ptr<ICripto>& cripto) {
+            return VerificarAtualizacoes(dono, cripto, false, AmbienteDoPrograma(raiz, ambiente));
         };
         // The user answers "Atualizar agora" in the offer dialog.
         const auto atualizarAgora = [] {

@@ -34,7 +34,9 @@ fs::path CaminhoGravado(const std::string& pergunta) {
 
 class JornadaGestao : public teste::Escritorio {
   protected:
-    void DefinirPasta(const fs::path& pasta) { TConfigApp(ArmazemAtual()).DefinirRaizPGD(pasta.string()); }
+    void DefinirPasta(const fs::path& pasta) {
+        TConfigApp(Programa().Armazem).DefinirRaizPGD(pasta.string());
+    }
     TFormGestao* Abrir() {
         Principal().BtnGestao->click();
         const auto janelas = Filhas<TFormGestao>();
@@ -121,7 +123,7 @@ TEST_F(JornadaGestao, FecharODeclaracaoQueOutraCopiaJaFechouMantemOFechamentoDel
     const auto avisos = Dialogos().DoTipo(TTipoDialogo::Informar);
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].Texto, "Esta declaracao ja esta fechada.\r\n\r\nFechada em 02/05/2025 por 987,65.");
-    const TFechamento gravado = TRepositorioGestao(Banco()).LerFechamento(cpf, Exercicio);
+    const TFechamento gravado = TRepositorioGestao(*Programa().Banco).LerFechamento(cpf, Exercicio);
     EXPECT_EQ(gravado.Valor.Valor, TValor::DeCentavos(98765).Valor);
     EXPECT_EQ(gravado.FechadoEm.FormatarData(), "02/05/2025");
     // The window now shows the other copy's closing.

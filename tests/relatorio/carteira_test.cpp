@@ -8,7 +8,7 @@
 #include "gestao/servico.hpp"
 #include "relatorio/apoio_relatorios.hpp"
 #include "relatorio/honorarios.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {

@@ -28,7 +28,7 @@
 #include "regras/motor.hpp"
 #include "regras/parametros.hpp"
 #include "relatorio/servico.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "rfb/leitor.hpp"
 
 namespace quenvar {

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "sync/http_curl.hpp"
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 #include "sync/teste_comum.hpp"
 
 namespace quenvar {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 #include "sync/teste_comum.hpp"
 
 namespace quenvar {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 
 namespace quenvar {
 namespace {

@@ -13,7 +13,7 @@
 #include "sync/cliente.hpp"
 #include "sync/http_curl.hpp"
 #include "sync/intf.hpp"
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 
 namespace quenvar::teste {
 

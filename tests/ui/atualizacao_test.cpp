@@ -17,8 +17,9 @@
 #include "apoio/armazem_memoria.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "infra/ambiente_dados.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
 
@@ -70,6 +71,11 @@ TEST(FormAtualizacao, MontaODialogo) {
     EXPECT_TRUE(dlg->BtnAtualizar->isDefault());
     EXPECT_EQ(DeQt(dlg->BtnDepois->text()), "Depois");
     EXPECT_EQ(DeQt(dlg->BtnPular->text()), "Pular esta versao");
+    // The help page names the buttons as the dialogue shows them.
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("atualizacao"),
+                                  {DeQt(dlg->BtnAtualizar->text()), DeQt(dlg->BtnDepois->text()),
+                                   DeQt(dlg->BtnPular->text())}),
+              "");
     EXPECT_EQ(dlg->palette().color(QPalette::Window), dlg->Paleta.Fundo);
     EXPECT_EQ(dlg->LblVersao->palette().color(QPalette::WindowText), dlg->Paleta.TextoSecundario);
     EXPECT_EQ(dlg->LblTamanho->palette().color(QPalette::WindowText), dlg->Paleta.TextoSecundario);

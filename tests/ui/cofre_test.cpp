@@ -18,16 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "apoio/cripto_rapida.hpp"
 #include "apoio/http_falso.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -47,14 +50,7 @@ double Momento() {
     return TDataHora::DeCampos(2025, 6, 1, 12).Valor;
 }
 
-// The real cryptography with a thousandth of the PBKDF2 iterations, so that
-// each test does not derive 600,000 rounds several times.
-class TCriptoRapida : public TCriptoOpenSsl {
-  public:
-    TBytes DerivarPbkdf2(const std::string& senha, const TBytes& sal, int iteracoes, int tamanho) override {
-        return TCriptoOpenSsl::DerivarPbkdf2(senha, sal, std::max(1, iteracoes / 1000), tamanho);
-    }
-};
+using teste::TCriptoRapida;
 
 std::vector<std::string> NomesNaPasta(const fs::path& pasta) {
     std::vector<std::string> nomes;
@@ -99,8 +95,8 @@ class FormCofre : public ::testing::Test {
         fs::create_directories(destino);
     }
 
-    static void Nuvem(bool ligada, bool plataforma = true) {
-        TConfigApp config(ArmazemAtual());
+    void Nuvem(bool ligada, bool plataforma = true) {
+        TConfigApp config(ambiente.Armazem());
         config.DefinirBackupNaNuvem(ligada);
         if (plataforma) config.DefinirPlataforma("https://plataforma.exemplo", "chave-123", "Escritorio");
     }
@@ -108,8 +104,9 @@ class FormCofre : public ::testing::Test {
     std::unique_ptr<TFormCofre> Abrir(
         const char* cpf = CpfA, int exercicio = 2025,
         std::shared_ptr<IFileSystem> sistema = std::make_shared<TFileSystemWindows>()) {
-        auto form = TFormCofre::Criar(nullptr, std::move(sistema), TCpf::DeTexto(cpf), "Ana Souza", exercicio,
-                                      cripto, http);
+        auto form = TFormCofre::Criar(
+            nullptr, teste::RaizDeTeste(ambiente.Armazem(), http, std::move(sistema), cripto),
+            TCpf::DeTexto(cpf), "Ana Souza", exercicio);
         form->Relogio = Momento;
         return form;
     }
@@ -236,7 +233,8 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         int largura;
     };
     // 48 + (12 + width) per visible button: 808 fits in 860; with the
-    // upload button, 996 does not.
+    // upload button, 996 does not (or a little more, where a button is wider
+    // than designed to show its whole text).
     const Caso casos[] = {{false, false, 860}, {true, true, 996}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nuvem);
@@ -252,8 +250,12 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         EXPECT_FALSE(form->BtnTrocarSenha->isEnabled());
         EXPECT_FALSE(form->BtnNuvem->isEnabled());
         EXPECT_EQ(!form->BtnNuvem->isHidden(), c.nuvemVisivel);
-        EXPECT_EQ(form->width(), c.largura);
-        EXPECT_EQ(form->minimumWidth(), c.largura);
+        int rodape = 48;
+        for (const QPushButton* b : form->Rodape->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->isHidden()) rodape += 12 + b->width();
+        EXPECT_EQ(form->width(), std::max(c.largura, rodape));
+        EXPECT_EQ(form->minimumWidth(), std::max(c.largura, rodape));
+        EXPECT_LE(rodape - c.largura, 20);
 
         Configurar(*form);
         EXPECT_TRUE(form->BtnBackup->isEnabled());
@@ -262,9 +264,9 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         EXPECT_TRUE(form->BtnNuvem->isEnabled());
         EXPECT_EQ(DeQt(form->BtnConfigurar->text()), "Gerar novo codigo...");
         EXPECT_EQ(Texto(form->LblEstado),
-                  std::string("Cofre configurado em 2025-06-01. Pronto para receber backups.") +
+                  std::string("Cofre configurado em 01/06/2025. Pronto para receber backups.") +
                       (c.nuvem ? "  Envio para a nuvem ligado em Configuracoes." : ""));
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
     }
 }
 
@@ -277,6 +279,12 @@ TEST_F(FormCofre, FecharEncerraComoCancelamentoEF1AbreAAjuda) {
     QApplication::sendEvent(form->Grade, &f1);
     ASSERT_EQ(shell->Abertos.size(), 1u);
     EXPECT_EQ(shell->Abertos[0].substr(shell->Abertos[0].size() - 16), "ajuda.html#cofre");
+    // The page names the window's buttons as it shows them, in order.
+    std::vector<std::string> botoes;
+    for (QPushButton* b : {form->BtnConfigurar, form->BtnBackup, form->BtnNuvem, form->BtnRestaurar,
+                           form->BtnTrocarSenha})
+        botoes.push_back(DeQt(b->text()));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("cofre"), botoes), "");
     form->BtnFechar->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_FALSE(form->isVisible());
@@ -285,9 +293,9 @@ TEST_F(FormCofre, FecharEncerraComoCancelamentoEF1AbreAAjuda) {
 TEST_F(FormCofre, ChaveiroDanificadoNaoAbreAJanela) {
     // A damaged keychain is not an unconfigured one: the window does not
     // open and offer to configure the vault over it.
-    ArmazemAtual()->Gravar("chaveiro.json", "{ isto nao e json");
+    ambiente.Armazem()->Gravar("chaveiro.json", "{ isto nao e json");
     EXPECT_THROW(Abrir(), ECripto);
-    EXPECT_EQ(ArmazemAtual()->Ler("chaveiro.json").rfind("{ isto nao e json", 0), 0u);
+    EXPECT_EQ(ambiente.Armazem()->Ler("chaveiro.json").rfind("{ isto nao e json", 0), 0u);
     const QWidgetList janelas = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(janelas.begin(), janelas.end(),
                              [](QWidget* w) { return qobject_cast<TFormCofre*>(w) != nullptr; }));
@@ -304,9 +312,9 @@ TEST_F(FormCofre, EnvelopeDaSenhaDanificadoAindaRestauraComOCodigo) {
         codigo = Configurar(*form);
         arquivo = FazerBackup(*form);
     }
-    auto documento = nlohmann::json::parse(ArmazemAtual()->Ler("chaveiro.json"));
+    auto documento = nlohmann::json::parse(ambiente.Armazem()->Ler("chaveiro.json"));
     documento["senha"]["cifrado"] = "00";
-    ArmazemAtual()->Gravar("chaveiro.json", documento.dump(2));
+    ambiente.Armazem()->Gravar("chaveiro.json", documento.dump(2));
 
     const auto form = Abrir();
     EXPECT_EQ(Texto(form->LblEstado), "Chaveiro danificado " + Travessao +
@@ -481,7 +489,7 @@ TEST_F(FormCofre, TrocarSenha) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
         const auto form = Abrir();
         const std::string codigo = Configurar(*form);
         const TBytes mestra = form->Chaveiro().AbrirComCodigo(codigo);
@@ -618,7 +626,7 @@ TEST_F(FormCofre, BackupQueNaoChegaAoCofreNaoGravaNada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
         const auto form = Abrir(c.cpf);
         Configurar(*form);
         dialogos->Chamadas.clear();
@@ -717,8 +725,8 @@ TEST_F(FormCofre, EnvioSemPlataformaSemArquivosOuRecusadoNaoSobeNada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
-        ArmazemAtual()->Gravar("config.ini", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("config.ini", "");
         Nuvem(true, c.plataforma);
         const auto form = Abrir(c.cpf);
         Configurar(*form);
@@ -770,9 +778,8 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
         EXPECT_EQ(ch[0].Tipo, TTipoDialogo::ArquivoAbrir);
         EXPECT_EQ(ch[0].Legenda, "Escolha o backup a restaurar");
         EXPECT_EQ(ch[1].Texto,
-                  "Este backup contem:\r\n\r\n  CPF ........ 123.456.789-09\r\n  Exercicio .. 2025 "
-                  "(ano-base 2024)\r\n  Recibo ..... 1234567890\r\n  Gerado em .. "
-                  "2025-06-01T12:00:00\r\n\r\nContinuar?");
+                  "Este backup contem:\r\n\r\n  CPF: 123.456.789-09\r\n  Exercicio: 2025 (ano-base 2024)\r\n"
+                  "  Recibo: 1234567890\r\n  Gerado em: 01/06/2025 12:00\r\n\r\nContinuar?");
         EXPECT_EQ(
             ch[2].Texto,
             "Voce vai abrir com a SENHA do cofre?\r\n\r\nEscolha Nao para usar o codigo de recuperacao.");
@@ -792,7 +799,7 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
             "4 arquivo(s) restaurado(s) em:\r\n" + pasta.string() +
                 "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "
                 "programa da Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de "
-                "aplicacao\\dados.\r\n\r\nAbrir a pasta agora?");
+                "aplicacao/dados.\r\n\r\nAbrir a pasta agora?");
         EXPECT_EQ(NomesNaPasta(pasta).size(), 4u);
         EXPECT_EQ(LerBytes(pasta / "12345678909-IRPF-A-2025-2024-ORIGI.DEC"), TextoParaBytes("declaracao A"));
         EXPECT_EQ(shell->Abertos.back(), pasta.string());
@@ -896,14 +903,18 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string("errada"),
          false,
          5,
-         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n"},
+         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nA senha informada nao e a senha do "
+         "cofre. Confira a senha ou, se a perdeu, restaure de novo e escolha Nao para usar o codigo de "
+         "recuperacao."},
         {"codigo errado",
          arquivo,
          {true, false},
          std::string("AAAA-BBBB"),
          false,
          5,
-         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\n"},
+         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nO codigo de recuperacao informado nao "
+         "e o deste cofre. Confira o codigo anotado da ultima vez que ele foi gerado (os hifens sao "
+         "opcionais)."},
         {"pasta cancelada", arquivo, {true, true}, std::string(Senha), false, 5, ""},
         {"danificado",
          arquivoDanificado,
@@ -911,7 +922,8 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string(Senha),
          true,
          6,
-         "O backup nao pode ser restaurado.\r\n\r\n"},
+         "O backup nao pode ser restaurado.\r\n\r\nO cofre desta maquina abriu, mas a chave dele nao abre este "
+         "arquivo: o backup foi feito pelo cofre de outra maquina, ou o arquivo foi alterado ou truncado."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

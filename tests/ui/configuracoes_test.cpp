@@ -24,13 +24,15 @@
 #include "atualizacao/fluxo.hpp"
 #include "cripto/openssl.hpp"
 #include "dialogos_falsos.hpp"
+#include "pagina_ajuda.hpp"
 #include "infra/ambiente.hpp"
 #include "infra/config.hpp"
-#include "rfb/ambiente_pgd.hpp"
+#include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -63,15 +65,14 @@ class FormConfiguracoes : public ::testing::Test {
         return LerValorIni(ambiente_.Armazem()->Ler("config.ini"), secao, chave, "?");
     }
     std::unique_ptr<TFormConfiguracoes> Abrir(bool marcador = false) {
-        auto janela = std::make_unique<TFormConfiguracoes>();
-        janela->NovoHttp = [this] { return http_; };
-        janela->NovoCripto = [] { return std::make_shared<TCriptoOpenSsl>(); };
+        auto janela = std::make_unique<TFormConfiguracoes>(
+            teste::RaizDeTeste(ambiente_.Armazem(), http_, std::make_shared<TFsComMarcador>(marcador)));
         janela->Dispositivo = [](ICripto&) { return std::string(32, 'a'); };
         janela->VerificarAtualizacoes = [](QWidget*, const std::shared_ptr<ICripto>&) -> std::string {
             ADD_FAILURE() << "verificacao inesperada";
             return {};
         };
-        janela->Carregar(std::make_shared<TFsComMarcador>(marcador));
+        janela->Carregar();
         return janela;
     }
     std::vector<std::string> Linhas(const TFormConfiguracoes& janela) {
@@ -431,11 +432,19 @@ TEST_F(FormConfiguracoes, F1AbreAAjudaEmCadastro) {
     ASSERT_EQ(shell_->Abertos.size(), 1u);
     const std::string& url = shell_->Abertos[0];
     EXPECT_EQ(url.substr(url.size() - std::string("ajuda.html#cadastro").size()), "ajuda.html#cadastro");
+
+    // The page names the window's tabs as it shows them, in order.
+    std::vector<std::string> abas;
+    for (int i = 0; i < janela->Abas->count(); ++i) abas.push_back(DeQt(janela->Abas->tabText(i)));
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("cadastro"), abas), "");
+    EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("atualizacao"),
+                                  {DeQt(janela->BtnVerificarAtualizacao->text()), "Dados e backup"}),
+              "");
 }
 
 TEST_F(FormConfiguracoes, ExecutarCriaECarrega) {
     Configurar("[PGD]\r\nRaiz=/uma/pasta\r\n");
-    const auto janela = TFormConfiguracoes::Executar(nullptr, std::make_shared<TFileSystemWindows>());
+    const auto janela = TFormConfiguracoes::Executar(nullptr, teste::RaizDeTeste(ambiente_.Armazem(), http_));
     EXPECT_EQ(DeQt(janela->EdPgd->text()), "/uma/pasta");
     EXPECT_NE(janela->Cadastro, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "apoio/fs_falso.hpp"
 #include "infra/ambiente.hpp"
 #include "ui/desenho.hpp"
 #include "ui/qt_texto.hpp"
@@ -18,41 +19,11 @@
 namespace quenvar {
 namespace {
 
-// A file system that holds only the files it is told about.
-class TFsDeArquivos : public IFileSystem {
-  public:
-    explicit TFsDeArquivos(std::set<std::filesystem::path> arquivos) : arquivos_(std::move(arquivos)) {}
-    bool FileExists(const std::filesystem::path& caminho) const override {
-        return arquivos_.count(caminho.lexically_normal()) > 0;
-    }
-    bool DirectoryExists(const std::filesystem::path&) const override { return false; }
-    std::vector<std::filesystem::path> ListFiles(const std::filesystem::path&,
-                                                 std::string_view) const override {
-        return {};
-    }
-    std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path&) const override {
-        return {};
-    }
-    TFileInfo GetFileInfo(const std::filesystem::path& caminho) const override {
-        TFileInfo info;
-        info.Exists = FileExists(caminho);
-        return info;
-    }
-    std::unique_ptr<std::istream> OpenRead(const std::filesystem::path&) const override {
-        return std::make_unique<std::istringstream>("");
-    }
-    std::vector<uint8_t> ReadAllBytes(const std::filesystem::path&) const override { return {}; }
-    std::string ReadAllText(const std::filesystem::path&) const override { return {}; }
-
-  private:
-    std::set<std::filesystem::path> arquivos_;
-};
-
 std::shared_ptr<IFileSystem> FsComMarcador(bool marcador) {
-    std::set<std::filesystem::path> arquivos;
+    std::set<std::string> arquivos;
     if (marcador)
-        arquivos.insert((std::filesystem::path(PastaDoPrograma()) / "ambientes.dev").lexically_normal());
-    return std::make_shared<TFsDeArquivos>(arquivos);
+        arquivos.insert((std::filesystem::path(PastaDoPrograma()) / "ambientes.dev").lexically_normal().string());
+    return std::make_shared<teste::TFsFalso>(arquivos);
 }
 
 QColor Pixel(const QImage& imagem, int x, int y) {

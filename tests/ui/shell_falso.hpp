@@ -3,6 +3,7 @@
 // or print and answers from its fields.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +21,22 @@ class TShellFalso : public IShell {
     bool Impressora = true;
     std::filesystem::path Pasta = "/opt/quenvar/";
     std::vector<std::string> Abertos;
+    // What each open asked to be called when its opener ends failing later.
+    std::vector<std::function<void()>> AoFalharDepois;
     std::vector<std::filesystem::path> Impressos;
 
-    bool Abrir(const std::string& alvo) override {
+    bool Abrir(const std::string& alvo, std::function<void()> aoFalhar) override {
         Abertos.push_back(alvo);
+        AoFalharDepois.push_back(std::move(aoFalhar));
         const size_t i = Abertos.size() - 1;
         return i < RespostasAbrir.size() ? RespostasAbrir[i] : AbrirResponde;
+    }
+    // The i-th open's opener ends failing, as xdg-open does when no program
+    // opens the file.
+    void FalharDepois(size_t i) {
+        const std::function<void()> aoFalhar = std::move(AoFalharDepois.at(i));
+        AoFalharDepois[i] = nullptr;
+        if (aoFalhar) aoFalhar();
     }
     bool Imprimir(const std::filesystem::path& arquivo) override {
         Impressos.push_back(arquivo);

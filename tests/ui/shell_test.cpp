@@ -9,15 +9,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 
+#include "apoio/fs_falso.hpp"
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/variavel_ambiente.hpp"
 #include "dialogos_falsos.hpp"
@@ -29,31 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste::TDialogosDeTeste;
+using teste::TFsFalso;
 using teste::TPastaTemporaria;
 using teste::TShellDeTeste;
 using teste::TTipoDialogo;
-
-// A file system whose only files are the given paths, compared as texts; it
-// records every question, so a test sees the exact paths that were built.
-class TFsDeNomes : public IFileSystem {
-  public:
-    std::set<std::string> Existentes;
-    mutable std::vector<std::string> Perguntados;
-
-    bool FileExists(const fs::path& caminho) const override {
-        Perguntados.push_back(caminho.string());
-        return Existentes.count(caminho.string()) > 0;
-    }
-    bool DirectoryExists(const fs::path&) const override { return false; }
-    std::vector<fs::path> ListFiles(const fs::path&, std::string_view) const override { return {}; }
-    std::vector<fs::path> ListDirectories(const fs::path&) const override { return {}; }
-    TFileInfo GetFileInfo(const fs::path&) const override { return {}; }
-    std::unique_ptr<std::istream> OpenRead(const fs::path&) const override {
-        throw std::runtime_error("nao usado");
-    }
-    std::vector<uint8_t> ReadAllBytes(const fs::path&) const override { return {}; }
-    std::string ReadAllText(const fs::path&) const override { return {}; }
-};
 
 const std::string kAvisoAjuda =
     "Nao encontrei o arquivo de ajuda (ajuda.html).\r\n\r\nEle deveria estar na pasta do programa:\r\n";
@@ -104,7 +87,7 @@ TEST(ShellAjuda, MontaUrlDeArquivoComAncora) {
 }
 
 TEST(ShellAjuda, LocalizaAPaginaNaPastaDoProgramaDepoisNaIrmaInstaller) {
-    TFsDeNomes fsNomes;
+    TFsFalso fsNomes;
     // Nowhere: every place is asked, in order, with the separator added once.
     EXPECT_EQ(LocalizarAjuda(fsNomes, "/opt/quenvar"), "");
     EXPECT_EQ(fsNomes.Perguntados,
@@ -192,6 +175,33 @@ TEST(ShellAjuda, QuandoAUrlFalhaAbreOCaminhoSimples) {
     EXPECT_NE(avisos[0].Texto.find("xdg-open"), std::string::npos);
 }
 
+// The desktop's opener may end failing a while after it started: the URL's
+// failure still falls back to the plain path, and the plain path's failure
+// still tells the user, however late it comes.
+TEST(ShellAjuda, FalhaTardiaDaUrlTentaOCaminhoEDepoisAvisa) {
+    TPastaTemporaria pasta;
+    const fs::path pagina = pasta.Escrever("ajuda.html", "<html></html>");
+    TShellDeTeste shell;
+    TDialogosDeTeste dialogos;
+    shell->Pasta = pasta.Caminho() / "";
+
+    AbrirAjuda("ficha");
+    ASSERT_EQ(shell->Abertos.size(), 1u);
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    shell->FalharDepois(0);
+    ASSERT_EQ(shell->Abertos.size(), 2u);
+    EXPECT_EQ(shell->Abertos[1], pagina.string());
+    EXPECT_TRUE(dialogos->Chamadas.empty());
+
+    shell->FalharDepois(1);
+    const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].Legenda, "Ajuda do Quenvar");
+    EXPECT_EQ(avisos[0].Texto, TextoFalhaAoAbrir(pagina.string()));
+    EXPECT_EQ(shell->Abertos.size(), 2u);
+}
+
 TEST(ShellAjuda, SemPaginaAvisaNomeandoAPastaDoPrograma) {
     TPastaTemporaria pasta;
     TShellDeTeste shell;
@@ -249,7 +259,7 @@ TEST(ShellArquivos, ImprimeSoArquivoExistente) {
 // A desktop whose every call fails by raising.
 class TShellQueLanca : public teste::TShellFalso {
   public:
-    bool Abrir(const std::string&) override { throw std::runtime_error("abrir"); }
+    bool Abrir(const std::string&, std::function<void()>) override { throw std::runtime_error("abrir"); }
     bool Imprimir(const fs::path&) override { throw std::runtime_error("imprimir"); }
     bool HaImpressora() override { throw std::runtime_error("impressoras"); }
 };
@@ -288,6 +298,15 @@ TEST(ShellArquivos, AbrirQueFalhaAvisaNomeandoOArquivo) {
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].Legenda, "Quenvar");
     EXPECT_EQ(avisos[0].Texto.rfind("Nao foi possivel abrir:\r\n/tmp/relat\xC3\xB3rio.pdf\r\n", 0), 0u);
+
+    // Started, then its opener ends failing: the same warning, when it comes.
+    shell->AbrirResponde = true;
+    EXPECT_TRUE(AbrirOuAvisar("/tmp/carteira.pdf"));
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), 1u);
+    shell->FalharDepois(shell->Abertos.size() - 1);
+    const auto depois = dialogos->DoTipo(TTipoDialogo::Avisar);
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_EQ(depois[1].Texto, TextoFalhaAoAbrir("/tmp/carteira.pdf"));
 }
 
 // The desktop's own opener missing from PATH: starting it fails and the user
@@ -306,25 +325,68 @@ TEST(ShellArquivos, SemXdgOpenNoPathOAbrirFalhaEAvisa) {
     EXPECT_NE(dialogos->Chamadas[0].Texto.find("/tmp/carteira-2025.pdf"), std::string::npos);
 }
 
-// The desktop's opener that ends failing (no program for the file) is told
-// to the user; one that ends well, or is still running a viewer after a short
-// wait, counts as opened.
-TEST(ShellArquivos, XdgOpenQueFalhaEAvisadoEOQueAbriuNao) {
+// Runs the event loop until pronto() answers true. The bound only turns a
+// fault into a failure instead of a hang: the awaited event takes a fraction
+// of a second, the bound is half a minute.
+bool EsperarEventos(const std::function<bool()>& pronto) {
+    QTimer despertador;  // wakes the loop while nothing else happens
+    despertador.start(20);
+    QElapsedTimer decorrido;
+    decorrido.start();
+    while (!pronto()) {
+        if (decorrido.hasExpired(30000)) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The desktop's opener ends, at once or after a while (xdg-open may take
+// seconds to find that no program opens the file), while the window goes on:
+// a failure is told whenever it comes, a success is not, and the ended
+// opener is collected either way, not left a zombie. The fake opener writes
+// its process id and, when it waits, ends only when the test lets it.
+TEST(ShellArquivos, XdgOpenEVigiadoSemPrenderAJanelaEColhidoAoTerminar) {
     struct Caso {
-        const char* corpo;
-        bool aberto;
+        bool espera;
+        int saida;
+        size_t avisos;
     };
-    const Caso casos[] = {{"exit 0", true}, {"exit 3", false}, {"exec sleep 3", true}};
+    const Caso casos[] = {{false, 0, 0}, {false, 3, 1}, {true, 0, 0}, {true, 4, 1}};
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.corpo);
+        SCOPED_TRACE(std::to_string(c.espera) + " " + std::to_string(c.saida));
         TPastaTemporaria bin;
-        const fs::path script = bin.Escrever("xdg-open", std::string("#!/bin/sh\n") + c.corpo + "\n");
+        const fs::path pid = bin.Caminho() / "pid";
+        const fs::path solta = bin.Caminho() / "solta";
+        std::string corpo = "#!/bin/sh\necho $$ > '" + pid.string() + "'\n";
+        if (c.espera) corpo += "while [ ! -e '" + solta.string() + "' ]; do sleep 0.02; done\n";
+        corpo += "exit " + std::to_string(c.saida) + "\n";
+        const fs::path script = bin.Escrever("xdg-open", corpo);
         fs::permissions(script, fs::perms::owner_all);
         const teste::TVariavelAmbiente path("PATH", bin.Caminho().string() + ":/usr/bin:/bin");
         TDialogosDeTeste dialogos;
         DefinirShell(nullptr);
-        EXPECT_EQ(AbrirOuAvisar("/tmp/carteira-2025.pdf"), c.aberto);
-        EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Avisar).size(), c.aberto ? 0u : 1u);
+
+        EXPECT_TRUE(AbrirOuAvisar("/tmp/carteira-2025.pdf"));
+        std::string texto;
+        ASSERT_TRUE(EsperarEventos([&] {
+            texto = LerArquivo(pid);
+            return !texto.empty() && texto.back() == '\n';
+        }));
+        const std::string processo = "/proc/" + texto.substr(0, texto.size() - 1);
+        // The window did not wait for the opener that is still running.
+        if (c.espera) {
+            EXPECT_TRUE(fs::exists(processo));
+        }
+        EXPECT_TRUE(dialogos->Chamadas.empty());
+
+        bin.Escrever("solta", "");
+        // Gone from /proc only when collected: a zombie keeps its entry.
+        EXPECT_TRUE(EsperarEventos([&] { return !fs::exists(processo); })) << processo;
+        const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
+        ASSERT_EQ(avisos.size(), c.avisos);
+        if (c.avisos) {
+            EXPECT_EQ(avisos[0].Texto, TextoFalhaAoAbrir("/tmp/carteira-2025.pdf"));
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "infra/dispositivo.hpp"
+#include "sync/dispositivo.hpp"
 
 #include <gtest/gtest.h>
 

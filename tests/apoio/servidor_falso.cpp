@@ -1,4 +1,4 @@
-#include "sync/servidor_falso.hpp"
+#include "apoio/servidor_falso.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

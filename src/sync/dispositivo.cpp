@@ -1,4 +1,4 @@
-#include "infra/dispositivo.hpp"
+#include "sync/dispositivo.hpp"
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -9,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-// Only the interface is used (a virtual call): the layer links no
-// cryptography of its own.
 #include "cripto/intf.hpp"
 #include "domain/comum.hpp"
 

@@ -1,0 +1,2 @@
+// The core including Qt: the check must name this file.
+#include <QString>
