@@ -39,18 +39,15 @@ std::string VariavelAmbiente(const char* nome) {
 }
 
 [[noreturn]] void FalhaArquivo(const std::string& acao, const fs::path& caminho, int erro) {
-    throw std::system_error(erro, std::generic_category(), acao + " " + caminho.string());
+    throw EAtualizacao(acao + " " + caminho.string() + ": " + std::generic_category().message(erro));
 }
 
 // Writes the bytes whole, readable and runnable by the user alone, flushed
-// to disk; a failure leaves no part of them under the name.
+// to disk; a failure leaves no part of them under the name and raises the
+// atomic write's own EEscritaArquivo.
 void GravarArquivoNovo(const fs::path& caminho, const TBytes& conteudo) {
-    try {
-        GravarArquivoAtomico(
-            caminho, std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()), 0700);
-    } catch (const EEscritaArquivo& e) {
-        throw std::system_error(EIO, std::generic_category(), e.what());
-    }
+    GravarArquivoAtomico(caminho, std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()),
+                         0700);
 }
 
 }  // namespace

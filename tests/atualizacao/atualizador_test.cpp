@@ -14,6 +14,7 @@
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
+#include "infra/escrita_atomica.hpp"
 #include "infra/armazem.hpp"
 #include "infra/db.hpp"
 #include "sync/atualizacao.hpp"
@@ -282,6 +283,33 @@ TEST(TPastaAtualizacaoDisco, GravaSoParaOUsuarioEManterSomente) {
               (std::vector<std::string>{"Quenvar-Setup-0.3.1.exe", "Quenvar-Setup-pasta.exe", "notas.txt"}));
     p.Remover("0.3.1");
     EXPECT_FALSE(p.Existe("0.3.1"));
+    fs::remove_all(raiz);
+}
+
+// A write that fails is told with the program's coded errors, never as a
+// bare system error the windows cannot name: the download's own file
+// refused by the atomic write, and the installer's name taken by a folder.
+TEST(TPastaAtualizacaoDisco, FalhaDeEscritaVemComCodigo) {
+    const fs::path raiz = t::NovaPastaTemporaria("quenvar-pasta");
+    const fs::path pasta = raiz / "update";
+    fs::path caminho;
+    TPastaAtualizacaoDisco p(pasta.string());
+    fs::create_directories(pasta / "Quenvar-Setup-0.4.0.exe.baixando");
+    try {
+        p.Gravar("0.4.0", {1}, caminho);
+        ADD_FAILURE() << "a folder in the download's place was replaced";
+    } catch (const EEscritaArquivo& e) {
+        EXPECT_EQ(e.Codigo, "escrita_arquivo");
+    }
+    fs::remove(pasta / "Quenvar-Setup-0.4.0.exe.baixando");
+    fs::create_directories(pasta / "Quenvar-Setup-0.4.0.exe" / "dentro");
+    try {
+        p.Gravar("0.4.0", {1}, caminho);
+        ADD_FAILURE() << "a folder in the installer's place was replaced";
+    } catch (const EAtualizacao& e) {
+        EXPECT_EQ(e.Codigo, "atualizacao");
+        EXPECT_NE(std::string(e.what()).find((pasta / "Quenvar-Setup-0.4.0.exe").string()), std::string::npos);
+    }
     fs::remove_all(raiz);
 }
 
