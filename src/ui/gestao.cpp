@@ -793,12 +793,14 @@ void TFormGestao::AoFecharDeclaracao() {
     if (!Dialogos().Perguntar(PerguntaFechar(linha, valor))) return;
     // Another copy of the program may have closed it since this window read
     // the list: its value and date stand, and this window catches up.
-    if (FechamentoFechado(servico_->Gestao().LerFechamento(linha.Cpf.Digitos, servico_->Exercicio()))) {
+    TFechamento gravado;
+    if (!servico_->Gestao().FecharSeAberta(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "",
+                                           gravado)) {
         AtualizarResumo();
-        Dialogos().Informar("Esta declaracao ja esta fechada.");
+        Dialogos().Informar("Esta declaracao ja esta fechada.\r\n\r\nFechada em " +
+                            gravado.FechadoEm.FormatarData() + " por " + gravado.Valor.Formatar() + ".");
         return;
     }
-    servico_->Gestao().GravarFechamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "");
     AtualizarResumo();
     MostrarStatus(linha.Nome + " fechada por " + valor.Formatar() + ".");
 }

@@ -41,6 +41,8 @@ TEST(PastaDados, SegueAsVariaveisDeAmbiente) {
         {"appdata vazio e xdg", "", "/dados/xdg", "/dados/xdg/Quenvar/"},
         {"sem nenhum", nullptr, nullptr, home + "/.local/share/Quenvar/"},
         {"xdg relativo", nullptr, "relativo/xdg", home + "/.local/share/Quenvar/"},
+        {"appdata relativo", "AppData/Roaming", nullptr, home + "/.local/share/Quenvar/"},
+        {"appdata relativo e xdg", "./AppData", "/dados/xdg", "/dados/xdg/Quenvar/"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

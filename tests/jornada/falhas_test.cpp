@@ -80,9 +80,10 @@ class JornadaFalhas : public ::testing::Test {
     std::unique_ptr<TFormPrincipal> principal;
 };
 
-// Another program holds quenvar.db locked while the user presses each
-// button of the tool bar.
-TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaMostraOErroEmCadaBotao) {
+// Another program holds quenvar.db's write lock while the user opens the
+// declarant list and the office window: what only reads is not held up by
+// it (the file is in write-ahead-log mode).
+TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaNaoParaQuemSoLe) {
     // An office of three taxpayers that only the settings point to.
     TOpcoesGerador opcoes;
     opcoes.Exercicios = {2025};
@@ -93,48 +94,28 @@ TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaMostraOErroEmCadaBotao) {
     raiz.Armazem->Gravar("config.ini", "[PGD]\r\nRaiz=" + (dados.Raiz() / "rfb").string() + "\r\n");
     principal->show();
     ASSERT_TRUE(dialogos->Chamadas.empty());
-    // The lock is met at once instead of after the connection's wait.
+    // A lock that held a read up would be met at once instead of after the
+    // connection's wait.
     sqlite3_busy_timeout(raiz.Banco->Conexao(), 0);
     sqlite3* outro = nullptr;
     ASSERT_EQ(sqlite3_open((PastaDados() / "quenvar.db").c_str(), &outro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(outro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    const std::pair<const char*, QToolButton*> botoes[] = {
-        {"relacao", principal->BtnAbrirDeclaracao},
-        {"configuracoes", principal->BtnConfiguracoes},
-    };
-    for (const auto& [nome, botao] : botoes) {
-        SCOPED_TRACE(nome);
-        dialogos->Chamadas.clear();
-        FecharModalAoAbrir();
-        botao->click();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(Textos(TTipoDialogo::Erro).size(), 1u);
-        EXPECT_NE(Textos(TTipoDialogo::Erro)[0].find("em uso por outro programa"), std::string::npos)
-            << Textos(TTipoDialogo::Erro)[0];
-        EXPECT_EQ(dialogos->Chamadas[0].Legenda, "Quenvar");
-        ContinuaRodando();
-    }
-    // The office window handles its load's failures itself: it opens and
-    // says what it could not read in its own status.
+    FecharModalAoAbrir();
+    principal->BtnAbrirDeclaracao->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty()) << Textos(TTipoDialogo::Erro)[0];
+    ContinuaRodando();
+    EXPECT_EQ(DeQt(principal->StatusContagem->text()), "3 contribuintes");
     dialogos->Chamadas.clear();
     principal->BtnGestao->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(principal->Area->subWindowList().size(), 1);
-    auto* gestao = qobject_cast<TFormGestao*>(principal->Area->subWindowList()[0]->widget());
-    ASSERT_NE(gestao, nullptr);
-    EXPECT_FALSE(gestao->LblStatus->text().isEmpty());
     EXPECT_EQ(Status(), "Gestao do escritorio aberta.");
+    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty());
     ContinuaRodando();
-
-    // Once the other program lets go, the same button opens the list.
     sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(outro);
-    dialogos->Chamadas.clear();
-    FecharModalAoAbrir();
-    principal->BtnAbrirDeclaracao->click();
-    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty());
-    EXPECT_EQ(DeQt(principal->StatusContagem->text()), "3 contribuintes");
 }
 
 // A newer version is offered and its download raises, at the first show and
