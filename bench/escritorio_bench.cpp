@@ -164,11 +164,6 @@ TEscritorio& Escritorio(int declarantes) {
     return *e;
 }
 
-// The process-wide store of the office benchmarked.
-void Usar(TEscritorio& e) {
-    DefinirArmazem(e.Armazem);
-}
-
 // The file's bytes in one read, as the program's file system reads them: a
 // floor that read byte by byte would flatter every ratio.
 std::string LerTexto(const fs::path& arquivo) {
@@ -298,7 +293,6 @@ void BM_Declaracao(benchmark::State& state) {
 // one load.
 void BM_CarregarExercicio(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     std::vector<TItemIndice> indice;
     {
         TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
@@ -361,7 +355,6 @@ void BM_RegrasEAnalises(benchmark::State& state) {
 // The office portfolio of the newest exercise with its fees and settlements.
 void BM_Carteira(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     size_t linhas = 0;
     ZerarPico();
     const TCronometro laco;
@@ -383,7 +376,6 @@ void BM_Carteira(benchmark::State& state) {
 // The declarant list of the newest exercise.
 void BM_RelacaoDeclarantes(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    Usar(e);
     size_t linhas = 0;
     ZerarPico();
     const TCronometro laco;
@@ -403,7 +395,6 @@ void BM_RelacaoDeclarantes(benchmark::State& state) {
 // One taxpayer's five exercises, as the taxpayer window opens them.
 void BM_Contribuinte(benchmark::State& state) {
     TEscritorio& e = Escritorio(1000);
-    Usar(e);
     // A taxpayer with a plain declaration in each of the five exercises.
     std::map<std::string, std::vector<fs::path>> porCpf;
     for (const auto& d : e.Gerado.Declarantes)

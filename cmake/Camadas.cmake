@@ -18,7 +18,7 @@ endfunction()
 # no layer (the journeys) names what it links in LIBS; LABEL tags its tests
 # for `ctest -L`.
 function(quenvar_testes camada)
-  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TELA" "LIBS" ${ARGN})
   file(GLOB fontes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${camada}/*.cpp)
   if(NOT fontes)
     return()
@@ -41,6 +41,12 @@ function(quenvar_testes camada)
   if(ARG_LABEL)
     set(rotulos ${ARG_LABEL})
   endif()
+  # TELA: the offscreen platform's screen, as a configuration file (its own
+  # default screen is smaller than the program's windows are designed for).
+  set(plataforma offscreen)
+  if(ARG_TELA)
+    set(plataforma "offscreen:configfile=${ARG_TELA}")
+  endif()
   gtest_discover_tests(testes_${camada} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${rotulos}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${plataforma}" LABELS "${rotulos}")
 endfunction()

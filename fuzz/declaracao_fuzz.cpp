@@ -12,12 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     const bool ok = TDeclaracaoXmlParser().Interpretar(fuzz::Texto(dados, tamanho), declaracao, erro);
     if (!ok && erro.Codigo.empty()) __builtin_trap();
     if (!ok) return 0;
-    (void)declaracao.TotalBensAtual().Formatar();
-    (void)declaracao.TotalBensAnterior().Formatar();
-    (void)declaracao.TotalDividasAtual().Formatar();
-    (void)declaracao.TotalDividasAnterior().Formatar();
-    (void)declaracao.VariacaoPatrimonial().Formatar();
-    (void)declaracao.TotalRendimentos().Formatar();
+    // Totals beyond the money range are a coded error, never a wrapped amount.
+    try {
+        (void)declaracao.TotalBensAtual().Formatar();
+        (void)declaracao.TotalBensAnterior().Formatar();
+        (void)declaracao.TotalDividasAtual().Formatar();
+        (void)declaracao.TotalDividasAnterior().Formatar();
+        (void)declaracao.VariacaoPatrimonial().Formatar();
+        (void)declaracao.TotalRendimentos().Formatar();
+    } catch (const ETransbordoValor&) {
+    }
     (void)declaracao.DataHoraSalvamento.FormatarDataHora();
     return 0;
 }

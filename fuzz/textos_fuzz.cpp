@@ -14,7 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     const TValor v = TValor::DeTexto(texto);
     const std::string formatado = v.Formatar();
     if (v.Informado && formatado.empty()) __builtin_trap();
-    (void)TValor::Somar(v, v);
+    // A sum beyond the money range is a coded error, never a wrapped amount.
+    try {
+        (void)TValor::Somar(v, v);
+    } catch (const ETransbordoValor&) {
+    }
     (void)TDataHora::DeTexto(texto).FormatarDataHora();
     (void)TDataHora::DeTextoCompacto(texto).FormatarDataHora();
     (void)TCpf::DeTexto(texto).Formatado();

@@ -42,7 +42,8 @@ double DesdeMs(std::chrono::steady_clock::time_point inicio) {
 }
 
 // A generated office wired as the program wires it: its own home, settings
-// pointing at the installations, the process-wide store and database.
+// pointing at the installations, and the program's root over its store and
+// database.
 class TEscritorioJanela {
   public:
     explicit TEscritorioJanela(int declarantes) {
@@ -56,30 +57,30 @@ class TEscritorioJanela {
         opcoes.Declarantes = declarantes;
         opcoes.Semente = 7;
         GerarInstalacoes(raiz_ / "rfb", opcoes);
-        armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
-        DefinirArmazem(armazem_);
-        TConfigApp(armazem_).DefinirRaizPGD((raiz_ / "rfb").string());
-        AbrirBanco(raiz_ / "quenvar.db");
+        Programa.Banco = std::make_shared<TBancoQuenvar>(raiz_ / "quenvar.db");
+        Programa.Armazem = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
+        Programa.FS = std::make_shared<TFileSystemWindows>();
+        Programa.PastaPgd = PastaPgdDasConfiguracoes(Programa.Armazem);
+        TConfigApp(Programa.Armazem).DefinirRaizPGD((raiz_ / "rfb").string());
     }
     ~TEscritorioJanela() {
-        LiberarBanco();
-        DefinirArmazem(nullptr);
+        Programa = {};
         std::error_code ec;
         fs::remove_all(raiz_, ec);
     }
 
+    TRaizPrograma Programa;
+
   private:
     fs::path raiz_;
-    std::shared_ptr<IArmazemTexto> armazem_;
 };
 
 // Milliseconds of the service's load alone, the best of three.
-double ServicoMs() {
+double ServicoMs(const TRaizPrograma& programa) {
     double melhor = 0;
     for (int i = 0; i < 3; ++i) {
         const auto inicio = std::chrono::steady_clock::now();
-        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), Banco(), ArmazemAtual(),
-                               PastaPgdDasConfiguracoes());
+        TServicoGestao servico(programa.FS, *programa.Banco, programa.Armazem, programa.PastaPgd());
         servico.Relogio = Momento;
         TCarteira linhas;
         TErroDominio erro;
@@ -98,7 +99,7 @@ void BM_JanelaGestao(benchmark::State& state) {
     double janelaMs = 0;
     for (auto _ : state) {
         const auto inicio = std::chrono::steady_clock::now();
-        TFormGestao* form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+        TFormGestao* form = TFormGestao::Criar(nullptr, escritorio.Programa);
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
         form->show();
@@ -107,7 +108,7 @@ void BM_JanelaGestao(benchmark::State& state) {
         janelaMs += DesdeMs(inicio);
     }
     janelaMs /= static_cast<double>(state.iterations());
-    const double servicoMs = ServicoMs();
+    const double servicoMs = ServicoMs(escritorio.Programa);
     state.counters["linhas"] = static_cast<double>(linhas);
     state.counters["servico_ms"] = servicoMs;
     state.counters["x_servico"] = janelaMs / servicoMs;

@@ -2,8 +2,9 @@
 // applies a downloaded installer and ends without a window, one of the
 // informative options (help, version, installation check), which need no
 // display, or the windowed run, which announces itself through the
-// single-instance lock, installs the process-wide text store over the
-// database and runs the main window until it closes.
+// single-instance lock, builds the program's root (the database, the text
+// store over it and the other pieces that live as long as the run) and runs
+// the main window over it until it closes.
 
 #include <stdlib.h>
 
@@ -20,10 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/raiz.hpp"
 #include "atualizacao/aplicar_atualizacao.hpp"
+#include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
+#include "infra/escrita_atomica.hpp"
 #include "infra/pastas.hpp"
 #include "ui/aplicacao.hpp"
 #include "ui/desenho.hpp"
@@ -145,6 +147,13 @@ int main(int argc, char** argv) {
     // Held until the process ends; another copy's update mode waits for it.
     // A lock that cannot be taken is not an error: the run goes on.
     const quenvar::TInstanciaUnica instancia;
+    // What writes killed in an earlier run left in the program's own folders;
+    // a folder that cannot be named is left for the next start.
+    quenvar::LimparEscritasInterrompidas(quenvar::PastaDados());
+    try {
+        quenvar::LimparEscritasInterrompidas(quenvar::PastaAtualizacao());
+    } catch (const std::exception&) {
+    }
 
     // Its event delivery shows what a handler let escape instead of ending
     // the process.
@@ -155,18 +164,18 @@ int main(int argc, char** argv) {
     quenvar::InstalarTraducaoDoQt(app);
     quenvar::AplicarAparenciaDoPrograma();
 
+    // Released after the main window, at the end of main.
+    quenvar::TRaizPrograma raiz;
     try {
-        quenvar::DefinirArmazem(quenvar::CriarArmazemSqlite());
-        quenvar::MigrarArquivosLegados(quenvar::Banco(), quenvar::PastaDados());
+        raiz = quenvar::MontarRaizPrograma();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
-        quenvar::DefinirArmazem(nullptr);
         return 1;
     }
 
     int codigo = 0;
     try {
-        quenvar::TFormPrincipal principal;
+        quenvar::TFormPrincipal principal(raiz);
         quenvar::LigarJanelas(principal);
         principal.show();
         codigo = app.exec();
@@ -175,8 +184,5 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Quenvar", QString::fromUtf8(e.what()));
         codigo = 1;
     }
-    // The store goes before the database it writes to.
-    quenvar::DefinirArmazem(nullptr);
-    quenvar::LiberarBanco();
     return codigo;
 }

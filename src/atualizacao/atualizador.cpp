@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "infra/escrita_atomica.hpp"
+#include "infra/pastas.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/jws.hpp"
 
@@ -38,18 +39,15 @@ std::string VariavelAmbiente(const char* nome) {
 }
 
 [[noreturn]] void FalhaArquivo(const std::string& acao, const fs::path& caminho, int erro) {
-    throw std::system_error(erro, std::generic_category(), acao + " " + caminho.string());
+    throw EAtualizacao(acao + " " + caminho.string() + ": " + std::generic_category().message(erro));
 }
 
 // Writes the bytes whole, readable and runnable by the user alone, flushed
-// to disk; a failure leaves no part of them under the name.
+// to disk; a failure leaves no part of them under the name and raises the
+// atomic write's own EEscritaArquivo.
 void GravarArquivoNovo(const fs::path& caminho, const TBytes& conteudo) {
-    try {
-        GravarArquivoAtomico(
-            caminho, std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()), 0700);
-    } catch (const EEscritaArquivo& e) {
-        throw std::system_error(EIO, std::generic_category(), e.what());
-    }
+    GravarArquivoAtomico(caminho, std::string_view(reinterpret_cast<const char*>(conteudo.data()), conteudo.size()),
+                         0700);
 }
 
 }  // namespace
@@ -89,24 +87,43 @@ bool TPreferenciasAtualizacao::DeveOferecer(std::string_view versao, bool obriga
     return adiadaAte_ == 0 || adiadaAte_ <= agora;
 }
 
+void TPreferenciasAtualizacao::Alterar(const std::function<void()>& mudar) {
+    if (!armazem_) {
+        // Without a store the answers live in the object alone.
+        Carregar();
+        mudar();
+        return;
+    }
+    // Read afresh inside the store's unit of change, so that the answer
+    // another running copy saved meanwhile is written back with this one.
+    try {
+        armazem_->Alterar([&] {
+            carregado_ = false;
+            Carregar();
+            mudar();
+            Salvar();
+        });
+    } catch (...) {
+        // Nothing was stored: the next use reads the store again.
+        carregado_ = false;
+        throw;
+    }
+}
+
 void TPreferenciasAtualizacao::Adiar(int32_t dias, double agora) {
-    Carregar();
-    adiadaAte_ = agora + dias;
-    Salvar();
+    Alterar([&] { adiadaAte_ = agora + dias; });
 }
 
 void TPreferenciasAtualizacao::Pular(std::string_view versao) {
-    Carregar();
     if (!VersaoValida(versao)) return;
-    pulada_ = std::string(versao);
-    Salvar();
+    Alterar([&] { pulada_ = std::string(versao); });
 }
 
 void TPreferenciasAtualizacao::Limpar() {
-    Carregar();
-    adiadaAte_ = 0;
-    pulada_.clear();
-    Salvar();
+    Alterar([&] {
+        adiadaAte_ = 0;
+        pulada_.clear();
+    });
 }
 
 double TPreferenciasAtualizacao::AdiadaAte() {
@@ -122,14 +139,11 @@ std::string TPreferenciasAtualizacao::Pulada() {
 // ---- Folder, names and origin ----
 
 fs::path PastaAtualizacao() {
+    // A relative folder is ignored, as for the data folder: the update mode
+    // refuses any installer outside an absolute update folder.
     fs::path base = VariavelAmbiente("LOCALAPPDATA");
-    if (base.empty()) {
-        // A relative XDG path is ignored, as for the data folder: the update
-        // mode refuses any installer outside an absolute update folder.
-        const fs::path xdg = VariavelAmbiente("XDG_CACHE_HOME");
-        if (xdg.is_absolute()) base = xdg;
-    }
-    if (base.empty()) {
+    if (!base.is_absolute()) base = VariavelAmbiente("XDG_CACHE_HOME");
+    if (!base.is_absolute()) {
         const std::string home = VariavelAmbiente("HOME");
         if (home.empty()) throw EAtualizacao("Pasta do usuario indisponivel para atualizacoes.");
         base = fs::path(home) / ".cache";
@@ -173,10 +187,8 @@ TPastaAtualizacaoDisco::TPastaAtualizacaoDisco(const std::string& pasta) {
 }
 
 void TPastaAtualizacaoDisco::GarantirPasta() {
-    std::error_code ec;
-    // Missing parents are made with the usual mode; the folder itself is
-    // the user's alone.
-    if (pasta_.has_parent_path()) fs::create_directories(pasta_.parent_path(), ec);
+    // The folder and its missing parents are the user's alone.
+    if (pasta_.has_parent_path()) CriarPastasAusentes(pasta_.parent_path());
     if (::mkdir(pasta_.c_str(), 0700) != 0 && errno != EEXIST)
         FalhaArquivo("nao foi possivel criar", pasta_, errno);
     struct stat st {};

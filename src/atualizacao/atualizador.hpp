@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ class TPreferenciasAtualizacao {
 
     // agora: local date-time (days since 30 December 1899).
     bool DeveOferecer(std::string_view versao, bool obrigatoria, double agora);
+    // Each change re-reads the document and writes it back in one unit of
+    // the store, so the other answer another running copy saved meanwhile is
+    // kept; when the save fails the object reads the store again next time.
     void Adiar(int32_t dias, double agora);
     // Skips a valid version (and every older one); anything else is ignored.
     void Pular(std::string_view versao);
@@ -48,6 +52,7 @@ class TPreferenciasAtualizacao {
   private:
     void Carregar();
     void Salvar();
+    void Alterar(const std::function<void()>& mudar);
 
     std::shared_ptr<IArmazemTexto> armazem_;
     double adiadaAte_ = 0;
@@ -56,8 +61,9 @@ class TPreferenciasAtualizacao {
 };
 
 // The update folder: $LOCALAPPDATA/Quenvar/update, else the user's cache
-// folder ($XDG_CACHE_HOME, else $HOME/.cache) followed by Quenvar/update.
-// Never a shared temporary folder. No trailing separator.
+// folder ($XDG_CACHE_HOME, else $HOME/.cache) followed by Quenvar/update; a
+// relative LOCALAPPDATA or XDG_CACHE_HOME counts as unset. Never a shared
+// temporary folder. No trailing separator.
 std::filesystem::path PastaAtualizacao();
 // "Quenvar-Setup-" + versao + ".exe"; raises EAtualizacao for an invalid version.
 std::string NomeDoInstalador(std::string_view versao);

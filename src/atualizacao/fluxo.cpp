@@ -9,13 +9,11 @@
 #include "infra/db.hpp"
 #include "sync/dispositivo.hpp"
 #include "sync/cliente.hpp"
-#include "sync/http_curl.hpp"
 
 namespace quenvar {
 
 namespace {
 
-const char* const AgenteUsuario = "Quenvar-Desktop";
 constexpr int32_t EventosPorEnvio = 50;
 constexpr int32_t DiasDeAdiamento = 7;
 
@@ -30,8 +28,8 @@ TBancoQuenvar& BancoDe(const TAmbienteAtualizacao& ambiente) {
 }
 
 std::shared_ptr<IHttpClient> NovoHttp(const TAmbienteAtualizacao& ambiente) {
-    if (ambiente.NovoHttp) return ambiente.NovoHttp();
-    return std::make_shared<THttpClientCurl>(AgenteUsuario);
+    if (!ambiente.NovoHttp) throw EQuenvar("sem_http", "O fluxo de atualizacao nao recebeu o cliente HTTP.");
+    return ambiente.NovoHttp();
 }
 
 double Agora(const TAmbienteAtualizacao& ambiente) {

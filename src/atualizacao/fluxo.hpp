@@ -54,16 +54,16 @@ class IInterfaceAtualizacao {
     virtual void Encerrar() = 0;
 };
 
-// The pieces of the flow. Armazem and Banco are the program's store and
-// database, passed by the windows' wiring (the flow fails without them); each
-// other empty member means the program's own.
+// The pieces of the flow. Armazem, Banco and NovoHttp are the program's
+// store, database and HTTP clients, passed by the windows' wiring (the flow
+// fails without them); each other empty member means the program's own.
 struct TAmbienteAtualizacao {
     // The settings and the update preferences.
     std::shared_ptr<IArmazemTexto> Armazem;
     // The database of the update events; opened only when an event is
     // recorded or sent.
     std::function<TBancoQuenvar&()> Banco;
-    // A new HTTP client: curl with the user agent "Quenvar-Desktop".
+    // A new HTTP client for the platform.
     std::function<std::shared_ptr<IHttpClient>()> NovoHttp;
     // The check of the platform's manifest (TServicoAtualizacao).
     std::function<TResultadoConsulta(const std::string& servidor, const std::string& canal)> Consultar;

@@ -35,8 +35,11 @@ class TCofreArquivo {
     // The largest content a reader accepts (512 MiB), which bounds what it
     // allocates; the writer refuses anything larger.
     static constexpr uint64_t TamanhoMaximoConteudo = 0x20000000;
-    // A header length must stay below 2^31.
-    static constexpr uint64_t TamanhoMaximoCabecalho = 0x7FFFFFFF;
+    // The largest header either side accepts (64 KiB). Its eight members take
+    // a few hundred bytes; the reader checks the length before it reads or
+    // allocates anything of the header, so a crafted length cannot make it
+    // load gigabytes.
+    static constexpr uint64_t TamanhoMaximoCabecalho = 0x10000;
 
     // limiteConteudo replaces the content bound above for both the writer and
     // the reader (tests use a small one).

@@ -12,9 +12,7 @@
 
 #include "cofre/pacote.hpp"
 #include "infra/escrita_atomica.hpp"
-#include "rfb/indice_xml.hpp"
-#include "rfb/localizador.hpp"
-#include "rfb/recibo.hpp"
+#include "rfb/leitor.hpp"
 
 namespace quenvar {
 
@@ -23,41 +21,15 @@ std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IF
                                                         std::string_view raiz) {
     recibo.clear();
     std::vector<std::filesystem::path> arquivos;
-    const std::string cpfDigitos = SomenteDigitos(cpf.Digitos);
-    if (!fs || cpfDigitos.size() != 11) return arquivos;
-
-    TLocalizadorPGD localizador(fs);
-    localizador.AdicionarPasta(raiz);
-    std::vector<TInstalacaoPGD> instalacoes;
-    localizador.Localizar(instalacoes);
-    const TInstalacaoPGD* instalacao = nullptr;
-    for (const auto& i : instalacoes)
-        if (i.Exercicio == exercicio) {
-            instalacao = &i;
-            break;
-        }
-    if (instalacao == nullptr || !instalacao->TemIndice) return arquivos;
-
-    std::vector<TItemIndice> itens;
-    try {
-        const std::string texto = fs->ReadAllText(instalacao->ArquivoIndice);
-        TErroDominio erro;
-        if (!TIndiceXmlParser().Interpretar(texto, itens, erro)) return arquivos;
-    } catch (const std::exception&) {
-        return arquivos;
-    }
-    const TItemIndice* item = nullptr;
-    for (const auto& i : itens)
-        if (SomenteDigitos(i.Cpf.Digitos) == cpfDigitos) {
-            item = &i;
-            break;
-        }
-    if (item == nullptr) return arquivos;
-
-    recibo = item->NumReciboTransmitido;
-    for (auto& a : fs->ListFiles(instalacao->PastaDados / item->NomePasta(), "*")) arquivos.push_back(a);
-    for (auto& a : fs->ListFiles(instalacao->PastaTransmitidas, MascaraRecibo(cpfDigitos, exercicio)))
-        arquivos.push_back(a);
+    if (!fs) return arquivos;
+    // The reader's own choice of index entry: the backup holds the folder
+    // and the receipt number of the declaration the windows show.
+    TLeitorRfb leitor(fs, raiz);
+    const TLocalDeclaracao local = leitor.LocalizarDeclaracao(exercicio, cpf);
+    if (!local.TemEntrada) return arquivos;
+    recibo = local.Entrada.NumReciboTransmitido;
+    arquivos = fs->ListFiles(local.Pasta, "*");
+    arquivos.insert(arquivos.end(), local.Recibos.begin(), local.Recibos.end());
     return arquivos;
 }
 
@@ -135,6 +107,9 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
     std::vector<TItemPacote> itens;
     TPacoteDeclaracao(cripto).Desempacotar(conteudo, itens);
 
+    // A restore into this folder cut short by a crash is undone first, so
+    // that the count below and the new restore see the folder as it was.
+    LimparEscritasInterrompidas(pasta);
     std::vector<std::filesystem::path> destinos;
     destinos.reserve(itens.size());
     int existentes = 0;
@@ -156,7 +131,7 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
             escritas.back()->Preparar();
         }
         TTrocaEmGrupo troca;
-        for (auto& escrita : escritas) troca.Trocar(*escrita);
+        troca.Trocar(escritas);
         troca.Confirmar();
     } catch (const EEscritaArquivo& e) {
         throw EArquivo(e.what());

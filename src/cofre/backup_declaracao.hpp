@@ -21,13 +21,14 @@ namespace quenvar {
 
 // The paths of the files that make up the taxpayer's declaration of the
 // exercise: every file of the declaration's folder (the data folder + the
-// CPF's digits of its index entry), then every receipt of that CPF and
-// exercise in the folder of transmitted declarations, each in listing order.
-// recibo receives the receipt number of the first index entry of the CPF.
-// The installations are searched under raiz (the declaration program's folder
-// of the settings, blank when none is set) and then in the default places. Empty, with an empty recibo,
-// when the exercise is not installed, has no index, the index cannot be read
-// or holds no entry of the CPF.
+// CPF's digits), then every receipt of that CPF and exercise in the folder of
+// transmitted declarations, each in listing order. The declaration is the one
+// TLeitorRfb reads (TLeitorRfb::LocalizarDeclaracao): recibo receives the
+// receipt number of that index entry. The installations are searched under
+// raiz (the declaration program's folder of the settings, blank when none is
+// set) and then in the default places. Empty, with an empty recibo, when the
+// exercise is not installed, has no index, the index cannot be read or holds
+// no entry of the CPF.
 std::vector<std::filesystem::path> ArquivosDaDeclaracao(const std::shared_ptr<IFileSystem>& fs, int exercicio,
                                                         std::string& recibo, const TCpf& cpf,
                                                         std::string_view raiz = {});
@@ -75,7 +76,9 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 // how many; a refusal writes nothing and returns an empty list. All or
 // nothing: every file is first written whole under a temporary name in pasta
 // and takes its name only when all are written; on any failure pasta is left
-// as it was and EArquivo is raised. Returns the paths written.
+// as it was and EArquivo is raised. A restore into pasta that a crash cut
+// short is undone before anything is counted or asked. Returns the paths
+// written.
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
                                                    const std::filesystem::path& pasta,

@@ -65,9 +65,12 @@ TBytes BytesDaFonte(zip_source_t* fonte) {
     return bytes;
 }
 
-// One entry's bytes, read in pieces so that the sizes the archive claims are
-// never trusted for an allocation; total counts what all entries used.
-TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t limite, uint64_t& total) {
+// One entry's bytes, inflated in pieces and refused as soon as they pass the
+// size the archive declares for it: the declared sizes were already checked
+// against the package's bound, so a hostile archive costs at most that bound
+// in memory and is stopped as early as its first excess piece. The declared
+// size is never used to allocate.
+TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t declarado) {
     zip_file_t* arquivo = zip_fopen_index(zip, indice, 0);
     if (!arquivo) throw std::runtime_error(MensagemZip(zip_get_error(zip)));
     TBytes bytes;
@@ -80,15 +83,32 @@ TBytes LerEntrada(zip_t* zip, zip_uint64_t indice, uint64_t limite, uint64_t& to
             throw std::runtime_error(mensagem);
         }
         if (lidos == 0) break;
-        total += static_cast<uint64_t>(lidos);
-        if (total > limite) {
+        if (static_cast<uint64_t>(lidos) > declarado - bytes.size()) {
             zip_fclose(arquivo);
-            throw std::runtime_error("o conteudo descompactado passa do tamanho maximo de um backup");
+            throw std::runtime_error("uma entrada descompacta mais do que o tamanho que declara");
         }
         bytes.insert(bytes.end(), pedaco, pedaco + lidos);
     }
     zip_fclose(arquivo);
     return bytes;
+}
+
+// The size each entry declares, in archive order; refused when the entries
+// together declare more than limite, before any of them is inflated.
+std::vector<uint64_t> TamanhosDeclarados(zip_t* zip, zip_int64_t quantidade, uint64_t limite) {
+    std::vector<uint64_t> tamanhos;
+    uint64_t total = 0;
+    for (zip_int64_t i = 0; i < quantidade; ++i) {
+        zip_stat_t estado;
+        zip_stat_init(&estado);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &estado) < 0)
+            throw std::runtime_error(MensagemZip(zip_get_error(zip)));
+        if (!(estado.valid & ZIP_STAT_SIZE) || estado.size > limite - total)
+            throw std::runtime_error("o conteudo descompactado passa do tamanho maximo de um backup");
+        total += estado.size;
+        tamanhos.push_back(estado.size);
+    }
+    return tamanhos;
 }
 
 // Every entry of the archive by name. Entries whose stored name is not a safe
@@ -113,8 +133,8 @@ std::map<std::string, TBytes> Coletar(const TBytes& dados, uint64_t limite) {
     zip_error_fini(&erro);
 
     std::map<std::string, TBytes> entradas;
-    uint64_t total = 0;
     const zip_int64_t quantidade = zip_get_num_entries(zip.get(), 0);
+    const std::vector<uint64_t> declarados = TamanhosDeclarados(zip.get(), quantidade, limite);
     for (zip_int64_t i = 0; i < quantidade; ++i) {
         // The stored bytes as they are, without code-page conversion, so the
         // check sees exactly the name the archive holds.
@@ -127,7 +147,8 @@ std::map<std::string, TBytes> Coletar(const TBytes& dados, uint64_t limite) {
         if (entradas.count(ChaveDeNome(nome))) {
             throw EPacoteInvalido(Citado("O backup tem mais de uma entrada chamada \"%s\".", nome));
         }
-        entradas[ChaveDeNome(nome)] = LerEntrada(zip.get(), static_cast<zip_uint64_t>(i), limite, total);
+        entradas[ChaveDeNome(nome)] =
+            LerEntrada(zip.get(), static_cast<zip_uint64_t>(i), declarados[static_cast<size_t>(i)]);
     }
     return entradas;
 }

@@ -208,30 +208,24 @@ TValor TValor::PositivoOuZero(const TValor& valor) {
     return q > 0 ? De(q) : Zero();
 }
 
-// Sums beyond the range of the fixed-point type (amounts of hundreds of
-// trillions, only seen in damaged files) stop at the range's ends instead of
-// wrapping into a wrong sign.
-namespace {
-
-int64_t Saturar(bool estourou, int64_t resultado, bool positivo) {
-    if (!estourou) return resultado;
-    return positivo ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
-
-}  // namespace
-
 TValor TValor::Somar(const TValor& a, const TValor& b) {
     if (!a.Informado && !b.Informado) return Vazio();
     int64_t r = 0;
-    const bool estourou = __builtin_add_overflow(ComoNumero(a), ComoNumero(b), &r);
-    return De(Saturar(estourou, r, ComoNumero(b) > 0));
+    if (__builtin_add_overflow(ComoNumero(a), ComoNumero(b), &r)) throw ETransbordoValor();
+    return De(r);
 }
 
 TValor TValor::Subtrair(const TValor& a, const TValor& b) {
     if (!a.Informado && !b.Informado) return Vazio();
     int64_t r = 0;
-    const bool estourou = __builtin_sub_overflow(ComoNumero(a), ComoNumero(b), &r);
-    return De(Saturar(estourou, r, ComoNumero(b) < 0));
+    if (__builtin_sub_overflow(ComoNumero(a), ComoNumero(b), &r)) throw ETransbordoValor();
+    return De(r);
+}
+
+TValor TValor::Multiplicar(const TValor& valor, int64_t quantidade) {
+    int64_t r = 0;
+    if (__builtin_mul_overflow(ComoNumero(valor), quantidade, &r)) throw ETransbordoValor();
+    return De(r);
 }
 
 }  // namespace quenvar

@@ -30,6 +30,16 @@ class EQuenvar : public std::runtime_error {
     std::string Codigo;
 };
 
+// A money operation whose exact result lies beyond the fixed-point type: a
+// total that cannot be told is an error, never a wrong or stopped amount.
+class ETransbordoValor : public EQuenvar {
+  public:
+    ETransbordoValor()
+        : EQuenvar("E-VALOR-001",
+                   "Um total de valores passou do limite que o Quenvar consegue calcular. Confira os "
+                   "valores digitados e os da declaracao.") {}
+};
+
 // True for the empty text and for a text made only of the characters of an
 // input mask: blank ( ) - . / :
 bool SoMascara(std::string_view texto);
@@ -67,8 +77,12 @@ struct TValor {
     static int64_t ComoNumero(const TValor& valor) { return valor.Informado ? valor.Valor : 0; }
     static bool EhZero(const TValor& valor) { return ComoNumero(valor) == 0; }
     static TValor PositivoOuZero(const TValor& valor);
+    // Exact; a result beyond the fixed-point range throws ETransbordoValor.
     static TValor Somar(const TValor& a, const TValor& b);
     static TValor Subtrair(const TValor& a, const TValor& b);
+    // The amount times a count (a price times how many), informed; exact, and
+    // beyond the range it throws ETransbordoValor.
+    static TValor Multiplicar(const TValor& valor, int64_t quantidade);
 
     int64_t ComoNumero() const { return ComoNumero(*this); }
     bool EhZero() const { return EhZero(*this); }

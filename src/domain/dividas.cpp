@@ -17,8 +17,8 @@ TValor TDividaItem::Captacao() const {
 }
 
 TValor TDividaItem::ReducaoNaoPaga() const {
-    // Negated through Subtrair, which stops at the range's end, so that the
-    // most negative movement cannot overflow.
+    // Negated through Subtrair, so that the most negative movement reports
+    // the overflow instead of wrapping.
     return TValor::PositivoOuZero(TValor::Zero() - Movimento(*this));
 }
 

@@ -1,7 +1,5 @@
 #include "domain/honorarios.hpp"
 
-#include <limits>
-
 namespace quenvar {
 
 namespace {
@@ -25,17 +23,6 @@ constexpr TDadosItem kItens[QuantidadeItensHonorario] = {
     {"divida", "Divida ou onus real", "dividas/divida"},
     {"doacao_incentivo", "Doacao com deducao de incentivo", "doacoes/@totalDeducaoIncentivo"},
 };
-
-// Price times count, exact; a product beyond the fixed-point range (only from
-// an absurd price) stops at the range's end instead of wrapping into a wrong
-// sign.
-TValor Subtotal(const TValor& preco, int quantidade) {
-    int64_t r = 0;
-    if (!__builtin_mul_overflow(preco.ComoNumero(), static_cast<int64_t>(quantidade), &r))
-        return TValor::De(r);
-    const bool negativo = (preco.ComoNumero() < 0) != (quantidade < 0);
-    return TValor::De(negativo ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max());
-}
 
 // Position of the item in the tables, or -1 for a value outside them.
 int Posicao(TItemHonorario item) {
@@ -62,8 +49,10 @@ TValor PrecoDoItem(const TTabelaPrecos& tabela, TItemHonorario item) {
 }
 
 void CalcularHonorario(TResultadoHonorario& resultado, const TTabelaPrecos& tabela) {
-    resultado.Total = TValor::Zero();
-    resultado.Linhas.clear();
+    // Built aside, so that a total beyond the money range (ETransbordoValor)
+    // leaves the result as it was.
+    TValor total = TValor::Zero();
+    std::vector<TLinhaHonorario> linhas;
     for (int i = 0; i < QuantidadeItensHonorario; ++i) {
         const auto item = static_cast<TItemHonorario>(i);
         const int quantidade = resultado.Contagens[i];
@@ -74,10 +63,12 @@ void CalcularHonorario(TResultadoHonorario& resultado, const TTabelaPrecos& tabe
         linha.CaminhoXml = kItens[i].caminho;
         linha.Quantidade = quantidade;
         linha.ValorUnitario = PrecoDoItem(tabela, item);
-        linha.Subtotal = Subtotal(linha.ValorUnitario, quantidade);
-        resultado.Total += linha.Subtotal;
-        resultado.Linhas.push_back(std::move(linha));
+        linha.Subtotal = TValor::Multiplicar(linha.ValorUnitario, quantidade);
+        total += linha.Subtotal;
+        linhas.push_back(std::move(linha));
     }
+    resultado.Total = total;
+    resultado.Linhas = std::move(linhas);
 }
 
 bool TemValorCombinado(const TResultadoHonorario& resultado) {

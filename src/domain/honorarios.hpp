@@ -94,7 +94,8 @@ bool ItemAtivo(const TTabelaPrecos& tabela, TItemHonorario item);
 TValor PrecoDoItem(const TTabelaPrecos& tabela, TItemHonorario item);
 
 // Rebuilds Linhas and Total from Contagens: one line per active item with a
-// count above 0, in item order.
+// count above 0, in item order. A subtotal or total beyond the money range
+// throws ETransbordoValor and leaves resultado unchanged.
 void CalcularHonorario(TResultadoHonorario& resultado, const TTabelaPrecos& tabela);
 bool TemValorCombinado(const TResultadoHonorario& resultado);
 // The agreed fee when there is one (even 0.00), else the computed total.

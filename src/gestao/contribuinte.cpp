@@ -113,6 +113,7 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         TLeituraDeclaracao anterior;
         if (i + 1 < AnosDaSerie || leitura.Ok()) anterior = leitor_->LerDeclaracao(e - 1, cpf);
         ano.Situacao = leitura.Situacao;
+        ano.Motivo = leitura.Motivo;
         ano.ReciboConfere = leitura.ReciboConfere;
         ano.NumRecibo = leitura.NumRecibo;
         ano.DataRecibo = leitura.DataRecibo.FormatarDataHora();
@@ -176,10 +177,15 @@ std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
     // A transmitted year shows the day of its receipt when there is one.
     if (ano.Situacao == TSituacaoLeitura::slOk && ano.ReciboConfere && !ano.DataRecibo.empty())
         return "Transmitida em " + ano.DataRecibo.substr(0, 10);
+    const std::string motivo = TextoMotivoLeitura(ano.Motivo);
+    if (!motivo.empty()) return motivo;
     return TextoSituacaoLeitura(ano.Situacao, ano.ReciboConfere);
 }
 
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano) {
+    // A file that is there but could not be read is not a year without data.
+    if (ano.Situacao == TSituacaoLeitura::slErroLeitura || ano.Situacao == TSituacaoLeitura::slXmlInvalido)
+        return TTomTexto::ttErro;
     if (!ano.ComDados()) return TTomTexto::ttSecundario;
     return ano.ReciboConfere ? TTomTexto::ttSucesso : TTomTexto::ttAtencao;
 }

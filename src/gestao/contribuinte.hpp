@@ -72,6 +72,7 @@ struct TAnoDaSerie {
     int Exercicio = 0;
     int AnoBase = 0;
     TSituacaoLeitura Situacao = TSituacaoLeitura::slOk;
+    TMotivoLeitura Motivo = TMotivoLeitura::mlNenhum;  // why the file could not be read
     bool ReciboConfere = false;
     std::string DataRecibo;  // "dd/mm/yyyy hh:nn:ss"; empty when absent
     std::string NumRecibo;
@@ -138,10 +139,12 @@ int AnosComDados(const TSerieContribuinte& serie);
 // elaboracao" for a declaration read, else "Declaracao em branco", "Sem
 // dados neste computador", "Arquivo em uso pelo PGD" or "Arquivo ilegivel".
 std::string TextoSituacaoLeitura(TSituacaoLeitura situacao, bool reciboConfere);
-// "Transmitida em dd/mm/yyyy", "Em elaboracao", "Sem dados neste computador"...
+// "Transmitida em dd/mm/yyyy", "Em elaboracao", "Sem dados neste computador"...;
+// for a file that could not be read, the reader's reason.
 std::string TextoSituacaoAno(const TAnoDaSerie& ano);
-// Colour of the situation chip: secondary without data, success when the
-// receipt matches, attention otherwise.
+// Colour of the situation chip: error for a file that could not be read,
+// secondary for any other year without data, success when the receipt
+// matches, attention otherwise.
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano);
 
 // Titles, widths and right alignment of the series grid's twelve columns.

@@ -47,7 +47,7 @@ void ResumirCarteira(const TCarteira& linhas, int exercicio, TResumoCarteira& re
     for (const TLinhaCarteira& l : linhas) {
         if (l.Transmitida) ++resumo.Transmitidas;
         if (l.EmElaboracao()) ++resumo.EmElaboracao;
-        if (l.Pendencias > 0) ++resumo.ComPendencia;
+        if (l.Pendencias > 0 || l.Ilegivel()) ++resumo.ComPendencia;
         if (l.Impeditivas > 0) ++resumo.ComImpeditiva;
         if (l.ProntaParaFechar()) ++resumo.ProntasParaFechar;
         if (l.TemVpd()) {

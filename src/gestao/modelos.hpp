@@ -36,6 +36,12 @@ struct TLinhaCarteira {
     // why (not found, unreadable, invalid or empty).
     TSituacaoLeitura Leitura = TSituacaoLeitura::slNaoEncontrada;
 
+    // The declaration's file exists but could not be read: the row needs
+    // attention like one with pending items.
+    bool Ilegivel() const {
+        return Leitura == TSituacaoLeitura::slErroLeitura || Leitura == TSituacaoLeitura::slXmlInvalido;
+    }
+
     // Uncovered wealth growth: Descoberto above 0.
     bool TemVpd() const;
     TSituacaoFechamento SituacaoCobranca() const;
@@ -57,7 +63,7 @@ struct TResumoCarteira {
     int Total = 0;
     int EmElaboracao = 0;
     int Transmitidas = 0;
-    int ComPendencia = 0;
+    int ComPendencia = 0;  // with findings, or with a file that could not be read
     int ComImpeditiva = 0;
     int ComVpd = 0;
     int ProntasParaFechar = 0;

@@ -75,6 +75,13 @@ std::vector<TItemAtencao> ListaDeAtencao(const TCarteira& linhas) {
             itens.push_back(
                 {"Pendencia impeditiva antes de transmitir", l.Nome, l.ResumoPendencias, Travessao, i});
     }
+    // A file that could not be read hides whatever it holds: the reader's
+    // reason says what to do first.
+    for (int i = 0; i < n; ++i) {
+        const TLinhaCarteira& l = linhas[static_cast<size_t>(i)];
+        if (l.Ilegivel())
+            itens.push_back({"Declaracao que nao pode ser lida", l.Nome, l.ResumoPendencias, Travessao, i});
+    }
     for (int i = 0; i < n; ++i) {
         const TLinhaCarteira& l = linhas[static_cast<size_t>(i)];
         if (l.TemVpd())

@@ -45,8 +45,10 @@ struct TItemAtencao {
     std::string Valor;
     int Linha = -1;
 };
-// Four passes over the rows, from the most to the least urgent kind; a row
-// may appear in several passes. Never empty.
+// Five passes over the rows, from the most to the least urgent kind
+// (impeditive findings, a declaration that could not be read, uncovered
+// wealth growth, ready to close, closed with a balance); a row may appear in
+// several passes. Never empty.
 std::vector<TItemAtencao> ListaDeAtencao(const TCarteira& linhas);
 
 // The cells of one row in the declarants list (9 columns), the fees list (7)

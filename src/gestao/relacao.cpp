@@ -45,6 +45,16 @@ std::string TextoStatusRelacao(int pendentes) {
     return std::to_string(pendentes) + " declaracao(oes) com pendencia. " + kSomenteLeitura;
 }
 
+TEstadoBase EstadoDaBase(std::shared_ptr<IFileSystem> fs, std::string_view raiz) {
+    TLeitorRfb leitor(std::move(fs), raiz);
+    const int exercicio = EscolherExercicio(leitor.Exercicios());
+    if (exercicio == 0) return {kStatusSemInstalacao, -1};
+    std::vector<TItemIndice> itens;
+    TErroDominio erro;
+    if (!leitor.LerIndice(exercicio, itens, erro)) return {erro.Mensagem, -1};
+    return {TextoExercicioRelacao(exercicio), static_cast<int>(UmaEntradaPorContribuinte(itens).size())};
+}
+
 // ---- Load ----
 
 TRelacaoDeclarantes::TRelacaoDeclarantes(std::shared_ptr<IFileSystem> fs,
@@ -62,6 +72,7 @@ TRelacaoDeclarantes::~TRelacaoDeclarantes() = default;
 void TRelacaoDeclarantes::Carregar() {
     linhas_.clear();
     pendentes_ = 0;
+    textoFalhaIndice_.clear();
     leitor_->Recarregar();
     exercicio_ = EscolherExercicio(leitor_->Exercicios());
     if (exercicio_ == 0) {
@@ -77,6 +88,7 @@ void TRelacaoDeclarantes::Carregar() {
     TErroDominio erro;
     if (!leitor_->LerIndice(exercicio_, itens, erro)) {
         textoStatus_ = erro.Mensagem;
+        textoFalhaIndice_ = TextoFalhaDoIndice(leitor_->ArquivoIndice(exercicio_), erro);
         return;
     }
     // Until the loop ends the status line is not final: a failure inside it
@@ -87,7 +99,7 @@ void TRelacaoDeclarantes::Carregar() {
     linhas_.reserve(escolhidas.size());
     for (const size_t posicao : escolhidas) {
         linhas_.push_back(MontarLinha(itens[posicao]));
-        if (linhas_.back().Regras.TemPendencias()) ++pendentes_;
+        if (linhas_.back().PrecisaAtencao()) ++pendentes_;
     }
     textoStatus_ = TextoStatusRelacao(pendentes_);
 }
@@ -107,7 +119,9 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
     TLeituraDeclaracao leitura = leitor_->LerDeclaracao(exercicio_, item.Cpf);
     linha.Transmitida = leitura.ReciboConfere;
     linha.Entrega = leitura.DataRecibo.FormatarDataHora();
-    if (leitura.Ok()) {
+    linha.Leitura = leitura.Situacao;
+    linha.Motivo = leitura.Motivo;
+    if (leitura.Ok()) try {
         const TDeclaracao& decl = *leitura.Declaracao;
         linha.ImpostoRestituir = decl.Resumo.CalculoImposto.impostoRestituir;
         linha.SaldoImpostoPagar = decl.Resumo.CalculoImposto.saldoImpostoPagar;
@@ -121,8 +135,19 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
         ctx.Caixa = TAnalisadorCaixa().Analisar(decl);
         ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(&decl, nullptr);
         linha.Regras = motor_->Avaliar(ctx);
+    } catch (const ETransbordoValor&) {
+        // A damaged file whose amounts add up beyond what can be told: no
+        // figures, and the row says why instead of stopping the whole list.
+        linha.ImpostoRestituir = TValor::Vazio();
+        linha.SaldoImpostoPagar = TValor::Vazio();
+        linha.Regras = TResultadoRegras{};
+        linha.Leitura = TSituacaoLeitura::slXmlInvalido;
+        linha.Motivo = TMotivoLeitura::mlForaDaFaixa;
     }
-    linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Regras.TemPendencias());
+    // A file that could not be read is never clean: its row waits with the
+    // pending ones, transmitted or not, until the file reads again.
+    linha.Situacao = linha.Ilegivel() ? TSituacaoDeclaracao::sdComPendencias
+                                      : SituacaoDeclaracao(linha.Transmitida, linha.Regras.TemPendencias());
     return linha;
 }
 
@@ -148,6 +173,14 @@ int ContarNaSituacao(const std::vector<TLinhaContribuinte>& linhas, TSituacaoDec
     return n;
 }
 
+int OcultasPeloFiltro(const std::vector<TLinhaContribuinte>& linhas, TSituacaoDeclaracao situacao,
+                      const TFiltroRelacao& filtro, TRepositorioGrupos& grupos) {
+    int n = 0;
+    for (const TLinhaContribuinte& linha : linhas)
+        if (linha.Situacao == situacao && !PassaNoFiltro(linha, filtro, grupos)) ++n;
+    return n;
+}
+
 // ---- Tabs and cells ----
 
 TSituacaoDeclaracao SituacaoDaAba(int aba) {
@@ -169,7 +202,21 @@ std::string TituloDaAba(TSituacaoDeclaracao situacao, int quantidade) {
     return SituacaoDeclaracaoTexto(situacao) + " (" + std::to_string(quantidade) + ")";
 }
 
-std::string TextoVazioDaAba(TSituacaoDeclaracao situacao, bool semLinhas) {
+std::string TextoFalhaDoIndice(const std::filesystem::path& arquivo, const TErroDominio& erro) {
+    std::string texto =
+        "Nao foi possivel ler o indice de declaracoes do programa da Receita: " + arquivo.string() + "\n" +
+        erro.Mensagem;
+    // The detail of a missing index is that same path.
+    if (!erro.Detalhe.empty() && erro.Detalhe != arquivo.string()) texto += " " + erro.Detalhe;
+    return texto;
+}
+
+std::string TextoVazioDaAba(TSituacaoDeclaracao situacao, bool semLinhas, int ocultas,
+                            const std::string& falhaIndice) {
+    if (!falhaIndice.empty()) return falhaIndice;
+    if (ocultas > 0)
+        return "O filtro esconde " + std::to_string(ocultas) +
+               " contribuinte(s) desta aba. Limpe a pesquisa ou escolha \"Todos os grupos\" para ve-los.";
     if (situacao == TSituacaoDeclaracao::sdComPendencias)
         return "Nenhuma pendencia nas declaracoes deste exercicio. Sao conferidas variacao patrimonial a "
                "descoberto, soma das fichas, bem que reduziu sem alienacao, divida quitada sem pagamento, "
@@ -193,7 +240,7 @@ std::string TextoDaCelula(const TLinhaContribuinte& linha, int coluna, TReposito
         case 5:
             return ResultadoDeclaracaoTexto(linha.Resultado, linha.ImpostoRestituir, linha.SaldoImpostoPagar);
         case 6:
-            return linha.Regras.Resumo();
+            return linha.Ilegivel() ? TextoMotivoLeitura(linha.Motivo) : linha.Regras.Resumo();
         case 7:
             return OuTravessao(linha.Recibo);
         case 8:
@@ -219,7 +266,7 @@ TCorChip CorDoChip(const TLinhaContribuinte& linha, int coluna) {
         if (linha.Resultado == TResultadoDeclaracao::rdARestituir) return TCorChip::ccSucesso;
         if (linha.Resultado == TResultadoDeclaracao::rdAPagar) return TCorChip::ccAtencao;
     } else if (coluna == 6) {
-        if (linha.Regras.TemImpeditivas()) return TCorChip::ccErro;
+        if (linha.Ilegivel() || linha.Regras.TemImpeditivas()) return TCorChip::ccErro;
         if (linha.Regras.Atencoes > 0) return TCorChip::ccAtencao;
     }
     return TCorChip::ccNenhuma;

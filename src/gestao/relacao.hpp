@@ -5,6 +5,7 @@
 // the counts the list window shows. Nothing here writes to the declaration
 // program's folders.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,18 @@ struct TLinhaContribuinte {
     std::string Entrega;       // receipt date-time "dd/mm/yyyy hh:nn:ss"; empty without one
     TSituacaoDeclaracao Situacao = TSituacaoDeclaracao::sdEmAndamento;
     TResultadoRegras Regras;  // empty when the declaration was not read with data
+    // How reading the declaration ended and, when its file could not be
+    // read, why.
+    TSituacaoLeitura Leitura = TSituacaoLeitura::slNaoEncontrada;
+    TMotivoLeitura Motivo = TMotivoLeitura::mlNenhum;
+
+    // The declaration's file exists but could not be read.
+    bool Ilegivel() const {
+        return Leitura == TSituacaoLeitura::slErroLeitura || Leitura == TSituacaoLeitura::slXmlInvalido;
+    }
+    // Findings to look at, or a file that could not be read: the rows the
+    // status line counts.
+    bool PrecisaAtencao() const { return Regras.TemPendencias() || Ilegivel(); }
 };
 
 // "Exercicio %d  ·  ano-base %d".
@@ -48,6 +61,18 @@ std::string TextoStatusRelacao(int pendentes);
 
 extern const char* const kSemInstalacao;        // band text without an installation
 extern const char* const kStatusSemInstalacao;  // status text without an installation
+
+// What the declaration program's folders hold now, as the main window's
+// status bar tells it when the settings change: the exercise that the list
+// would show with its number of taxpayers; without an installation, the
+// status text that asks for the folder; with an index that cannot be read,
+// the reader's message. Contribuintes is -1 when there is nothing to count.
+struct TEstadoBase {
+    std::string Texto;
+    int Contribuintes = -1;
+};
+// raiz as for TLeitorRfb. Reads only the index of the newest exercise.
+TEstadoBase EstadoDaBase(std::shared_ptr<IFileSystem> fs, std::string_view raiz);
 
 // Reads the exercise and builds the rows. Owns the reader, the rules engine
 // and the three repositories for as long as the list is open; one cash
@@ -74,8 +99,13 @@ class TRelacaoDeclarantes {
     const std::vector<TLinhaContribuinte>& Linhas() const { return linhas_; }
     const std::string& TextoExercicio() const { return textoExercicio_; }
     const std::string& TextoStatus() const { return textoStatus_; }
-    // Rows with impeditive or attention findings, transmitted ones included.
+    // Rows with impeditive or attention findings or an unreadable file,
+    // transmitted ones included.
     int Pendentes() const { return pendentes_; }
+    // What an empty list says in its centre when the exercise's index could
+    // not be read: that it could not, where it is and the reader's reason.
+    // Empty when the index was read (or no exercise is installed).
+    const std::string& TextoFalhaIndice() const { return textoFalhaIndice_; }
 
     TLeitorRfb& Leitor() { return *leitor_; }
     TMotorRegras& Motor() { return *motor_; }
@@ -100,6 +130,7 @@ class TRelacaoDeclarantes {
     int pendentes_ = 0;
     std::string textoExercicio_;
     std::string textoStatus_;
+    std::string textoFalhaIndice_;
 };
 
 // ---- Filter ----
@@ -120,6 +151,9 @@ bool PassaNoFiltro(const TLinhaContribuinte& linha, const TFiltroRelacao& filtro
 // Rows of that situation that pass the filter.
 int ContarNaSituacao(const std::vector<TLinhaContribuinte>& linhas, TSituacaoDeclaracao situacao,
                      const TFiltroRelacao& filtro, TRepositorioGrupos& grupos);
+// Rows of that situation that the filter hides.
+int OcultasPeloFiltro(const std::vector<TLinhaContribuinte>& linhas, TSituacaoDeclaracao situacao,
+                      const TFiltroRelacao& filtro, TRepositorioGrupos& grupos);
 
 // ---- Tabs and cells ----
 
@@ -131,21 +165,27 @@ TSituacaoDeclaracao SituacaoDaAba(int aba);
 int AbaDaSituacao(TSituacaoDeclaracao situacao);
 // "Em andamento (12)".
 std::string TituloDaAba(TSituacaoDeclaracao situacao, int quantidade);
-// What an empty tab says: the checks made, for the pending-items tab; that
-// the exercise has no declarant, for the others when the list is empty;
-// otherwise nothing.
-std::string TextoVazioDaAba(TSituacaoDeclaracao situacao, bool semLinhas);
+// What an empty tab says, the first that applies: the index failure
+// (falhaIndice, when not empty); that the filter hides the tab's ocultas
+// rows; the checks made, for the pending-items tab; that the exercise has no
+// declarant, for the others when the list is empty; otherwise nothing.
+std::string TextoVazioDaAba(TSituacaoDeclaracao situacao, bool semLinhas, int ocultas = 0,
+                            const std::string& falhaIndice = {});
+// The centre text of a list whose index could not be read: that it could
+// not, the index file's path, then the reader's message and detail.
+std::string TextoFalhaDoIndice(const std::filesystem::path& arquivo, const TErroDominio& erro);
 
 // The cell texts of columns 1 to 8; empty for the icon column 0 and for a
-// column outside 0..8.
+// column outside 0..8. The pending-items column of a row whose file could
+// not be read gives the reader's reason.
 std::string TextoDaCelula(const TLinhaContribuinte& linha, int coluna, TRepositorioGrupos& grupos);
 // The type icon: 0 legal deductions, 1 simplified discount, 2 otherwise.
 int ImagemDoTipo(const TLinhaContribuinte& linha);
 
 enum class TCorChip { ccNenhuma, ccSucesso, ccAtencao, ccErro };
 // Column 5: success for a refund, attention for tax to pay; column 6: error
-// with impeditive findings, else attention with attention findings; no chip
-// otherwise.
+// with impeditive findings or an unreadable file, else attention with
+// attention findings; no chip otherwise.
 TCorChip CorDoChip(const TLinhaContribuinte& linha, int coluna);
 
 // ---- Group filter ----

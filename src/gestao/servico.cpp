@@ -79,7 +79,8 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
     linha.Transmitida = leitura.ReciboConfere;
     linha.TemDeclaracao = leitura.Ok();
     linha.Leitura = leitura.Situacao;
-    if (leitura.Ok()) {
+    TMotivoLeitura motivo = leitura.Motivo;
+    if (leitura.Ok()) try {
         const TDeclaracao& decl = *leitura.Declaracao;
         linha.ImpostoRestituir = decl.Resumo.CalculoImposto.impostoRestituir;
         linha.SaldoImpostoPagar = decl.Resumo.CalculoImposto.saldoImpostoPagar;
@@ -97,9 +98,31 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
         linha.Pendencias = regras.Impeditivas + regras.Atencoes;
         linha.Impeditivas = regras.Impeditivas;
         linha.ResumoPendencias = regras.Resumo();
-        linha.Honorario = calculadora_->Calcular(&decl, tabela);
+    } catch (const ETransbordoValor&) {
+        // A damaged file whose amounts add up beyond what can be told: its
+        // figures are not shown, and the row says why instead of stopping
+        // the whole office's load.
+        const TLinhaCarteira vazia;
+        linha.ImpostoRestituir = vazia.ImpostoRestituir;
+        linha.SaldoImpostoPagar = vazia.SaldoImpostoPagar;
+        linha.SobraCaixa = vazia.SobraCaixa;
+        linha.Descoberto = vazia.Descoberto;
+        linha.Pendencias = linha.Impeditivas = 0;
+        linha.TemDeclaracao = false;
+        linha.Leitura = TSituacaoLeitura::slXmlInvalido;
+        motivo = TMotivoLeitura::mlForaDaFaixa;
     }
-    linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Pendencias > 0);
+    // Outside the guard above: a fee beyond the range comes from the office's
+    // price table, not from this declaration, and is the window's to tell.
+    if (linha.TemDeclaracao) linha.Honorario = calculadora_->Calcular(leitura.Declaracao.get(), tabela);
+    if (linha.Ilegivel()) {
+        // Never shown as clean: the reader's reason stands in the pending
+        // items and the row waits with the pending ones.
+        linha.ResumoPendencias = TextoMotivoLeitura(motivo);
+        linha.Situacao = TSituacaoDeclaracao::sdComPendencias;
+    } else {
+        linha.Situacao = SituacaoDeclaracao(linha.Transmitida, linha.Pendencias > 0);
+    }
     leitura.Declaracao.reset();
     LerCobranca(linha, cobrancas);
     return linha;

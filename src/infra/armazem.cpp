@@ -108,8 +108,6 @@ bool EhArquivo(const std::filesystem::path& caminho) {
     return std::filesystem::is_regular_file(caminho, ec);
 }
 
-std::shared_ptr<IArmazemTexto> armazemProcesso;
-
 }  // namespace
 
 std::string LerArquivoTexto(const std::filesystem::path& arquivo) {
@@ -212,20 +210,7 @@ void TArmazemSqlite::Alterar(const std::function<void()>& acao) {
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide store and legacy import
-
-std::shared_ptr<IArmazemTexto> ArmazemAtual() {
-    if (armazemProcesso) return armazemProcesso;
-    return std::make_shared<TArmazemAppData>();
-}
-
-void DefinirArmazem(std::shared_ptr<IArmazemTexto> armazem) {
-    armazemProcesso = std::move(armazem);
-}
-
-std::shared_ptr<IArmazemTexto> CriarArmazemSqlite() {
-    return std::make_shared<TArmazemSqlite>(Banco());
-}
+// Legacy import
 
 int MigrarArquivosLegados(TBancoQuenvar& banco, const std::filesystem::path& pasta) {
     std::error_code ec;

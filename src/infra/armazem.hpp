@@ -1,9 +1,9 @@
 #pragma once
 // The keyed text store: one whole document per key ("config.ini",
 // "grupos.json", ...), read and replaced as a unit. The running program keeps
-// the texts in the database; a folder with one file per key serves before a
-// store is installed. Also the process-wide store and the one-shot import of
-// the loose documents that earlier versions left in the data folder.
+// the texts in the database; a folder with one file per key serves the tests
+// and tools. Also the one-shot import of the loose documents that earlier
+// versions left in the data folder.
 
 #include <filesystem>
 #include <functional>
@@ -83,14 +83,6 @@ class TArmazemSqlite : public IArmazemTexto {
     TBancoQuenvar& banco_;
     std::function<double()> relogio_;
 };
-
-// The installed store; without one, a new folder store on the data folder,
-// made afresh on every call. Never fails.
-std::shared_ptr<IArmazemTexto> ArmazemAtual();
-// Installs the process-wide store; an empty pointer clears it.
-void DefinirArmazem(std::shared_ptr<IArmazemTexto> armazem);
-// A database store on the process-wide database (opening it on first use).
-std::shared_ptr<IArmazemTexto> CriarArmazemSqlite();
 
 // Reads a document file as the folder store does: a byte-order mark selects
 // UTF-8 or UTF-16 and is dropped, and every line is followed by CR LF.

@@ -132,12 +132,19 @@ void TConfigApp::Salvar() {
 void TConfigApp::AlterarChaves(const std::function<void()>& definir) {
     // Read afresh inside the store's unit of change, so that a key another
     // running copy stored meanwhile is written back as it now is.
-    armazem_->Alterar([&] {
+    try {
+        armazem_->Alterar([&] {
+            carregado_ = false;
+            Carregar();
+            definir();
+            Salvar();
+        });
+    } catch (...) {
+        // Nothing was stored: the next getter reads the store again instead
+        // of showing a value that is kept nowhere.
         carregado_ = false;
-        Carregar();
-        definir();
-        Salvar();
-    });
+        throw;
+    }
 }
 
 std::string TConfigApp::RaizPGD() {

@@ -38,7 +38,9 @@ class TConfigApp {
 
     // Each setter changes its own settings only: it re-reads "config.ini"
     // and writes it back in one unit of the store (IArmazemTexto::Alterar),
-    // so a setting another running copy stored meanwhile is kept.
+    // so a setting another running copy stored meanwhile is kept. When the
+    // save fails the object forgets what it read, so that its getters show
+    // what the store holds, never the value that was not saved.
     void DefinirRaizPGD(std::string_view pasta);
     void DefinirVersao(std::string_view versao);
     void DefinirServidor(std::string_view url);

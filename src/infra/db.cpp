@@ -6,8 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -131,7 +133,51 @@ bool MesmoNome(std::string_view a, std::string_view b) {
     return Minusculas(a) == Minusculas(b);
 }
 
+// Pauses between attempts on a busy lock: short, so that a waiting copy
+// finds the lock free between two changes of the others.
+constexpr int kPausasMs[] = {1, 1, 2, 2, 5, 5, 10};
+
+int64_t AgoraMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Waiting for another copy
+
+TEsperaOcupado::TEsperaOcupado(int limiteMs, std::function<std::string()> marca,
+                               std::function<int64_t()> relogioMs)
+    : limiteMs_(limiteMs), marca_(std::move(marca)), relogioMs_(std::move(relogioMs)) {}
+
+int TEsperaOcupado::Pausa(int tentativa) {
+    const int64_t agora = relogioMs_();
+    std::string marca = marca_();
+    if (tentativa == 0 || marca != ultimaMarca_) {
+        ultimaMarca_ = std::move(marca);
+        ultimaMudanca_ = agora;
+    } else if (agora - ultimaMudanca_ >= limiteMs_) {
+        return 0;
+    }
+    constexpr int ultima = static_cast<int>(std::size(kPausasMs)) - 1;
+    return kPausasMs[tentativa < ultima ? tentativa : ultima];
+}
+
+std::string MarcaDosArquivos(const std::filesystem::path& caminho) {
+    std::string marca;
+    for (const char* sufixo : {"", "-wal"}) {
+        struct stat info {};
+        if (::stat((caminho.string() + sufixo).c_str(), &info) != 0) {
+            marca += "-;";
+            continue;
+        }
+        marca += std::to_string(info.st_ino) + "," + std::to_string(info.st_size) + "," +
+                 std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ";";
+    }
+    return marca;
+}
 
 // ---------------------------------------------------------------------------
 // TConsulta
@@ -271,15 +317,15 @@ void PrepararBibliotecaSqlite() {
                                  " e anterior a 3.24");
 }
 
-TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(caminho) {
+TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs)
+    : caminho_(caminho),
+      espera_(
+          esperaOcupadoMs, [caminho] { return MarcaDosArquivos(caminho); }, AgoraMs) {
     const std::string texto = caminho.string();
     try {
         PrepararBibliotecaSqlite();
-        if (texto != ":memory:" && caminho.has_parent_path()) {
-            // A folder that cannot be created shows up as a failed open below.
-            std::error_code ec;
-            std::filesystem::create_directories(caminho.parent_path(), ec);
-        }
+        // A folder that cannot be created shows up as a failed open below.
+        if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(caminho.parent_path());
         if (texto != ":memory:") PrepararArquivoPrivado(caminho);
         const int rc =
             sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -296,8 +342,17 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
                                  "instalada e se a pasta de dados do usuario permite escrita.");
     }
     sqlite3_extended_result_codes(conexao_, 1);
-    sqlite3_busy_timeout(conexao_, EsperaOcupadoMs);
+    sqlite3_busy_handler(conexao_, &TBancoQuenvar::AoEncontrarOcupado, this);
     try {
+        // The mode stays in the file, so this changes it once. Where the
+        // log cannot be used (an in-memory database) SQLite keeps its mode;
+        // while a copy of an older version holds the file, the change waits
+        // for a later start.
+        try {
+            ValorTexto("PRAGMA journal_mode = WAL", "");
+        } catch (const EBancoErro& e) {
+            if (e.Codigo != "banco_ocupado") throw;
+        }
         Migrar();
     } catch (...) {
         // No destructor runs for a constructor that fails: the statements
@@ -307,6 +362,12 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho) : caminho_(ca
         conexao_ = nullptr;
         throw;
     }
+}
+
+int TBancoQuenvar::AoEncontrarOcupado(void* banco, int tentativa) {
+    const int pausa = static_cast<TBancoQuenvar*>(banco)->espera_.Pausa(tentativa);
+    if (pausa > 0) sqlite3_sleep(pausa);
+    return pausa > 0 ? 1 : 0;
 }
 
 sqlite3_stmt* TBancoQuenvar::TomarPreparada(const std::string& sql) {
@@ -427,40 +488,22 @@ void TBancoQuenvar::Migrar() {
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide instance
-
-namespace {
-std::unique_ptr<TBancoQuenvar> bancoProcesso;
-}
+// The user's database
 
 std::filesystem::path CaminhoBanco() {
     return PastaDados() / "quenvar.db";
 }
 
 void ProtegerPastaDados(const std::filesystem::path& pasta) {
-    std::error_code ec;
     const std::filesystem::path semBarra = pasta.has_filename() ? pasta : pasta.parent_path();
-    if (semBarra.has_parent_path()) std::filesystem::create_directories(semBarra.parent_path(), ec);
+    if (semBarra.has_parent_path()) CriarPastasAusentes(semBarra.parent_path());
     if (::mkdir(semBarra.c_str(), 0700) == 0) return;
     TornarPrivado(semBarra, 0700);
 }
 
-TBancoQuenvar& Banco() {
-    if (!bancoProcesso) {
-        ProtegerPastaDados(PastaDados());
-        bancoProcesso = std::make_unique<TBancoQuenvar>(CaminhoBanco());
-    }
-    return *bancoProcesso;
-}
-
-TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho) {
-    auto novo = std::make_unique<TBancoQuenvar>(caminho);
-    bancoProcesso = std::move(novo);
-    return *bancoProcesso;
-}
-
-void LiberarBanco() {
-    bancoProcesso.reset();
+std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario() {
+    ProtegerPastaDados(PastaDados());
+    return std::make_unique<TBancoQuenvar>(CaminhoBanco());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,15 @@
 #pragma once
-// The program's SQLite database (quenvar.db in the user data folder): the one
-// process-wide connection, the schema and its migrations, the statement
+// The program's SQLite database (quenvar.db in the user data folder): the
+// connection the program opens once at start, the schema and its migrations, the statement
 // routines every user of the database goes through, and money as integer
 // cents.
 //
 // The connection runs in autocommit: a read never leaves a transaction open
 // behind it, and each write is its own short transaction that SQLite rolls
-// back when the statement fails. A busy time-out lets two running copies of
-// the program share the file.
+// back when the statement fails. Several running copies of the program share
+// the file: it is kept in write-ahead-log mode, where readers never wait for
+// a writer nor a writer for readers, and a copy that meets another's write
+// lock waits its turn (see TEsperaOcupado).
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +34,7 @@ class EBancoIndisponivel : public EQuenvar {
 };
 
 // A statement failed. Codigo is "banco_ocupado" (another copy holds the
-// lock past the busy time-out), "banco_invalido" (not a database, or a
+// lock and changes nothing for the whole busy time-out), "banco_invalido" (not a database, or a
 // damaged one), "banco_restricao" (constraint violated) or "banco_erro";
 // CodigoSqlite keeps the library's extended result code.
 class EBancoErro : public EQuenvar {
@@ -43,6 +45,36 @@ class EBancoErro : public EQuenvar {
 };
 
 class TBancoQuenvar;
+
+// How long a statement waits for another copy's lock. The time-out counts
+// from the last change another copy committed, not from the first attempt:
+// behind any number of copies making short changes a change waits its turn
+// however long the queue, while a copy that holds the lock and changes
+// nothing for the whole time-out makes it fail. SQLite's own busy time-out
+// counts from the first attempt and lets pollers lose to the copies that
+// keep taking the lock, so a change failed under a load of short ones.
+class TEsperaOcupado {
+  public:
+    // marca: a fingerprint of the database files that changes whenever a
+    // copy commits; relogioMs: a steady clock in milliseconds.
+    TEsperaOcupado(int limiteMs, std::function<std::string()> marca, std::function<int64_t()> relogioMs);
+
+    // For the tentativa-th failed attempt of one wait (0 for the first): the
+    // pause in milliseconds before the next attempt, or 0 to give up.
+    int Pausa(int tentativa);
+
+  private:
+    int limiteMs_;
+    std::function<std::string()> marca_;
+    std::function<int64_t()> relogioMs_;
+    std::string ultimaMarca_;
+    int64_t ultimaMudanca_ = 0;
+};
+
+// The files of a database that change when a copy commits (the database and
+// its write-ahead log), as a text that changes with them: their sizes and
+// modification times.
+std::string MarcaDosArquivos(const std::filesystem::path& caminho);
 
 // One prepared statement with named parameters (":nome"). Reads walk the
 // rows with Proxima; when the rows end, or the object goes, the statement is
@@ -91,17 +123,19 @@ class TBancoQuenvar {
   public:
     // The schema version this program writes.
     static constexpr int VersaoAtual = 2;
-    // How long a statement waits for another copy's lock before failing.
+    // How long a statement waits while another copy holds the lock and
+    // commits nothing, before failing (see TEsperaOcupado).
     static constexpr int EsperaOcupadoMs = 5000;
 
-    // Opens (creating when missing, with mode 0600) and migrates the database
-    // at caminho; an existing file of the user's, and its journal, lose group
-    // and other permissions;
+    // Opens (creating when missing, with mode 0600), puts in write-ahead-log
+    // mode and migrates the database at caminho; an existing file of the
+    // user's, and its journal and log files, lose group and other
+    // permissions (SQLite makes new ones with the database's mode);
     // ":memory:" gives a private in-memory database. Raises
     // EBancoIndisponivel when the file cannot be opened; a file that is not
     // a database fails at the first statement with EBancoErro and is left
-    // untouched.
-    explicit TBancoQuenvar(const std::filesystem::path& caminho);
+    // untouched. esperaOcupadoMs is the busy time-out.
+    explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
     TBancoQuenvar(const TBancoQuenvar&) = delete;
     TBancoQuenvar& operator=(const TBancoQuenvar&) = delete;
@@ -115,11 +149,11 @@ class TBancoQuenvar {
     // own in autocommit); inside EmTransacao it leaves the commit to it.
     void Confirmar();
     // Runs acao between BEGIN IMMEDIATE and COMMIT: the write lock is taken
-    // before acao reads, waiting up to the busy time-out, so that no other
-    // copy writes between its reads and its writes. Rolled back when acao
-    // raises; a call inside another joins it. A lock still held by another
-    // copy after the time-out raises EBancoErro "banco_ocupado" and nothing
-    // of acao is kept.
+    // before acao reads, waiting for the other copies' changes, so that no
+    // other copy writes between its reads and its writes. Rolled back when
+    // acao raises; a call inside another joins it. A lock held by another
+    // copy that commits nothing for the busy time-out raises EBancoErro
+    // "banco_ocupado" and nothing of acao is kept.
     void EmTransacao(const std::function<void()>& acao);
     // True while a transaction is open on the connection.
     bool TransacaoAtiva() const;
@@ -146,7 +180,11 @@ class TBancoQuenvar {
     void DevolverPreparada(const std::string& sql, sqlite3_stmt* stmt);
     void DescartarPreparadas();
 
+    // SQLite's busy handler: asks espera_ whether to try again, and pauses.
+    static int AoEncontrarOcupado(void* banco, int tentativa);
+
     std::filesystem::path caminho_;
+    TEsperaOcupado espera_;
     sqlite3* conexao_ = nullptr;
     std::unordered_map<std::string, sqlite3_stmt*> preparadas_;
     int transacoes_ = 0;
@@ -159,17 +197,13 @@ void PrepararBibliotecaSqlite();
 // quenvar.db in the user data folder.
 std::filesystem::path CaminhoBanco();
 // Makes the data folder the user's alone: created with mode 0700 (missing
-// parents with the usual mode), or, when it exists and belongs to the user,
-// stripped of group and other permissions. Never fails.
+// parents too), or, when it exists and belongs to the user, stripped of
+// group and other permissions. Never fails.
 void ProtegerPastaDados(const std::filesystem::path& pasta);
-// The process-wide database, opened at CaminhoBanco on the first call, after
-// ProtegerPastaDados.
-TBancoQuenvar& Banco();
-// Replaces the process-wide database with one opened at caminho (tests and
-// tools that work on another file).
-TBancoQuenvar& AbrirBanco(const std::filesystem::path& caminho);
-// Closes the process-wide database, if open; the next Banco() opens it again.
-void LiberarBanco();
+// The user's database: the data folder made the user's alone
+// (ProtegerPastaDados), then the database at CaminhoBanco opened, created
+// and migrated as needed. Raises EBancoIndisponivel.
+std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario();
 
 // Money as integer cents: ties go to the even cent; an absent amount is 0.
 int64_t DinheiroParaCentavos(const TValor& valor);

@@ -3,9 +3,12 @@
 // temporary file in the target's folder, is flushed to disk, and only then
 // takes the target's name, so a reader sees either the old file or the whole
 // new one, never a part. A failure leaves the old file as it was and no
-// temporary file behind.
+// temporary file behind; what a killed process leaves is removed later by
+// LimparEscritasInterrompidas.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,30 +71,71 @@ class TEscritaAtomica {
 };
 
 // Puts several prepared writes in place as one: until Confirmar, each
-// replaced entry is kept aside under a hidden name, and destruction without
-// Confirmar puts every one back and removes the new files, leaving the
-// folders as they were.
+// replaced entry is kept aside under a hidden second name, and destruction
+// without Confirmar puts every one back and removes the new files, leaving
+// the folders as they were.
+//
+// A process killed midway cannot undo anything itself, so each folder gets a
+// small journal, written through TEscritaAtomica before any of its entries
+// changes, naming what is being put in place there. The old entry is linked
+// aside, not moved, so that its name always holds a whole file, the old one
+// or the new one; only where the file system has no hard links is it copied
+// aside. Until the journal is removed by Confirmar the group counts as not
+// done: LimparEscritasInterrompidas, which every group calls first for each
+// folder it writes to, puts the old entries back and removes the new ones,
+// so the folder ends all old or all new. After a crash each folder is
+// recovered on its own.
 class TTrocaEmGrupo {
   public:
-    TTrocaEmGrupo() = default;
+    // aCadaPasso, when given, is called before each step that changes the
+    // disk (tests stop the process there).
+    explicit TTrocaEmGrupo(std::function<void()> aCadaPasso = {});
     ~TTrocaEmGrupo();
     TTrocaEmGrupo(const TTrocaEmGrupo&) = delete;
     TTrocaEmGrupo& operator=(const TTrocaEmGrupo&) = delete;
 
-    // Moves the target's old entry aside and concludes the write; raises
-    // EEscritaArquivo, with that target as it was, when either step fails.
+    // Records the write in its folder's journal, keeps the target's old entry
+    // aside and concludes the write; raises EEscritaArquivo, with that target
+    // as it was, when a step fails.
     void Trocar(TEscritaAtomica& escrita);
-    // Drops the old entries kept aside.
+    // The same for every write, in order, with one journal write per folder
+    // instead of one per target.
+    void Trocar(const std::vector<std::unique_ptr<TEscritaAtomica>>& escritas);
+    // Removes the journals, which makes the group done, then drops the old
+    // entries kept aside.
     void Confirmar() noexcept;
 
-  private:
+    // One target of the group, by names inside its folder.
     struct TTroca {
-        std::filesystem::path destino;
-        std::filesystem::path antigo;  // empty when nothing was there
+        std::string destino;
+        std::string temporario;  // the new file until it takes the target's name
+        std::string antigo;      // the old entry's second name
+        bool havia = false;      // whether the target existed
     };
-    std::vector<TTroca> feitas_;
+
+  private:
+    struct TPastaGrupo {
+        std::filesystem::path pasta;
+        std::vector<TTroca> trocas;
+    };
+    void TrocarTodas(const std::vector<TEscritaAtomica*>& escritas);
+    void Passo() const;
+    void GravarDiario(const TPastaGrupo& grupo) const;
+
+    std::function<void()> aCadaPasso_;
+    std::string nomeDiario_;
+    std::vector<TPastaGrupo> pastas_;
     bool confirmada_ = false;
 };
+
+// Finishes what killed writers left in pasta, each only once the process that
+// made it is gone: a group swap cut midway is undone (its old entries back,
+// its new files removed), and the hidden temporary files of our writes are
+// removed. Entries whose names do not have the shape of ours are never
+// touched, nor are folders. Failures are ignored: it is called at the start
+// of the program and before every group swap, and nothing there depends on
+// it.
+void LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // Writes the whole content to destino through TEscritaAtomica.
 void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view bytes, unsigned modo = 0644);

@@ -30,6 +30,10 @@ std::string MensagemErro(const char* acao, const fs::path& caminho, int codigo) 
            MotivoDoSistema(codigo);
 }
 
+EArquivo ErroDoSistema(const char* acao, const fs::path& caminho, int codigo) {
+    return EArquivo(MensagemErro(acao, caminho, codigo), codigo);
+}
+
 // Closes a descriptor on every path out of a read.
 class TDescritor {
   public:
@@ -51,14 +55,14 @@ class TDescritor {
 // before a byte is read.
 int AbrirRegular(const fs::path& caminho, struct stat& info) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw EArquivo(MensagemErro("abrir", caminho, errno));
+    if (fd < 0) throw ErroDoSistema("abrir", caminho, errno);
     TDescritor guarda(fd);
-    if (::fstat(fd, &info) != 0) throw EArquivo(MensagemErro("abrir", caminho, errno));
+    if (::fstat(fd, &info) != 0) throw ErroDoSistema("abrir", caminho, errno);
     if (!S_ISREG(info.st_mode))
         throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": nao e um arquivo comum");
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw EArquivo(MensagemErro("abrir", caminho, errno));
+        throw ErroDoSistema("abrir", caminho, errno);
     return guarda.Soltar();
 }
 
@@ -308,7 +312,7 @@ Container LerTudo(const fs::path& caminho) {
     Container bytes(static_cast<size_t>(info.st_size), typename Container::value_type{});
     if (bytes.empty()) return bytes;
     const ssize_t lidos = LerAte(fd.Fd(), reinterpret_cast<char*>(bytes.data()), bytes.size());
-    if (lidos < 0) throw EArquivo(MensagemErro("ler", caminho, errno));
+    if (lidos < 0) throw ErroDoSistema("ler", caminho, errno);
     if (static_cast<size_t>(lidos) != bytes.size())
         throw EArquivo("Nao foi possivel ler o arquivo " + caminho.string() + ": leitura incompleta (" +
                        std::to_string(lidos) + " de " + std::to_string(bytes.size()) + " bytes)");

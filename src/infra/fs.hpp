@@ -20,7 +20,15 @@ namespace quenvar {
 // it; the message names the path and the cause.
 class EArquivo : public EQuenvar {
   public:
-    explicit EArquivo(const std::string& mensagem) : EQuenvar("E-FS-002", mensagem) {}
+    explicit EArquivo(const std::string& mensagem, int codigoSistema = 0)
+        : EQuenvar("E-FS-002", mensagem), codigoSistema_(codigoSistema) {}
+    // The system's reason (an errno value) when a system call failed; 0 when
+    // the file was refused for a reason of our own (not a regular file, too
+    // large, shorter than its size).
+    int CodigoSistema() const { return codigoSistema_; }
+
+  private:
+    int codigoSistema_ = 0;
 };
 
 // The system's reason for a failed file operation (an errno value), in

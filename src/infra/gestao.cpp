@@ -240,6 +240,19 @@ void TRepositorioGestao::GravarFechamento(const std::string& cpf, int exercicio,
     banco_.Confirmar();
 }
 
+bool TRepositorioGestao::FecharSeAberta(const std::string& cpf, int exercicio, const TValor& valor,
+                                        double fechadoEm, const std::string& observacao,
+                                        TFechamento& fechado) {
+    bool fechou = false;
+    banco_.EmTransacao([&] {
+        fechado = LerFechamento(cpf, exercicio);
+        if (FechamentoFechado(fechado)) return;
+        GravarFechamento(cpf, exercicio, valor, fechadoEm, observacao);
+        fechou = true;
+    });
+    return fechou;
+}
+
 void TRepositorioGestao::ExcluirFechamento(const std::string& cpf, int exercicio) {
     TConsulta consulta(banco_, "DELETE FROM fechamento WHERE cpf = :c AND exercicio = :e");
     DefinirDeclaracao(consulta, cpf, exercicio);

@@ -64,6 +64,13 @@ class TRepositorioGestao {
     // is stored as 0.
     void GravarFechamento(const std::string& cpf, int exercicio, const TValor& valor, double fechadoEm,
                           const std::string& observacao);
+    // Closes the declaration when it is still open, checking and writing in
+    // one transaction, so that of several copies closing it at once one
+    // closes it: true when this call closed it; false when it was already
+    // closed, with the stored closing (whose value and date stand) in
+    // fechado.
+    bool FecharSeAberta(const std::string& cpf, int exercicio, const TValor& valor, double fechadoEm,
+                        const std::string& observacao, TFechamento& fechado);
     // Reopens the fee; the payments stay.
     void ExcluirFechamento(const std::string& cpf, int exercicio);
 

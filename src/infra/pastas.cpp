@@ -1,8 +1,10 @@
 #include "infra/pastas.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -39,16 +41,21 @@ std::filesystem::path ExpandirHome(const std::string& valor, const std::filesyst
 }  // namespace
 
 std::filesystem::path PastaDados() {
-    std::filesystem::path base;
-    const std::string appData = Ambiente("APPDATA");
-    if (!appData.empty()) {
-        base = appData;
-    } else {
-        // Relative XDG paths are to be ignored.
+    std::filesystem::path base = Ambiente("APPDATA");
+    if (!base.is_absolute()) {
         const std::filesystem::path xdg = Ambiente("XDG_DATA_HOME");
         base = xdg.is_absolute() ? xdg : PastaPessoal() / ".local" / "share";
     }
     return base / "Quenvar" / "";
+}
+
+bool CriarPastasAusentes(const std::filesystem::path& pasta) {
+    std::error_code ec;
+    if (pasta.empty() || std::filesystem::is_directory(pasta, ec)) return true;
+    const std::filesystem::path pai = pasta.parent_path();
+    if (pai != pasta && !CriarPastasAusentes(pai)) return false;
+    if (::mkdir(pasta.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && std::filesystem::is_directory(pasta, ec);
 }
 
 std::filesystem::path DocumentosDeUserDirs(std::string_view texto, const std::filesystem::path& home) {

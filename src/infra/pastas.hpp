@@ -8,10 +8,17 @@
 
 namespace quenvar {
 
-// $APPDATA/Quenvar/ when APPDATA is set and not empty; otherwise
-// ${XDG_DATA_HOME:-$HOME/.local/share}/Quenvar/. Always ends in a separator.
-// Reads the environment on every call and never fails.
+// $APPDATA/Quenvar/ when APPDATA is an absolute folder; otherwise
+// ${XDG_DATA_HOME:-$HOME/.local/share}/Quenvar/, a relative XDG_DATA_HOME
+// counting as unset. A relative folder would move with the working folder,
+// so it is never taken. Always ends in a separator. Reads the environment on
+// every call and never fails.
 std::filesystem::path PastaDados();
+
+// Creates pasta and every missing folder above it with mode 0700 whatever
+// the umask, since they lead to the user's private files; folders that exist
+// are left as they are. False when one of them cannot be created.
+bool CriarPastasAusentes(const std::filesystem::path& pasta);
 
 // The documents folder as the desktop names it (a Brazilian desktop calls it
 // "Documentos"): XDG_DOCUMENTS_DIR of the environment, else the one written

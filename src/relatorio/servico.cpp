@@ -11,9 +11,7 @@
 #include "relatorio/caixa.hpp"
 #include "relatorio/patrimonio.hpp"
 #include "relatorio/preparacao.hpp"
-#include "rfb/declaracao_xml.hpp"
-#include "rfb/indice_xml.hpp"
-#include "rfb/localizador.hpp"
+#include "rfb/leitor.hpp"
 
 namespace quenvar {
 
@@ -25,49 +23,17 @@ std::filesystem::path TServicoRelatorios::PastaRelatorios() const {
 }
 
 std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(int exercicio, const TCpf& cpf) const {
-    try {
-        // The settings' folder is where an office keeps the declaration
-        // program when it is not in a default place: the windows read it
-        // there, so the reports must too.
-        std::vector<TInstalacaoPGD> instalacoes;
-        TLocalizadorPGD localizador(FS);
-        localizador.AdicionarPasta(raiz_);
-        localizador.Localizar(instalacoes);
-        const TInstalacaoPGD* instalacao = nullptr;
-        for (const TInstalacaoPGD& i : instalacoes)
-            if (i.Exercicio == exercicio) instalacao = &i;
-        if (instalacao == nullptr || !instalacao->TemIndice) return nullptr;
+    TLeitorRfb leitor(FS, raiz_);
+    return CarregarDeclaracao(leitor, exercicio, cpf);
+}
 
-        TErroDominio erro;
-        std::vector<TItemIndice> itens;
-        if (!TIndiceXmlParser().Interpretar(FS->ReadAllText(instalacao->ArquivoIndice), itens, erro))
-            return nullptr;
-
-        // An empty CPF names nobody: it must not match an index entry whose
-        // own CPF was unreadable.
-        const std::string digitos = SomenteDigitos(cpf.Digitos);
-        if (digitos.empty()) return nullptr;
-        const TItemIndice* item = nullptr;
-        for (const TItemIndice& i : itens) {
-            if (i.Cpf.Digitos == digitos) {
-                item = &i;
-                break;
-            }
-        }
-        if (item == nullptr) return nullptr;
-
-        const auto arquivos = FS->ListFiles(instalacao->PastaDados / item->NomePasta(), item->MascaraXml());
-        if (arquivos.empty()) return nullptr;
-
-        auto declaracao = std::make_unique<TDeclaracao>();
-        if (!TDeclaracaoXmlParser().Interpretar(FS->ReadAllText(arquivos.front()), *declaracao, erro))
-            return nullptr;
-        if (declaracao->Vazia) return nullptr;
-        return declaracao;
-    } catch (const std::exception&) {
-        // A file that cannot be read is a missing declaration here.
-        return nullptr;
-    }
+std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(TLeitorRfb& leitor, int exercicio,
+                                                                    const TCpf& cpf) {
+    // The reader's choice of index entry and file is the one the windows
+    // show, so a report never describes another file than the window's.
+    TLeituraDeclaracao leitura = leitor.LerDeclaracao(exercicio, cpf, false);
+    if (!leitura.Ok()) return nullptr;
+    return std::move(leitura.Declaracao);
 }
 
 bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, const TCpf& cpf, int exercicio,
@@ -75,10 +41,12 @@ bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, con
     caminho.clear();
     erro.Limpar();
 
+    // One search of the installations for the five exercises.
+    TLeitorRfb leitor(FS, raiz_);
     std::vector<std::unique_ptr<TDeclaracao>> declaracoes;
     std::vector<TDeclaracaoDoAno> anos;
     for (int i = 0; i < AnosDaSerie; ++i) {
-        declaracoes.push_back(CarregarDeclaracao(exercicio - i, cpf));
+        declaracoes.push_back(CarregarDeclaracao(leitor, exercicio - i, cpf));
         anos.push_back({exercicio - i, declaracoes.back().get()});
     }
     const TDeclaracao* atual = declaracoes.empty() ? nullptr : declaracoes.front().get();

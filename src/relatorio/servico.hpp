@@ -15,6 +15,7 @@
 #include "domain/declaracao.hpp"
 #include "domain/tipos.hpp"
 #include "infra/fs.hpp"
+#include "rfb/leitor.hpp"
 
 namespace quenvar {
 
@@ -34,11 +35,10 @@ class TServicoRelatorios {
 
     std::filesystem::path PastaRelatorios() const;
 
-    // The taxpayer's declaration of that exercise, from the installations
-    // found under the settings' folder, the default places and the system's
-    // record: the first index entry of the CPF and the first file of its
-    // folder in listing order. None when anything is missing, unreadable or
-    // empty; never raises.
+    // The taxpayer's declaration of that exercise as the reader reads it
+    // (TLeitorRfb, over the settings' folder and the default places): the
+    // same index entry and file as the windows. None when anything is
+    // missing, unreadable or empty; never raises.
     std::unique_ptr<TDeclaracao> CarregarDeclaracao(int exercicio, const TCpf& cpf) const;
 
     // Writes one report; caminho is the file's path once the report was built.
@@ -53,6 +53,9 @@ class TServicoRelatorios {
                     std::vector<std::filesystem::path>& caminhos, TErroDominio& erro) const;
 
   private:
+    static std::unique_ptr<TDeclaracao> CarregarDeclaracao(TLeitorRfb& leitor, int exercicio,
+                                                           const TCpf& cpf);
+
     std::shared_ptr<IFileSystem> FS;
     std::string raiz_;
 };

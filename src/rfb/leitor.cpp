@@ -1,5 +1,7 @@
 #include "rfb/leitor.hpp"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "rfb/declaracao_xml.hpp"
+#include "rfb/documento_xml.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {
@@ -52,7 +55,96 @@ std::string_view PrefixoFixo(std::string_view mascara) {
     return mascara.substr(0, std::min(mascara.size(), mascara.find_first_of("*?")));
 }
 
+// Without the blanks (and the NULs a file cut by a crash may end in) at both
+// ends, and without a UTF-8 byte-order mark.
+std::string_view ApararXml(std::string_view texto) {
+    if (texto.substr(0, 3) == "\xEF\xBB\xBF") texto.remove_prefix(3);
+    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= ' ') texto.remove_prefix(1);
+    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= ' ') texto.remove_suffix(1);
+    return texto;
+}
+
+bool EhBranco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The name of the document's root element: the first tag that is not a
+// declaration, processing instruction, comment or DOCTYPE. Empty when the
+// text ends before one.
+std::string_view NomeDaRaiz(std::string_view texto) {
+    for (size_t p = texto.find('<'); p != std::string_view::npos; p = texto.find('<', p + 1)) {
+        if (p + 1 < texto.size() && (texto[p + 1] == '?' || texto[p + 1] == '!')) continue;
+        size_t fim = p + 1;
+        while (fim < texto.size() && !EhBranco(texto[fim]) && texto[fim] != '/' && texto[fim] != '>') ++fim;
+        return texto.substr(p + 1, fim - p - 1);
+    }
+    return {};
+}
+
+// The text ends with the root's closing tag ("</classe>", blanks allowed
+// before the ">").
+bool FechaARaiz(std::string_view texto, std::string_view raiz) {
+    if (raiz.empty() || texto.empty() || texto.back() != '>') return false;
+    const size_t abre = texto.rfind("</");
+    if (abre == std::string_view::npos) return false;
+    std::string_view nome = texto.substr(abre + 2, texto.size() - abre - 3);
+    while (!nome.empty() && EhBranco(nome.back())) nome.remove_suffix(1);
+    return nome == raiz;
+}
+
 }  // namespace
+
+std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
+    switch (motivo) {
+        case TMotivoLeitura::mlNenhum:
+            return {};
+        case TMotivoLeitura::mlEmUso:
+            return "Arquivo em uso pelo PGD";
+        case TMotivoLeitura::mlSemPermissao:
+            return "Sem permissao para ler o arquivo";
+        case TMotivoLeitura::mlFalhaLeitura:
+            return "Erro ao ler o arquivo";
+        case TMotivoLeitura::mlIncompleto:
+            return "Arquivo incompleto";
+        case TMotivoLeitura::mlNaoXml:
+            return "Arquivo nao e XML";
+        case TMotivoLeitura::mlXmlInvalido:
+            return "Arquivo ilegivel";
+        case TMotivoLeitura::mlForaDaFaixa:
+            return "Valores fora da faixa";
+    }
+    return {};
+}
+
+TMotivoLeitura MotivoDaFalha(const std::exception& falha) {
+    if (const auto* arquivo = dynamic_cast<const EArquivo*>(&falha)) {
+        const int codigo = arquivo->CodigoSistema();
+        if (codigo == EACCES || codigo == EPERM) return TMotivoLeitura::mlSemPermissao;
+        // A lock held by another program (EWOULDBLOCK is EAGAIN here).
+        if (codigo == EBUSY || codigo == ETXTBSY || codigo == EAGAIN) return TMotivoLeitura::mlEmUso;
+    }
+    return TMotivoLeitura::mlFalhaLeitura;
+}
+
+TMotivoLeitura MotivoDoXmlRecusado(std::string_view bytes, const TErroDominio& erro) {
+    // Well-formed XML with another root: a file, but not a declaration.
+    if (erro.Codigo == "E-XML-002") return TMotivoLeitura::mlXmlInvalido;
+    // Looked at as text when its encoding allows; a file cut inside a
+    // character is looked at as its bytes.
+    std::string utf8;
+    std::string detalhe;
+    const bool decodificado = DecodificarXml(bytes, utf8, detalhe);
+    if (!decodificado && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF"))
+        // UTF-16 that does not decode: cut inside a character, or damaged.
+        return bytes.size() % 2 != 0 ? TMotivoLeitura::mlIncompleto : TMotivoLeitura::mlXmlInvalido;
+    std::string_view texto = decodificado ? std::string_view(utf8) : bytes;
+    texto = ApararXml(texto);
+    if (texto.empty()) return TMotivoLeitura::mlIncompleto;
+    if (texto.front() != '<') return TMotivoLeitura::mlNaoXml;
+    const std::string_view raiz = NomeDaRaiz(texto);
+    if (raiz.empty() || !FechaARaiz(texto, raiz)) return TMotivoLeitura::mlIncompleto;
+    return TMotivoLeitura::mlXmlInvalido;
+}
 
 std::vector<size_t> CandidatosDoCpf(const std::vector<TItemIndice>& indice, const TCpf& cpf) {
     std::vector<size_t> posicoes;
@@ -252,13 +344,18 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
                                             const TCpf& cpf, bool lerDataRecibo) {
     TLeituraDeclaracao resultado;
     resultado.NumRecibo = Aparar(item.NumReciboTransmitido);
+    TLocalDeclaracao& local = resultado.Local;
+    local.Instalacao = inst;
+    local.TemEntrada = true;
+    local.Entrada = item;
+    local.Pasta = inst.PastaDados / item.NomePasta();
 
     // Receipts. A rectified declaration leaves two (the original's and the
     // rectifying one's); the date and number reported come from one same
     // file: the one whose number is the index's, otherwise the latest. A
     // receipt that cannot be read is passed over.
-    const std::vector<fs::path> recibos =
-        ListarArquivos(inst.PastaTransmitidas, MascaraRecibo(cpf.Digitos, inst.Exercicio));
+    local.Recibos = ListarArquivos(inst.PastaTransmitidas, MascaraRecibo(cpf.Digitos, inst.Exercicio));
+    const std::vector<fs::path>& recibos = local.Recibos;
     resultado.TemArquivoRec = !recibos.empty();
     resultado.ReciboConfere = item.TemRecibo() && resultado.TemArquivoRec;
     std::optional<TRecibo> escolhido;
@@ -284,21 +381,25 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
     if (escolhido && escolhido->Valido) resultado.DataRecibo = escolhido->DataHora;
 
     // The declaration file.
-    const std::vector<fs::path> arquivos =
-        ListarArquivos(inst.PastaDados / item.NomePasta(), item.MascaraXml());
+    const std::vector<fs::path> arquivos = ListarArquivos(local.Pasta, item.MascaraXml());
     if (arquivos.empty()) return resultado;
-    const fs::path arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
+    local.Arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
     try {
         auto declaracao = std::make_unique<TDeclaracao>();
         TErroDominio erro;
-        if (!TDeclaracaoXmlParser().Interpretar(fs_->ReadAllText(arquivo), *declaracao, erro)) {
+        const std::string texto = fs_->ReadAllText(local.Arquivo);
+        if (!TDeclaracaoXmlParser().Interpretar(texto, *declaracao, erro)) {
             resultado.Situacao = TSituacaoLeitura::slXmlInvalido;
+            resultado.Motivo = MotivoDoXmlRecusado(texto, erro);
+            resultado.Detalhe = erro.Detalhe.empty() ? erro.Mensagem : erro.Mensagem + " " + erro.Detalhe;
             return resultado;
         }
         resultado.Situacao = declaracao->Vazia ? TSituacaoLeitura::slVazia : TSituacaoLeitura::slOk;
         resultado.Declaracao = std::move(declaracao);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         resultado.Situacao = TSituacaoLeitura::slErroLeitura;
+        resultado.Motivo = MotivoDaFalha(e);
+        resultado.Detalhe = e.what();
     }
     return resultado;
 }
@@ -308,7 +409,9 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf, boo
     // A CPF that is not 11 digits names no taxpayer: nothing is read for it.
     if (!CpfUtilizavel(cpf)) return resultado;
     const TInstalacaoPGD* encontrada = InstalacaoDoExercicio(exercicio);
-    if (encontrada == nullptr || !encontrada->TemIndice) return resultado;
+    if (encontrada == nullptr) return resultado;
+    resultado.Local.Instalacao = *encontrada;
+    if (!encontrada->TemIndice) return resultado;
     const TInstalacaoPGD inst = *encontrada;
 
     // Within a load the index read once serves, with its entries by CPF.
@@ -329,6 +432,7 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf, boo
         candidatos = CandidatosDoCpf(lido, cpf);
     }
 
+    // Without a candidate the result keeps the installation only.
     bool primeiro = true;
     for (size_t posicao : candidatos) {
         TLeituraDeclaracao lida = LerCandidato((*indice)[posicao], inst, cpf, lerDataRecibo);
@@ -337,6 +441,15 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf, boo
         primeiro = false;
     }
     return resultado;
+}
+
+TLocalDeclaracao TLeitorRfb::LocalizarDeclaracao(int exercicio, const TCpf& cpf) {
+    return LerDeclaracao(exercicio, cpf, false).Local;
+}
+
+fs::path TLeitorRfb::ArquivoIndice(int exercicio) {
+    const TInstalacaoPGD* inst = InstalacaoDoExercicio(exercicio);
+    return inst ? inst->ArquivoIndice : fs::path();
 }
 
 }  // namespace quenvar

@@ -4,6 +4,8 @@
 // one taxpayer's declaration with the state of its transmission receipt.
 // Loading a declaration never raises: the outcome is a TSituacaoLeitura.
 
+#include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +26,45 @@ enum class TSituacaoLeitura {
     slOk = 0,             // read, with data
     slVazia = 1,          // read, but the declaration holds no data
     slNaoEncontrada = 2,  // exercise not installed, no index, no index entry or no XML file
-    slErroLeitura = 3,    // reading the file failed (for example, locked by the declaration program)
+    slErroLeitura = 3,    // reading the file failed (locked, not permitted, ...: see TMotivoLeitura)
     slXmlInvalido = 4,    // the declaration XML reader refused the file
+};
+
+// Why a declaration file could not be read, for the user: the situation says
+// that it failed, the reason says what to do about it.
+enum class TMotivoLeitura {
+    mlNenhum = 0,    // read, or nothing to read
+    mlEmUso,         // another program holds the file (the declaration program writing it)
+    mlSemPermissao,  // the user may not read the file
+    mlFalhaLeitura,  // any other failure of the system while reading
+    mlIncompleto,    // XML cut short: empty, or the root element never closes
+    mlNaoXml,        // the file does not begin as XML
+    mlXmlInvalido,   // XML damaged inside, or not a declaration
+    mlForaDaFaixa,   // read, but its amounts add up beyond what can be told
+};
+
+// "Arquivo em uso pelo PGD", "Sem permissao para ler o arquivo", "Erro ao ler
+// o arquivo", "Arquivo incompleto", "Arquivo nao e XML", "Arquivo ilegivel",
+// "Valores fora da faixa"; empty for mlNenhum.
+std::string TextoMotivoLeitura(TMotivoLeitura motivo);
+
+// The reason for a failure raised while reading a file (slErroLeitura).
+TMotivoLeitura MotivoDaFalha(const std::exception& falha);
+// The reason the XML reader refused a file's bytes (slXmlInvalido).
+TMotivoLeitura MotivoDoXmlRecusado(std::string_view bytes, const TErroDominio& erro);
+
+// Where one taxpayer's declaration of one exercise lives, as the reader chose
+// it: the installation, the index entry read, the taxpayer's folder, the
+// declaration file read and the receipts of that CPF and exercise. Every
+// place that names the declaration (windows, reports, backups) takes it from
+// here, so that all name the same file.
+struct TLocalDeclaracao {
+    TInstalacaoPGD Instalacao;                   // Exercicio 0 when the exercise is not installed
+    bool TemEntrada = false;                     // an index entry of the CPF was found
+    TItemIndice Entrada;                         // the entry read
+    std::filesystem::path Pasta;                 // the entry's folder: PastaDados / the CPF's digits
+    std::filesystem::path Arquivo;               // the XML file read; empty when the folder has none
+    std::vector<std::filesystem::path> Recibos;  // sorted by name
 };
 
 // The result of loading one declaration. Move-only: the model belongs to
@@ -33,6 +72,10 @@ enum class TSituacaoLeitura {
 struct TLeituraDeclaracao {
     std::unique_ptr<TDeclaracao> Declaracao;  // only for slOk and slVazia
     TSituacaoLeitura Situacao = TSituacaoLeitura::slNaoEncontrada;
+    // For slErroLeitura and slXmlInvalido, why; Detalhe holds the system's
+    // or the XML reader's own message.
+    TMotivoLeitura Motivo = TMotivoLeitura::mlNenhum;
+    std::string Detalhe;
     // The index entry has a receipt number and a receipt file exists.
     bool ReciboConfere = false;
     // At least one receipt file of this CPF and exercise exists.
@@ -42,8 +85,14 @@ struct TLeituraDeclaracao {
     // readable receipt the date is absent and the number is the index's.
     TDataHora DataRecibo;
     std::string NumRecibo;
+    TLocalDeclaracao Local;
 
     bool Ok() const { return Declaracao != nullptr && Situacao == TSituacaoLeitura::slOk; }
+    // A declaration file exists but could not be read: the office must look
+    // at it, it is never a declaration without pending items.
+    bool Ilegivel() const {
+        return Situacao == TSituacaoLeitura::slErroLeitura || Situacao == TSituacaoLeitura::slXmlInvalido;
+    }
 };
 
 class TLeitorRfb {
@@ -95,6 +144,12 @@ class TLeitorRfb {
     // Without lerDataRecibo the receipts are only looked for, not opened, and
     // the date stays absent: for loads that show no date.
     TLeituraDeclaracao LerDeclaracao(int exercicio, const TCpf& cpf, bool lerDataRecibo = true);
+    // Where the declaration that LerDeclaracao reads lives; the file is read
+    // to choose among the index entries, as LerDeclaracao chooses.
+    TLocalDeclaracao LocalizarDeclaracao(int exercicio, const TCpf& cpf);
+    // The index file of the exercise's installation; empty when the exercise
+    // is not installed.
+    std::filesystem::path ArquivoIndice(int exercicio);
 
   private:
     // One exercise's index as a load keeps it: the outcome of reading it and,

@@ -36,24 +36,20 @@ bool TManifestoAtualizacao::NaoAtendeMais(std::string_view versao) const {
 }
 
 bool LerManifestoAtualizacao(std::string_view payload, const std::string& arquitetura,
-                             TManifestoAtualizacao& manifesto, std::string& erro) {
+                             TManifestoAtualizacao& manifesto, TErroDominio& erro) {
     manifesto = {};
-    erro.clear();
+    erro.Limpar();
+    // The texts are the check's own technical reasons, shown after its prefix.
+    const auto falha = [&erro](std::string motivo) {
+        erro = TErroDominio::Criar("manifesto_invalido", std::move(motivo));
+        return false;
+    };
     const json raiz = json::parse(payload.begin(), payload.end(), nullptr, false);
-    if (raiz.is_discarded()) {
-        erro = "payload do manifesto nao e JSON";
-        return false;
-    }
-    if (!raiz.is_object()) {
-        erro = "payload do manifesto nao e objeto";
-        return false;
-    }
+    if (raiz.is_discarded()) return falha("payload do manifesto nao e JSON");
+    if (!raiz.is_object()) return falha("payload do manifesto nao e objeto");
     TManifestoAtualizacao m;
     m.Versao = TextoMembro(raiz, "versao");
-    if (!VersaoValida(m.Versao)) {
-        erro = "versao invalida no manifesto";
-        return false;
-    }
+    if (!VersaoValida(m.Versao)) return falha("versao invalida no manifesto");
     m.Canal = TextoMembro(raiz, "canal");
     m.MinimaSuportada = TextoMembro(raiz, "minima_suportada");
     m.PublicadoEm = TextoMembro(raiz, "publicado_em");
@@ -63,24 +59,17 @@ bool LerManifestoAtualizacao(std::string_view payload, const std::string& arquit
     m.SomenteAviso = BoolMembro(raiz, "somente_aviso");
     if (!m.SomenteAviso) {
         auto arquivos = raiz.find("arquivos");
-        if (arquivos == raiz.end() || !arquivos->is_object()) {
-            erro = "manifesto sem arquivos";
-            return false;
-        }
+        if (arquivos == raiz.end() || !arquivos->is_object()) return falha("manifesto sem arquivos");
         auto entrada = arquivos->find(arquitetura);
-        if (entrada == arquivos->end() || !entrada->is_object()) {
-            erro = "manifesto sem arquivo para " + arquitetura;
-            return false;
-        }
+        if (entrada == arquivos->end() || !entrada->is_object())
+            return falha("manifesto sem arquivo para " + arquitetura);
         m.Arquivo.Url = TextoMembro(*entrada, "url");
         m.Arquivo.Sha256 = Minusculas(TextoMembro(*entrada, "sha256"));
         m.Arquivo.Assinatura = TextoMembro(*entrada, "assinatura");
         auto bytes = entrada->find("bytes");
         if (bytes != entrada->end() && bytes->is_number_integer()) m.Arquivo.Bytes = bytes->get<int64_t>();
-        if (!ComecaComHttps(m.Arquivo.Url) || m.Arquivo.Sha256.size() != 64) {
-            erro = "arquivo do manifesto sem https ou sem sha256";
-            return false;
-        }
+        if (!ComecaComHttps(m.Arquivo.Url) || m.Arquivo.Sha256.size() != 64)
+            return falha("arquivo do manifesto sem https ou sem sha256");
     }
     manifesto = std::move(m);
     return true;
@@ -140,9 +129,9 @@ TResultadoConsulta TServicoAtualizacao::Consultar(std::string_view canal, std::s
         r.Erro = "manifesto nao verifica: " + jws.Erro;
         return r;
     }
-    std::string erro;
+    TErroDominio erro;
     if (!LerManifestoAtualizacao(jws.Corpo, arquitetura_, r.Manifesto, erro)) {
-        r.Erro = erro;
+        r.Erro = erro.Mensagem;
         return r;
     }
     // A validly signed manifest of another channel is not an answer to this

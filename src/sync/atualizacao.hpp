@@ -55,9 +55,9 @@ struct TResultadoConsulta {
 };
 
 // Reads a verified payload into a manifest for the architecture; false with
-// the reason in erro.
+// code "manifesto_invalido" and the reason as the message in erro.
 bool LerManifestoAtualizacao(std::string_view payload, const std::string& arquitetura,
-                             TManifestoAtualizacao& manifesto, std::string& erro);
+                             TManifestoAtualizacao& manifesto, TErroDominio& erro);
 
 class TServicoAtualizacao {
   public:

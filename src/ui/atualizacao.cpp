@@ -10,10 +10,13 @@
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
 namespace {
+
+const QSize kTamanhoAtualizacao(560, 420);
 
 void CorDeFundo(QWidget* w, const QColor& cor, QPalette::ColorRole papel) {
     QPalette p = w->palette();
@@ -53,6 +56,7 @@ TFormAtualizacao::TFormAtualizacao(QWidget* dono) : QDialog(dono), Paleta(ObterP
     for (QLabel* l : findChildren<QLabel*>())
         if (!l->wordWrap()) l->adjustSize();
     InstalarTeclaAjuda(this, "atualizacao");
+    AjustarATela(*this, kTamanhoAtualizacao);
 }
 
 TFormAtualizacao::~TFormAtualizacao() = default;
@@ -67,7 +71,7 @@ std::unique_ptr<TFormAtualizacao> TFormAtualizacao::Criar(QWidget* dono,
 void TFormAtualizacao::ConstruirLayout() {
     setWindowTitle(ParaQt("Atualizacao disponivel"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(560, 420);
+    resize(kTamanhoAtualizacao);
     QFont fonte(NomeFonte());
     fonte.setPointSize(10);
     setFont(fonte);
@@ -94,6 +98,12 @@ void TFormAtualizacao::ConstruirLayout() {
     BtnAtualizar->setDefault(true);
     BtnDepois = NovoBotao(this, {216, 364, 100, 32}, "Depois");
     BtnPular = NovoBotao(this, {24, 364, 180, 32}, "Pular esta versao");
+
+    // A larger window gives the notes more room; what lies below them follows the bottom edge.
+    Ancorar(LblObrigatoria, akEsquerda | akTopo | akDireita);
+    Ancorar(MemoNotas, akTodas);
+    for (QWidget* w : std::initializer_list<QWidget*>{LblTamanho, BtnPular}) Ancorar(w, akEsquerda | akBase);
+    for (QWidget* w : {BtnAtualizar, BtnDepois}) Ancorar(w, akDireita | akBase);
 
     connect(BtnAtualizar, &QPushButton::clicked, this,
             [this] { done(static_cast<int>(TRespostaOferta::Atualizar)); });
@@ -178,16 +188,18 @@ void TInterfaceAtualizacaoQt::Encerrar() {
     if (AoEncerrar) AoEncerrar();
 }
 
-TAmbienteAtualizacao AmbienteDoPrograma(TAmbienteAtualizacao ambiente) {
-    if (!ambiente.Armazem) ambiente.Armazem = ArmazemAtual();
-    if (!ambiente.Banco) ambiente.Banco = []() -> TBancoQuenvar& { return Banco(); };
+TAmbienteAtualizacao AmbienteDoPrograma(const TRaizPrograma& raiz, TAmbienteAtualizacao ambiente) {
+    if (!ambiente.Armazem) ambiente.Armazem = raiz.Armazem;
+    if (!ambiente.Banco && raiz.Banco)
+        ambiente.Banco = [banco = raiz.Banco]() -> TBancoQuenvar& { return *banco; };
+    if (!ambiente.NovoHttp) ambiente.NovoHttp = raiz.NovoHttp;
     return ambiente;
 }
 
 std::string VerificarAtualizacoes(QWidget* dono, const std::shared_ptr<ICripto>& cripto, bool manual,
                                   const TAmbienteAtualizacao& ambiente) {
     TInterfaceAtualizacaoQt janela(dono);
-    return VerificarAtualizacoes(janela, cripto, manual, AmbienteDoPrograma(ambiente));
+    return VerificarAtualizacoes(janela, cripto, manual, ambiente);
 }
 
 }  // namespace quenvar

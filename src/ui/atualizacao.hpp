@@ -12,6 +12,7 @@
 
 #include "atualizacao/fluxo.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QLabel;
 class QPlainTextEdit;
@@ -82,12 +83,13 @@ class TInterfaceAtualizacaoQt : public IInterfaceAtualizacao {
     bool ocupado_ = false;
 };
 
-// The flow's pieces with the program's store and database where unset.
-TAmbienteAtualizacao AmbienteDoPrograma(TAmbienteAtualizacao ambiente = {});
+// The flow's pieces with the root's store, database and HTTP clients where
+// unset.
+TAmbienteAtualizacao AmbienteDoPrograma(const TRaizPrograma& raiz, TAmbienteAtualizacao ambiente = {});
 
-// The check from a window: the flow of the core with the offer dialog
-// parented to dono; returns the one-line status for the caller.
+// The check from a window: the flow of the core over ambiente with the offer
+// dialog parented to dono; returns the one-line status for the caller.
 std::string VerificarAtualizacoes(QWidget* dono, const std::shared_ptr<ICripto>& cripto, bool manual,
-                                  const TAmbienteAtualizacao& ambiente = {});
+                                  const TAmbienteAtualizacao& ambiente);
 
 }  // namespace quenvar

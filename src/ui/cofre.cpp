@@ -13,17 +13,11 @@
 #include "atualizacao/fluxo.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
-#include "cripto/openssl.hpp"
 #include "gestao/contribuinte.hpp"
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
-#include "sync/cliente.hpp"
-#include "sync/cofre.hpp"
-#include "sync/http_curl.hpp"
 #include "ui/dialogos.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -83,31 +77,31 @@ bool PedirSenha(const std::string& titulo, std::string& senha) {
     return true;
 }
 
-TFormCofre::TFormCofre(QWidget* dono, std::shared_ptr<ICripto> cripto, std::shared_ptr<IHttpClient> http)
-    : QDialog(dono), Paleta(ObterPaleta()) {
-    Cripto = cripto ? std::move(cripto) : std::make_shared<TCriptoCng>();
-    chaveiro_ = std::make_unique<TChaveiro>(ArmazemAtual(), Cripto, "chaveiro.json");
-    Config = std::make_unique<TConfigApp>(ArmazemAtual());
-    Http = http ? std::move(http) : std::make_shared<THttpClientCurl>("Quenvar-Desktop");
+TFormCofre::TFormCofre(TRaizPrograma raiz, QWidget* dono)
+    : QDialog(dono),
+      raiz_(std::move(raiz)),
+      FS(raiz_.FS),
+      Paleta(ObterPaleta()),
+      servico_(raiz_.FS, raiz_.Armazem, raiz_.Cripto, raiz_.NovoHttp, VersaoPrograma) {
+    Config = std::make_unique<TConfigApp>(raiz_.Armazem);
     ConstruirLayout();
     AplicarAparencia();
     InstalarTeclaAjuda(this, "cofre");
+    AjustarATela(*this, {860, 520});
 }
 
 TFormCofre::~TFormCofre() = default;
 
-std::unique_ptr<TFormCofre> TFormCofre::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs, const TCpf& cpf,
-                                              const std::string& nome, int exercicio,
-                                              std::shared_ptr<ICripto> cripto,
-                                              std::shared_ptr<IHttpClient> http) {
-    auto form = std::make_unique<TFormCofre>(dono, std::move(cripto), std::move(http));
-    form->Inicializar(std::move(fs), cpf, nome, exercicio);
+std::unique_ptr<TFormCofre> TFormCofre::Criar(QWidget* dono, const TRaizPrograma& raiz, const TCpf& cpf,
+                                              const std::string& nome, int exercicio) {
+    auto form = std::make_unique<TFormCofre>(raiz, dono);
+    form->Inicializar(cpf, nome, exercicio);
     return form;
 }
 
-int TFormCofre::Mostrar(QWidget* dono, std::shared_ptr<IFileSystem> fs, const TCpf& cpf,
-                        const std::string& nome, int exercicio) {
-    const auto form = Criar(dono, std::move(fs), cpf, nome, exercicio);
+int TFormCofre::Mostrar(QWidget* dono, const TRaizPrograma& raiz, const TCpf& cpf, const std::string& nome,
+                        int exercicio) {
+    const auto form = Criar(dono, raiz, cpf, nome, exercicio);
     return form->exec();
 }
 
@@ -170,7 +164,8 @@ void TFormCofre::ConstruirLayout() {
     botoes->addStretch(1);
     auto novoBotao = [this, botoes](const char* texto, int largura) {
         auto* b = new QPushButton(ParaQt(texto), Rodape);
-        b->setFixedSize(largura, 34);
+        // Never narrower than its text in the font the window ends up with.
+        b->setFixedSize(LarguraParaTexto(*b, largura), 34);
         b->setAutoDefault(false);
         botoes->addWidget(b);
         return b;
@@ -210,13 +205,11 @@ double TFormCofre::Agora() const {
     return Relogio ? Relogio() : AgoraLocal();
 }
 
-void TFormCofre::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
-                             int exercicio) {
-    FS = std::move(fs);
+void TFormCofre::Inicializar(const TCpf& cpf, const std::string& nome, int exercicio) {
     cpf_ = cpf;
     nome_ = nome;
     exercicio_ = exercicio;
-    Leitor = std::make_unique<TLeitorRfb>(FS, PastaPgdDasConfiguracoes());
+    Leitor = std::make_unique<TLeitorRfb>(FS, raiz_.PastaPgd());
     setWindowTitle(ParaQt("Cofre de backup " + std::string(Travessao) + " " + nome_));
     AjustarRodape();
     PreencherGrade();
@@ -228,8 +221,7 @@ void TFormCofre::AjustarRodape() {
     int necessario = 48;
     for (QPushButton* b : Rodape->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         if (!b->isHidden()) necessario += 2 * 6 + b->width();
-    if (width() < necessario) resize(necessario, height());
-    setMinimumWidth(width());
+    AlargarNaTela(*this, necessario);
 }
 
 void TFormCofre::PreencherGrade() {
@@ -244,8 +236,7 @@ void TFormCofre::PreencherGrade() {
         item->setText(2, ParaQt(TextoSituacaoLeitura(leitura.Situacao, leitura.ReciboConfere)));
         const std::string numero = ReciboDoIndice(leitura.NumRecibo);
         item->setText(3, ParaQt(numero.empty() ? std::string(Travessao) : numero));
-        std::string recibo;
-        const auto arquivos = ArquivosDaDeclaracao(FS, e, recibo, cpf_, Leitor->RaizExtra());
+        const auto arquivos = servico_.ArquivosDoAno(cpf_, e, Leitor->RaizExtra()).Arquivos;
         item->setText(
             4, ParaQt(arquivos.empty() ? std::string("nenhum")
                                        : Formatar("%d arquivo(s)", static_cast<int>(arquivos.size()))));
@@ -260,12 +251,12 @@ void TFormCofre::AtualizarEstado() {
     bool configurado = false;
     bool danificado = false;
     try {
-        configurado = chaveiro_->Configurado();
+        configurado = Chaveiro().Configurado();
     } catch (const ECripto&) {
         // A keychain whose password envelope is damaged still opens with the
         // recovery code: the window stays usable for restoring with it. One
         // that nothing opens any more keeps the window closed.
-        if (!chaveiro_->RecuperacaoIntacta()) throw;
+        if (!Chaveiro().RecuperacaoIntacta()) throw;
         danificado = true;
     }
     const bool nuvem = Config->BackupNaNuvem();
@@ -276,7 +267,7 @@ void TFormCofre::AtualizarEstado() {
         BtnConfigurar->setText(ParaQt("Configurar o cofre..."));
     } else if (configurado) {
         std::string estado =
-            "Cofre configurado em " + MomentoLegivel(chaveiro_->CriadoEm()).substr(0, 10) +
+            "Cofre configurado em " + MomentoLegivel(Chaveiro().CriadoEm()).substr(0, 10) +
             ". Pronto para receber backups.";
         if (nuvem) estado += "  Envio para a nuvem ligado em Configuracoes.";
         LblEstado->setText(ParaQt(estado));
@@ -310,7 +301,7 @@ bool TFormCofre::AbrirChave(TBytes& chave) {
     TApagarTexto apagarSenha(senha);
     if (!PedirSenha("Cofre", senha)) return false;
     try {
-        chave = chaveiro_->AbrirComSenha(senha);
+        chave = servico_.AbrirChave(senha, true);
         return true;
     } catch (const ECriptoAutenticacao&) {
         Dialogos().Avisar(
@@ -334,7 +325,7 @@ void TFormCofre::Configurar() {
     TApagarTexto apagarSenha(senha);
     std::string codigo;
     TApagarTexto apagarCodigo(codigo);
-    if (!chaveiro_->Configurado()) {
+    if (!Chaveiro().Configurado()) {
         if (!PedirSenha("Criar a senha do cofre", senha)) return;
         std::string repetida;
         TApagarTexto apagarRepetida(repetida);
@@ -345,7 +336,7 @@ void TFormCofre::Configurar() {
             return;
         }
         try {
-            codigo = chaveiro_->Configurar(senha, Agora());
+            codigo = Chaveiro().Configurar(senha, Agora());
         } catch (const ECripto& e) {
             Dialogos().Avisar(e.what());
             // Another running copy may have set the vault up meanwhile: the
@@ -360,7 +351,7 @@ void TFormCofre::Configurar() {
             return;
         if (!PedirSenha("Confirmar a senha do cofre", senha)) return;
         try {
-            codigo = chaveiro_->NovoCodigoRecuperacao(senha);
+            codigo = Chaveiro().NovoCodigoRecuperacao(senha);
         } catch (const ECriptoAutenticacao&) {
             Dialogos().Avisar("A senha nao abre o cofre.");
             return;
@@ -398,7 +389,7 @@ void TFormCofre::TrocarSenha() {
         return;
     }
     try {
-        chaveiro_->TrocarSenha(atual, nova);
+        Chaveiro().TrocarSenha(atual, nova);
     } catch (const ECriptoAutenticacao&) {
         Dialogos().Avisar("A senha atual esta errada. Nada foi alterado.");
         return;
@@ -421,7 +412,7 @@ bool TFormCofre::MontarBackup(int exercicio, const std::string& recibo,
     TApagarAoSair apagarChave(chave);
     if (!AbrirChave(chave)) return false;
     TCursorOcupado cursor;
-    dados = MontarBackupCifrado(Cripto, *FS, chave, cpf_, exercicio, recibo, arquivos, Agora());
+    dados = servico_.Montar(chave, cpf_, exercicio, TArquivosBackup{recibo, arquivos}, Agora());
     return true;
 }
 
@@ -432,8 +423,9 @@ void TFormCofre::AoFazerBackup() {
 bool TFormCofre::ArquivosDoSelecionado(const char* acao, int& exercicio, std::string& recibo,
                                        std::vector<std::filesystem::path>& arquivos) {
     if (!ExercicioSelecionado(exercicio)) return false;
-    arquivos = ArquivosDaDeclaracao(FS, exercicio, recibo, cpf_, Leitor->RaizExtra());
-    recibo = ReciboDoIndice(recibo);
+    TArquivosBackup doAno = servico_.ArquivosDoAno(cpf_, exercicio, Leitor->RaizExtra());
+    recibo = std::move(doAno.Recibo);
+    arquivos = std::move(doAno.Arquivos);
     if (!arquivos.empty()) return true;
     Dialogos().Informar(
         Formatar("Nao ha arquivos da declaracao do exercicio %d neste computador para ", exercicio) + acao +
@@ -450,7 +442,7 @@ void TFormCofre::FazerBackup() {
     if (!Dialogos().EscolherPasta("Onde guardar o backup?", pasta)) return;
     TBytes dados;
     if (!MontarBackup(e, recibo, arquivos, dados)) return;
-    const std::filesystem::path destino = GravarBackup(pasta, cpf_, e, dados);
+    const std::filesystem::path destino = servico_.Gravar(pasta, cpf_, e, dados);
     if (Dialogos().Perguntar(Formatar("Backup do exercicio %d gravado com %d arquivo(s):", e,
                                       static_cast<int>(arquivos.size())) +
                              "\r\n" + destino.string() + "\r\n\r\nAbrir a pasta?"))
@@ -462,10 +454,9 @@ void TFormCofre::AoEnviarParaNuvem() {
 }
 
 void TFormCofre::EnviarParaNuvem() {
-    if (!Config->PlataformaConfigurada()) {
-        Dialogos().Informar(
-            "O envio para a nuvem precisa do endereco do servidor e da chave de acesso do escritorio. "
-            "Preencha-os em Configuracoes.");
+    TErroDominio erro;
+    if (!servico_.PodeEnviar(erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
     int e = 0;
@@ -483,21 +474,17 @@ void TFormCofre::EnviarParaNuvem() {
         return;
     TBytes dados;
     if (!MontarBackup(e, recibo, arquivos, dados)) return;
-    TClienteApi cliente(Http, Config->Servidor(), Config->ChaveApi(), VersaoPrograma);
-    TServicoCofre servico(cliente);
-    try {
-        TBackupEnviado r;
-        {
-            TCursorOcupado cursor;
-            const std::string sha = BytesParaHex(Cripto->Sha256(dados));
-            r = servico.EnviarBackup(SomenteDigitos(cpf_.Digitos), e, sha, dados);
-        }
-        Dialogos().Informar(r.Resumo());
-    } catch (const EErroApi& erro) {
-        Dialogos().Avisar("Nao foi possivel enviar o backup para a nuvem.\r\n\r\n" +
-                          std::string(erro.what()) +
-                          "\r\n\r\nO backup em pasta continua disponivel em \"Fazer backup do ano\".");
+    TBackupEnviado r;
+    bool enviado = false;
+    {
+        TCursorOcupado cursor;
+        enviado = servico_.Enviar(cpf_, e, dados, r, erro);
     }
+    if (enviado)
+        Dialogos().Informar(r.Resumo());
+    else
+        Dialogos().Avisar("Nao foi possivel enviar o backup para a nuvem.\r\n\r\n" + erro.Mensagem +
+                          "\r\n\r\nO backup em pasta continua disponivel em \"Fazer backup do ano\".");
 }
 
 void TFormCofre::AoRestaurar() {
@@ -512,9 +499,7 @@ void TFormCofre::Restaurar() {
     TBytes bytes;
     TCabecalhoQnvb cab;
     try {
-        TCofreArquivo arquivo(Cripto);
-        bytes = arquivo.LerArquivo(caminho);
-        cab = arquivo.LerCabecalho(bytes);
+        bytes = servico_.LerBackup(caminho, cab);
     } catch (const ECripto& e) {
         Dialogos().Avisar(e.what());
         return;
@@ -539,7 +524,7 @@ void TFormCofre::Restaurar() {
     TBytes chave;
     TApagarAoSair apagarChave(chave);
     try {
-        chave = comSenha ? chaveiro_->AbrirComSenha(resposta) : chaveiro_->AbrirComCodigo(resposta);
+        chave = servico_.AbrirChave(resposta, comSenha);
     } catch (const ECriptoAutenticacao&) {
         // Told as what the user typed: the check's own text speaks of a
         // password even when a recovery code was typed.
@@ -568,7 +553,7 @@ void TFormCofre::Restaurar() {
                 Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) + "\r\n" + pasta +
                 "\r\n\r\nSubstitui-los pelos arquivos do backup?");
         };
-        gravados = RestaurarBackup(Cripto, chave, bytes, pasta, permitir);
+        gravados = servico_.Restaurar(chave, bytes, pasta, permitir);
     } catch (const ECriptoAutenticacao&) {
         // The vault opened, so what was typed is right: the backup was made
         // under another key, or its bytes changed.

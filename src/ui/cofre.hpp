@@ -20,8 +20,9 @@
 #include "infra/config.hpp"
 #include "infra/fs.hpp"
 #include "rfb/leitor.hpp"
-#include "sync/intf.hpp"
+#include "sync/backup.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QLabel;
 class QPushButton;
@@ -37,25 +38,21 @@ bool PedirSenha(const std::string& titulo, std::string& senha);
 class TFormCofre : public QDialog {
     Q_OBJECT
   public:
-    // The window's services; empty ones are the program's own (the system
-    // cryptography and the HTTP client of the platform). Tests pass fakes.
-    explicit TFormCofre(QWidget* dono = nullptr, std::shared_ptr<ICripto> cripto = nullptr,
-                        std::shared_ptr<IHttpClient> http = nullptr);
+    // The window over the program's root: its store, file access,
+    // cryptography and platform clients.
+    explicit TFormCofre(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormCofre() override;
 
     // Creates the window for the taxpayer and initialises it; when that
     // raises, nothing is left behind and the exception passes on.
-    static std::unique_ptr<TFormCofre> Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs, const TCpf& cpf,
-                                             const std::string& nome, int exercicio,
-                                             std::shared_ptr<ICripto> cripto = nullptr,
-                                             std::shared_ptr<IHttpClient> http = nullptr);
+    static std::unique_ptr<TFormCofre> Criar(QWidget* dono, const TRaizPrograma& raiz, const TCpf& cpf,
+                                             const std::string& nome, int exercicio);
     // The entry point of the taxpayer window: creates the window, shows it
     // modally and frees it; returns the dialog's result.
-    static int Mostrar(QWidget* dono, std::shared_ptr<IFileSystem> fs, const TCpf& cpf,
-                       const std::string& nome, int exercicio);
+    static int Mostrar(QWidget* dono, const TRaizPrograma& raiz, const TCpf& cpf, const std::string& nome,
+                       int exercicio);
 
-    void Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
-                     int exercicio);
+    void Inicializar(const TCpf& cpf, const std::string& nome, int exercicio);
 
     // Controls, named as in the designed layout.
     QLabel* LblTitulo = nullptr;
@@ -77,7 +74,7 @@ class TFormCofre : public QDialog {
     const TCpf& Cpf() const { return cpf_; }
     const std::string& Nome() const { return nome_; }
     int Exercicio() const { return exercicio_; }
-    TChaveiro& Chaveiro() { return *chaveiro_; }
+    TChaveiro& Chaveiro() { return servico_.Chaveiro(); }
 
     // Operations the handlers run; public so that the caller and the tests
     // can drive the window without a mouse.
@@ -116,16 +113,15 @@ class TFormCofre : public QDialog {
     void EnviarParaNuvem();
     void Restaurar();
 
+    TRaizPrograma raiz_;
     std::shared_ptr<IFileSystem> FS;
     TPaleta Paleta;
     TCpf cpf_;
     std::string nome_;
     int exercicio_ = 0;
-    std::shared_ptr<ICripto> Cripto;
-    std::unique_ptr<TChaveiro> chaveiro_;
+    TServicoBackup servico_;
     std::unique_ptr<TLeitorRfb> Leitor;
     std::unique_ptr<TConfigApp> Config;
-    std::shared_ptr<IHttpClient> Http;
 };
 
 }  // namespace quenvar

@@ -19,24 +19,27 @@
 
 #include "atualizacao/atualizador.hpp"
 #include "atualizacao/fluxo.hpp"
-#include "cripto/openssl.hpp"
-#include "infra/armazem.hpp"
-#include "sync/dispositivo.hpp"
 #include "infra/pastas.hpp"
 #include "rfb/localizador.hpp"
 #include "sync/cliente.hpp"
 #include "sync/credenciais.hpp"
-#include "sync/http_curl.hpp"
+#include "sync/dispositivo.hpp"
 #include "ui/atualizacao.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
 namespace {
+
+const QSize kTamanhoConfiguracoes(780, 748);
+// A tab's page at the designed size, which the office tab's scroll area and
+// the list of exercises found fill.
+const QSize kPaginaDesenhada(772, 660);
 
 const char* const kSemLogo = "(nenhum informado \xE2\x80\x94 vale a marca do Quenvar)";
 const char* const kFiltroLogo = "Imagens (*.png *.jpg *.jpeg);;PNG (*.png);;JPEG (*.jpg *.jpeg)";
@@ -66,9 +69,10 @@ void Apagar(std::string& texto) {
 
 }  // namespace
 
-TFormConfiguracoes::TFormConfiguracoes(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta()) {
+TFormConfiguracoes::TFormConfiguracoes(TRaizPrograma raiz, QWidget* dono)
+    : QDialog(dono), Raiz(std::move(raiz)), FS(Raiz.FS), Paleta(ObterPaleta()) {
     ConstruirLayout();
-    Config = std::make_unique<TConfigApp>(ArmazemAtual());
+    Config = std::make_unique<TConfigApp>(Raiz.Armazem);
     Marca = std::make_unique<TMarcaEscritorio>();
     AplicarFonte(this);
     AplicarTema();
@@ -77,21 +81,23 @@ TFormConfiguracoes::TFormConfiguracoes(QWidget* dono) : QDialog(dono), Paleta(Ob
     for (QLabel* l : findChildren<QLabel*>())
         if (!l->wordWrap() && l != PainelPreview && l != ImgLogo) l->adjustSize();
     InstalarTeclaAjuda(this, "cadastro");
+    // Lower than this the texts of "Dados e backup" would be cut: the
+    // window scrolls instead.
+    AjustarATela(*this, kTamanhoConfiguracoes, {780, 500});
 }
 
 TFormConfiguracoes::~TFormConfiguracoes() = default;
 
-std::unique_ptr<TFormConfiguracoes> TFormConfiguracoes::Executar(QWidget* dono,
-                                                                 std::shared_ptr<IFileSystem> fs) {
-    auto janela = std::make_unique<TFormConfiguracoes>(dono);
-    janela->Carregar(std::move(fs));
+std::unique_ptr<TFormConfiguracoes> TFormConfiguracoes::Executar(QWidget* dono, const TRaizPrograma& raiz) {
+    auto janela = std::make_unique<TFormConfiguracoes>(raiz, dono);
+    janela->Carregar();
     return janela;
 }
 
 void TFormConfiguracoes::ConstruirLayout() {
     setWindowTitle(ParaQt("Quenvar \xE2\x80\x94 Configuracoes"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(780, 748);
+    resize(kTamanhoConfiguracoes);
     setFont(FontePx(13));
 
     Rodape = new QWidget(this);
@@ -101,15 +107,19 @@ void TFormConfiguracoes::ConstruirLayout() {
     BtnSalvar->setDefault(true);
     connect(BtnSalvar, &QPushButton::clicked, this, &TFormConfiguracoes::AoSalvar);
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    Ancorar(Rodape, akEsquerda | akDireita | akBase);
+    for (QWidget* b : std::initializer_list<QWidget*>{BtnCancelar, BtnSalvar}) Ancorar(b, akTopo | akDireita);
 
     Abas = new QTabWidget(this);
     Abas->setGeometry(0, 0, 780, 748 - 56);
+    Ancorar(Abas, akTodas);
 
     // Office: the logo and, placed by Carregar, the office-profile frame.
     AbaEscritorio = new QWidget;
     RolagemEscritorio = new QScrollArea(AbaEscritorio);
     RolagemEscritorio->setGeometry(0, 0, 772, 660);
     RolagemEscritorio->setFrameShape(QFrame::NoFrame);
+    Ancorar(RolagemEscritorio, akTodas, kPaginaDesenhada);
     auto* conteudo = new QWidget;
     conteudo->resize(740, 204 + 446 + 8);
     LblLogo = NovoRotuloPx(conteudo, 16, 12, "Logo do escritorio", 13, true);
@@ -159,6 +169,7 @@ void TFormConfiguracoes::ConstruirLayout() {
     MemoAchados->setGeometry(16, 134, 740, 510);
     MemoAchados->setReadOnly(true);
     MemoAchados->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Ancorar(MemoAchados, akTodas, kPaginaDesenhada);
     connect(EdPgd, &QLineEdit::textChanged, this, &TFormConfiguracoes::AoMudarPasta);
     connect(BtnProcurar, &QPushButton::clicked, this, [this] { Protegido([this] { AoProcurar(); }); });
     connect(BtnDetectar, &QPushButton::clicked, this, [this] { Protegido([this] { AoDetectar(); }); });
@@ -223,17 +234,14 @@ void TFormConfiguracoes::AplicarTema() {
 }
 
 std::shared_ptr<IHttpClient> TFormConfiguracoes::CriarHttp() {
-    if (NovoHttp) return NovoHttp();
-    return std::make_shared<THttpClientCurl>("Quenvar-Desktop");
+    return Raiz.NovoHttp();
 }
 
 std::shared_ptr<ICripto> TFormConfiguracoes::CriarCripto() {
-    if (NovoCripto) return NovoCripto();
-    return std::make_shared<TCriptoOpenSsl>();
+    return Raiz.Cripto;
 }
 
-void TFormConfiguracoes::Carregar(std::shared_ptr<IFileSystem> fs) {
-    FS = std::move(fs);
+void TFormConfiguracoes::Carregar() {
     LblLogoDica->setText(
         ParaQt("Aparece na tela e no cabecalho dos relatorios. Tamanho ideal: 600 x 180 pixels (proporcao "
                "10:3).\nPNG com fundo transparente e o que fica melhor; JPEG tambem serve. Vale na hora, sem "
@@ -242,7 +250,7 @@ void TFormConfiguracoes::Carregar(std::shared_ptr<IFileSystem> fs) {
     MostrarAmbiente();
 
     if (!Cadastro) {
-        Cadastro = new TQuadroCadastro(RolagemEscritorio->widget(), CriarHttp());
+        Cadastro = new TQuadroCadastro(RolagemEscritorio->widget(), CriarHttp(), Raiz.Armazem);
         Cadastro->move(0, 204);
         Cadastro->show();
         // The frame's own default button must not take Enter from the window.
@@ -367,7 +375,8 @@ void TFormConfiguracoes::AoVerificarAtualizacao() {
         if (VerificarAtualizacoes)
             texto = VerificarAtualizacoes(this, cripto);
         else
-            texto = quenvar::VerificarAtualizacoes(static_cast<QWidget*>(this), cripto, true);
+            texto = quenvar::VerificarAtualizacoes(static_cast<QWidget*>(this), cripto, true,
+                                                   AmbienteDoPrograma(Raiz));
     });
     LblAtualizacaoEstado->setText(
         ParaQt(texto.empty() ? "Versao instalada: " + std::string(VersaoPrograma) : texto));

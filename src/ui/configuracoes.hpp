@@ -17,6 +17,7 @@
 #include "infra/marca.hpp"
 #include "sync/intf.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -34,28 +35,26 @@ class TQuadroCadastro;
 class TFormConfiguracoes : public QDialog {
     Q_OBJECT
   public:
-    explicit TFormConfiguracoes(QWidget* dono = nullptr);
+    // The window over the program's root: its settings, file access,
+    // cryptography and platform clients.
+    explicit TFormConfiguracoes(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormConfiguracoes() override;
 
     // The window built and loaded, not shown; owned by the caller, who runs
     // it modally. An exception of the load passes on and nothing is left.
-    static std::unique_ptr<TFormConfiguracoes> Executar(QWidget* dono, std::shared_ptr<IFileSystem> fs);
+    static std::unique_ptr<TFormConfiguracoes> Executar(QWidget* dono, const TRaizPrograma& raiz);
 
     // Fills every page from the settings, the logo and the platform.
-    void Carregar(std::shared_ptr<IFileSystem> fs);
+    void Carregar();
     // The logo field, the remove button and the preview.
     void MostrarLogo();
     // Lists in MemoAchados the installations found under the folder and in
     // the default places.
     void ListarInstalacoes(const std::string& pasta);
 
-    // Replaceable pieces, for the tests: a new HTTP client for the platform
-    // (curl with the user agent "Quenvar-Desktop"), the cryptography of the
-    // sign-in and the update check (OpenSSL), the device identifier
+    // Replaceable pieces, for the tests: the device identifier
     // (IdentificadorDoDispositivo) and the manual update check (the update
     // flow with its offer dialog).
-    std::function<std::shared_ptr<IHttpClient>()> NovoHttp;
-    std::function<std::shared_ptr<ICripto>()> NovoCripto;
     std::function<std::string(ICripto&)> Dispositivo;
     std::function<std::string(QWidget* dono, const std::shared_ptr<ICripto>&)> VerificarAtualizacoes;
 
@@ -99,6 +98,7 @@ class TFormConfiguracoes : public QDialog {
     QPushButton* BtnSalvar = nullptr;
     QPushButton* BtnCancelar = nullptr;
 
+    TRaizPrograma Raiz;
     std::shared_ptr<IFileSystem> FS;
     TQuadroCadastro* Cadastro = nullptr;
     TPaleta Paleta;

@@ -19,16 +19,14 @@
 #include <algorithm>
 #include <exception>
 
-#include "infra/armazem.hpp"
-#include "infra/db.hpp"
 #include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -127,6 +125,9 @@ class TDelegadoSituacao : public QStyledItemDelegate {
             case TTomTexto::ttSucesso:
                 chip = p.Sucesso;
                 break;
+            case TTomTexto::ttErro:
+                chip = p.Erro;
+                break;
             default:
                 break;
         }
@@ -164,6 +165,25 @@ void AjustarColunasSerie(QTreeWidget& grade) {
     });
 }
 
+// The findings list: the column of what was found takes the row's free width
+// and never gets narrower than this; every other column is as wide as its
+// designed width or its widest cell, so "Onde" and the codes show whole.
+constexpr int kColunaEncontrado = 4;
+constexpr int kMinimoEncontrado = 240;
+
+void AjustarColunasPendencias(QTableWidget& lista) {
+    const QFontMetrics celula(lista.font());
+    const auto& colunas = ColunasPendencias();
+    for (int c = 0; c < lista.columnCount() && c < static_cast<int>(colunas.size()); ++c) {
+        if (c == kColunaEncontrado) continue;
+        int w = colunas[static_cast<size_t>(c)].Largura;
+        for (int linha = 0; linha < lista.rowCount(); ++linha)
+            if (const QTableWidgetItem* item = lista.item(linha, c))
+                w = std::max(w, celula.horizontalAdvance(item->text()) + 16);
+        lista.setColumnWidth(c, w);
+    }
+}
+
 }  // namespace
 
 TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
@@ -181,15 +201,16 @@ TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
     return pontos;
 }
 
-std::unique_ptr<TFormContribuinte> TFormContribuinte::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs,
+std::unique_ptr<TFormContribuinte> TFormContribuinte::Criar(QWidget* dono, const TRaizPrograma& raiz,
                                                             const TCpf& cpf, const std::string& nome,
                                                             int exercicio) {
-    auto form = std::make_unique<TFormContribuinte>(dono);
-    form->Inicializar(std::move(fs), cpf, nome, exercicio);
+    auto form = std::make_unique<TFormContribuinte>(raiz, dono);
+    form->Inicializar(cpf, nome, exercicio);
     return form;
 }
 
-TFormContribuinte::TFormContribuinte(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+TFormContribuinte::TFormContribuinte(TRaizPrograma raiz, QWidget* dono)
+    : QWidget(dono), Paleta(ObterPaleta()), raiz_(std::move(raiz)), FS(raiz_.FS) {
     ExecutarModal = [](QDialog& d) { return d.exec(); };
     setWindowTitle(ParaQt("Contribuinte"));
     setFont(FontePx(13));
@@ -200,17 +221,19 @@ TFormContribuinte::TFormContribuinte(QWidget* dono) : QWidget(dono), Paleta(Obte
 
 TFormContribuinte::~TFormContribuinte() = default;
 
+QSize TFormContribuinte::sizeHint() const {
+    return TamanhoNaAreaMdi(*this, {1080, 520});
+}
+
 double TFormContribuinte::Agora() const {
     return Relogio ? Relogio() : AgoraLocal();
 }
 
-void TFormContribuinte::Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
-                                    int exercicio) {
-    FS = std::move(fs);
+void TFormContribuinte::Inicializar(const TCpf& cpf, const std::string& nome, int exercicio) {
     Cpf = cpf;
     Nome = nome;
     Exercicio = exercicio;
-    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, ArmazemAtual(), PastaPgdDasConfiguracoes());
+    carregador_ = std::make_unique<TCarregadorContribuinte>(FS, raiz_.Armazem, raiz_.PastaPgd());
     carregador_->Relogio = [this] { return Agora(); };
 
     ConstruirLayout();
@@ -326,6 +349,9 @@ void TFormContribuinte::ConstruirLayout() {
     connect(BtnCofre, &QPushButton::clicked, this, &TFormContribuinte::AoClicarCofre);
     connect(BtnRelCaixa, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelCaixa);
     connect(BtnRelPatrimonio, &QPushButton::clicked, this, &TFormContribuinte::AoClicarRelPatrimonio);
+    // A client area smaller than the window's least size scrolls the window's
+    // page rather than pushing the window past the area.
+    EnvolverEmRolagem(*this);
 }
 
 TGrupoResumo* TFormContribuinte::CriarGrupo(QWidget* pai, const char* titulo) {
@@ -448,6 +474,10 @@ void TFormContribuinte::ConstruirAbaPendencias() {
     ListaPendencias->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListaPendencias->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListaPendencias->setFrameShape(QFrame::NoFrame);
+    ListaPendencias->horizontalHeader()->setStretchLastSection(false);
+    // What was found takes the rest of the row, however wide the window.
+    ExpandirColuna(*ListaPendencias, *ListaPendencias->horizontalHeader(), kColunaEncontrado,
+                   kMinimoEncontrado);
     pilha->addWidget(ListaPendencias, 1);
     Abas->addTab(AbaPendencias, ParaQt("Pendencias"));
 
@@ -653,10 +683,13 @@ void TFormContribuinte::MostrarPendencias() {
                 auto* item = new QTableWidgetItem(ParaQt(celulas[c]));
                 item->setTextAlignment((colunas[c].Direita ? Qt::AlignRight : Qt::AlignLeft) |
                                        Qt::AlignVCenter);
+                // A text longer than its column still reads whole under the mouse.
+                item->setToolTip(item->text());
                 ListaPendencias->setItem(static_cast<int>(linha), static_cast<int>(c), item);
             }
         }
     }
+    AjustarColunasPendencias(*ListaPendencias);
     DefinirRotulo(LblResumoPendencias, cabecalho.Resumo);
     Abas->setTabText(indiceAba, ParaQt(cabecalho.Aba));
     for (QPushButton* b : {BtnSilenciar, BtnReabrir, BtnConcluir}) b->setEnabled(cabecalho.AcoesHabilitadas);
@@ -751,7 +784,7 @@ void TFormContribuinte::NovaMarcacao() {
 void TFormContribuinte::GerarRelatorio(TTipoRelatorio tipo) {
     TAnoDaSerie ano;
     if (!AnoSelecionado(ano)) return;
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -774,7 +807,7 @@ void TFormContribuinte::ImprimirTudo() {
         Dialogos().Informar(TextoSemImpressora());
         return;
     }
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::vector<std::filesystem::path> caminhos;
     int enviados = 0;
     TErroDominio erro;
@@ -803,7 +836,7 @@ void TFormContribuinte::ImprimirTudo() {
 void TFormContribuinte::AbrirCofre() {
     // The vault of the window's taxpayer and newest exercise, whatever year
     // row is selected.
-    TFormCofre::Mostrar(this, FS, Cpf, Nome, Exercicio);
+    TFormCofre::Mostrar(this, raiz_, Cpf, Nome, Exercicio);
 }
 
 // ---- Handlers ----

@@ -18,6 +18,7 @@
 #include "relatorio/servico.hpp"
 #include "ui/desenho.hpp"
 #include "ui/grafico_logica.hpp"
+#include "ui/raiz.hpp"
 
 class QDialog;
 class QLabel;
@@ -44,15 +45,18 @@ class TFormContribuinte : public QWidget {
     // The window initialised for the taxpayer and the exercise, owned by the
     // caller (the main window hands it to its MDI area). An exception of the
     // initialisation passes on and nothing is left behind.
-    static std::unique_ptr<TFormContribuinte> Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs,
-                                                    const TCpf& cpf, const std::string& nome, int exercicio);
+    static std::unique_ptr<TFormContribuinte> Criar(QWidget* dono, const TRaizPrograma& raiz, const TCpf& cpf,
+                                                    const std::string& nome, int exercicio);
 
-    explicit TFormContribuinte(QWidget* dono = nullptr);
+    // The window over the program's root; nothing is loaded yet.
+    explicit TFormContribuinte(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormContribuinte() override;
 
+    // The designed size, inside the MDI area's client space when arranged there.
+    QSize sizeHint() const override;
+
     // Builds the run-time layout and loads the five years.
-    void Inicializar(std::shared_ptr<IFileSystem> fs, const TCpf& cpf, const std::string& nome,
-                     int exercicio);
+    void Inicializar(const TCpf& cpf, const std::string& nome, int exercicio);
 
     TPaleta Paleta;
     TCpf Cpf;
@@ -179,6 +183,7 @@ class TFormContribuinte : public QWidget {
     // The backup-vault command: the vault window, modal.
     void AbrirCofre();
 
+    TRaizPrograma raiz_;
     std::shared_ptr<IFileSystem> FS;
     std::unique_ptr<TCarregadorContribuinte> carregador_;
 };

@@ -6,12 +6,17 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionTitleBar>
+#include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/qt_texto.hpp"
@@ -32,7 +37,52 @@ void Reduzir(QPainter& pintor, const QRect& destino, const QImage& grande) {
                      grande.scaled(destino.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
+// Fusion paints the title bar of the active child of a multiple-document area
+// in a gradient around the palette's highlight and writes its title in white;
+// the palette's highlight is the light selection blue, on which white does
+// not read. The active title bar takes the strong accent instead, and every
+// other control keeps the light selection.
+class TEstiloQuenvar : public QProxyStyle {
+  public:
+    TEstiloQuenvar() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawComplexControl(ComplexControl controle, const QStyleOptionComplex* opcao, QPainter* pintor,
+                            const QWidget* widget) const override {
+        if (controle == CC_TitleBar && (opcao->state & State_Active)) {
+            if (const auto* titulo = qstyleoption_cast<const QStyleOptionTitleBar*>(opcao)) {
+                QStyleOptionTitleBar ativo(*titulo);
+                ativo.palette.setColor(QPalette::Highlight, CorTituloAtivo(ObterPaleta()));
+                QProxyStyle::drawComplexControl(controle, &ativo, pintor, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(controle, opcao, pintor, widget);
+    }
+};
+
+// The relative luminance of a colour on the sRGB scale.
+double Luminancia(const QColor& cor) {
+    const auto canal = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const QColor c = cor.toRgb();
+    return 0.2126 * canal(c.red()) + 0.7152 * canal(c.green()) + 0.0722 * canal(c.blue());
+}
+
 }  // namespace
+
+double RazaoDeContraste(const QColor& a, const QColor& b) {
+    const double la = Luminancia(a);
+    const double lb = Luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor CorTituloAtivo(const TPaleta& paleta) {
+    // The accent a fifth of the way to black: white reads on it even where
+    // the title bar's gradient lightens it.
+    return MisturarCores(paleta.Destaque, Qt::black, 0.2);
+}
 
 QColor CorRGB(int r, int g, int b) {
     return QColor(r, g, b);
@@ -59,7 +109,7 @@ TPaleta ObterPaleta() {
 }
 
 void AplicarAparenciaDoPrograma() {
-    if (QStyle* estilo = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(estilo);
+    QApplication::setStyle(new TEstiloQuenvar);
     const TPaleta p = ObterPaleta();
     QPalette q;
     const auto cor = [&q](QPalette::ColorRole papel, const QColor& c) {
@@ -227,6 +277,37 @@ int TGrupoResumo::AlturaNecessaria() const {
     return 22 * static_cast<int>(Linhas.size()) + 44;
 }
 
+int TGrupoResumo::LarguraDoRotulo() const {
+    return std::max(0, width() - 140 - 18);
+}
+
+QString TGrupoResumo::RotuloDesenhado(size_t i) const {
+    if (i >= Linhas.size()) return {};
+    QFont f = font();
+    f.setBold(Linhas[i].Destaque);
+    return QFontMetrics(f).elidedText(ParaQt(Linhas[i].Rotulo), Qt::ElideRight, LarguraDoRotulo());
+}
+
+std::string TGrupoResumo::DicaEm(const QPoint& ponto) const {
+    if (ponto.y() < 24) return {};
+    const auto i = static_cast<size_t>((ponto.y() - 24) / 22);
+    if (i >= Linhas.size()) return {};
+    return Linhas[i].Rotulo + ": " + Linhas[i].Valor;
+}
+
+bool TGrupoResumo::event(QEvent* evento) {
+    if (evento->type() == QEvent::ToolTip) {
+        const auto* ajuda = static_cast<QHelpEvent*>(evento);
+        const std::string dica = DicaEm(ajuda->pos());
+        if (dica.empty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(ajuda->globalPos(), ParaQt(dica), this);
+        return true;
+    }
+    return QWidget::event(evento);
+}
+
 void TGrupoResumo::paintEvent(QPaintEvent*) {
     QPainter pintor(this);
     const int cw = width();
@@ -259,8 +340,10 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
         const int alturaX = m.boundingRect(QStringLiteral("X")).height();
         const int ty = y + (22 - alturaX) / 2;
         pintor.setPen(CorTexto);
-        pintor.drawText(QRect(14, ty, std::max(0, colunaValor - 18), alturaX), Qt::AlignLeft | Qt::AlignTop,
-                        ParaQt(linha.Rotulo));
+        // A label longer than its room ends in an ellipsis; the whole label
+        // shows as the line's tooltip.
+        pintor.drawText(QRect(14, ty, LarguraDoRotulo(), alturaX), Qt::AlignLeft | Qt::AlignTop,
+                        RotuloDesenhado(static_cast<size_t>(&linha - Linhas.data())));
         pintor.fillRect(QRect(QPoint(colunaValor, y + 2), QPoint(cw - 11, y + 19)), CorCaixaValor);
         pintor.drawText(QRect(colunaValor, ty, 140 - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
                         ParaQt(linha.Valor));

@@ -56,6 +56,13 @@ QLabel* NovoRotuloPx(QWidget* pai, int x, int y, const std::string& texto, int p
 QColor CorRGB(int r, int g, int b);
 TPaleta ObterPaleta();
 
+// The contrast ratio of two colours, from 1 (the same luminance) to 21 (black
+// on white); 4.5 is the least at which ordinary text reads.
+double RazaoDeContraste(const QColor& a, const QColor& b);
+// The title bar of the active child window of the main window's area, on
+// which the title is written in white (TextoSobreDestaque).
+QColor CorTituloAtivo(const TPaleta& paleta);
+
 // The program's look on any desktop theme: the application's style becomes
 // one that paints with the palette it is given (Fusion), and the whole palette
 // of every colour group is taken from TPaleta, so a dark desktop theme leaves
@@ -130,8 +137,16 @@ class TGrupoResumo : public QWidget {
     void AdicionarDestaque(const std::string& rotulo, const std::string& valor);
     // The height at which every line shows: 22 per line plus 44.
     int AlturaNecessaria() const;
+    // The room for a line's label, left of the value column.
+    int LarguraDoRotulo() const;
+    // Line i's label as painted: whole, or cut with an ellipsis to its room.
+    QString RotuloDesenhado(size_t i) const;
+    // The tooltip at a point: the whole label and value of the line there;
+    // empty off the lines.
+    std::string DicaEm(const QPoint& ponto) const;
 
   protected:
+    bool event(QEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 };
 

@@ -19,18 +19,17 @@
 #include <utility>
 #include <vector>
 
+#include "domain/entrada.hpp"
 #include "domain/tipos.hpp"
 #include "gestao/painel.hpp"
-#include "infra/armazem.hpp"
 #include "infra/config.hpp"
-#include "infra/db.hpp"
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -39,7 +38,10 @@ namespace {
 struct TColuna {
     const char* titulo;
     int largura;
+    bool direita = false;  // amounts: right-aligned, as every money column
 };
+
+constexpr bool Valor = true;
 
 QFont Fonte(int pontos, bool negrito = false, bool italico = false) {
     QFont f(NomeFonte());
@@ -72,7 +74,12 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     QStringList titulos;
     for (const TColuna& c : colunas) titulos << ParaQt(c.titulo);
     g->setHeaderLabels(titulos);
-    for (size_t i = 0; i < colunas.size(); ++i) g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+    for (size_t i = 0; i < colunas.size(); ++i) {
+        g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
+        // The title's alignment is the one the column's cells take (AdicionarItem).
+        g->headerItem()->setTextAlignment(
+            static_cast<int>(i), (colunas[i].direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
     g->header()->setStretchLastSection(false);
     // The header strip right of the last column takes the colour its sections
     // are painted with; left alone it shows the panel behind it.
@@ -110,7 +117,11 @@ qint64 DadoDoItem(const QTreeWidgetItem* item) {
 
 void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
     auto* item = new QTreeWidgetItem();
-    for (size_t i = 0; i < celulas.size(); ++i) item->setText(static_cast<int>(i), ParaQt(celulas[i]));
+    for (size_t i = 0; i < celulas.size(); ++i) {
+        const int c = static_cast<int>(i);
+        item->setText(c, ParaQt(celulas[i]));
+        item->setTextAlignment(c, Qt::Alignment(grade->headerItem()->textAlignment(c)));
+    }
     item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(dado));
     grade->addTopLevelItem(item);
 }
@@ -129,7 +140,8 @@ const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contr
 
 }  // namespace
 
-TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
+TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
+    : QWidget(dono), Paleta(ObterPaleta()), programa_(std::move(programa)), FS(programa_.FS) {
     setWindowTitle(ParaQt("Gestao do escritorio"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1180, 620);
@@ -150,6 +162,8 @@ TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
 
     Menu = new QWidget(this);
     Menu->setFixedWidth(210);
+    // Its buttons are placed, not laid out: the last one ends at 328.
+    Menu->setMinimumHeight(344);
     Conteudo = new QWidget(this);
 
     auto* meio = new QHBoxLayout();
@@ -163,21 +177,24 @@ TFormGestao::TFormGestao(QWidget* dono) : QWidget(dono), Paleta(ObterPaleta()) {
     raiz->addWidget(Topo);
     raiz->addLayout(meio, 1);
     raiz->addWidget(Rodape);
+    // A client area lower or narrower than the sections need scrolls the
+    // window's page instead of reaching past the area.
+    EnvolverEmRolagem(*this);
 
     InstalarTeclaAjuda(this, "gestao");
 }
 
 TFormGestao::~TFormGestao() = default;
 
-TFormGestao* TFormGestao::Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs) {
-    auto form = std::make_unique<TFormGestao>(dono);
-    form->Preparar(std::move(fs));
+TFormGestao* TFormGestao::Criar(QWidget* dono, const TRaizPrograma& programa) {
+    auto form = std::make_unique<TFormGestao>(programa, dono);
+    form->Preparar();
     return form.release();
 }
 
-void TFormGestao::Preparar(std::shared_ptr<IFileSystem> fs) {
-    FS = std::move(fs);
-    servico_ = std::make_unique<TServicoGestao>(FS, Banco(), ArmazemAtual(), PastaPgdDasConfiguracoes());
+void TFormGestao::Preparar() {
+    servico_ =
+        std::make_unique<TServicoGestao>(FS, *programa_.Banco, programa_.Armazem, programa_.PastaPgd());
     servico_->OnProgresso = [this](int atual, int total, const std::string& nome) {
         AoProgresso(atual, total, nome);
     };
@@ -279,7 +296,8 @@ void TFormGestao::showEvent(QShowEvent* evento) {
 }
 
 QSize TFormGestao::sizeHint() const {
-    return {1180, 620};
+    // Arranged by the frame (cascade), the window stays inside its client area.
+    return TamanhoNaAreaMdi(*this, {1180, 620});
 }
 
 // A load lets messages run; the window must not be freed under it.
@@ -309,12 +327,21 @@ void TFormGestao::Carregar() {
     TErroDominio erro;
     erro.Limpar();
     bool ok = false;
+    TResumoCarteira resumo;
     try {
         TCursorOcupado cursor;
         // Each load, "Reler a base" included, takes the folder the settings
         // name now.
-        servico_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
+        servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
         ok = servico_->CarregarCarteira(Linhas, erro);
+        if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
+    } catch (const ETransbordoValor&) {
+        // A fee beyond the money range comes from a price stored before
+        // prices were bounded: the price list is filled all the same, so
+        // that the price can be corrected and the base read again.
+        Linhas.clear();
+        PreencherTabelaPrecos();
+        throw;
     } catch (...) {
         // Rows half built by a failed load must not be taken for the rows
         // the lists still show.
@@ -327,7 +354,7 @@ void TFormGestao::Carregar() {
         MostrarStatus(TextoFalhaCarga(erro));
         return;
     }
-    ResumirCarteira(Linhas, servico_->Exercicio(), Resumo);
+    Resumo = resumo;
     LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
     AtualizarPaineis();
     MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
@@ -388,6 +415,8 @@ QWidget* BarraDeBotoes(QWidget* secao,
         *destino = NovoBotao(barra, {x, 8, def.second, 30}, def.first);
         x += def.second + 10;
     }
+    // The buttons are placed, not laid out: a narrower window scrolls rather than cut them.
+    barra->setMinimumWidth(x + 6);
     return barra;
 }
 
@@ -447,8 +476,8 @@ void TFormGestao::CriarSecaoPainel() {
     for (size_t i = 0; i < 7; ++i) LblLegendaCartao[i]->setText(ParaQt(legendas[i]));
     LblAtencao = NovoRotulo(AreaCartoes, 16, 224, "");
     LblAtencao->setMinimumWidth(900);
-    GradeAtencao =
-        CriarGrade({{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120}});
+    GradeAtencao = CriarGrade(
+        {{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120, Valor}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -462,9 +491,9 @@ void TFormGestao::CriarSecaoContribuintes() {
                                      {"Grupos", 150},
                                      {"Declaracao", 130},
                                      {"Resultado", 150},
-                                     {"Saldo de caixa", 130},
+                                     {"Saldo de caixa", 130, Valor},
                                      {"Pendencias", 140},
-                                     {"Honorario", 110},
+                                     {"Honorario", 110, Valor},
                                      {"Cobranca", 140}});
     auto* l = new QVBoxLayout(Paineis[1]);
     l->setContentsMargins(0, 0, 0, 0);
@@ -480,15 +509,15 @@ void TFormGestao::CriarSecaoHonorarios() {
     new TResumoDaBarra(barra, LblResumoHonorarios);
     GradeItensHonorario = CriarGrade({{"Informacao declarada", 300},
                                       {"Qtd", 60},
-                                      {"Unitario", 110},
-                                      {"Subtotal", 110},
+                                      {"Unitario", 110, Valor},
+                                      {"Subtotal", 110, Valor},
                                       {"Origem no XML", 320}});
     GradeHonorarios = CriarGrade({{"Contribuinte", 260},
                                   {"CPF", 130},
                                   {"Itens", 70},
-                                  {"Calculado", 120},
-                                  {"Combinado", 120},
-                                  {"A cobrar", 120},
+                                  {"Calculado", 120, Valor},
+                                  {"Combinado", 120, Valor},
+                                  {"A cobrar", 120, Valor},
                                   {"Situacao", 150}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
@@ -514,7 +543,7 @@ void TFormGestao::CriarSecaoTabela() {
     LblDicaPrecos = NovoRotulo(
         barra, 346, 14, "O valor vale para toda a carteira; o combinado de um cliente fica em Honorarios.");
     GradePrecos = CriarGrade({{"Informacao declarada", 320},
-                              {"Valor unitario", 130},
+                              {"Valor unitario", 130, Valor},
                               {"Cobrado", 100},
                               {"Origem no XML", 300},
                               {"Na carteira", 220}});
@@ -539,14 +568,14 @@ void TFormGestao::CriarSecaoCobranca() {
     LblResumoCobranca = NovoRotulo(barra, 676, 14, "");
     new TResumoDaBarra(barra, LblResumoCobranca);
     GradeRecebimentos =
-        CriarGrade({{"Recebido em", 120}, {"Valor", 120}, {"Forma", 140}, {"Observacao", 420}});
+        CriarGrade({{"Recebido em", 120}, {"Valor", 120, Valor}, {"Forma", 140}, {"Observacao", 420}});
     GradeCobranca = CriarGrade({{"Contribuinte", 250},
                                 {"Declaracao", 120},
                                 {"Situacao", 160},
                                 {"Fechada em", 110},
-                                {"Valor", 110},
-                                {"Recebido", 110},
-                                {"Saldo", 110}});
+                                {"Valor", 110, Valor},
+                                {"Recebido", 110, Valor},
+                                {"Saldo", 110, Valor}});
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
@@ -583,6 +612,9 @@ void TFormGestao::CriarSecaoRelatorios() {
     // The folder the reports are really written to, as this computer names it.
     const std::filesystem::path pasta = PastaPadraoRelatorios().parent_path();
     NovoRotulo(secao, 16, 346, "Os arquivos vao para " + pasta.string() + ".", 10, false, true);
+    // Its texts and buttons are placed, not laid out: a smaller window scrolls rather than cut them.
+    const QPoint canto = secao->childrenRect().bottomRight();
+    secao->setMinimumSize(canto.x() + 16, canto.y() + 16);
     connect(BtnGerarCarteira, &QPushButton::clicked, this,
             [this] { Protegido([this] { AoGerarCarteira(); }); });
     connect(BtnGerarHonorarios, &QPushButton::clicked, this,
@@ -694,9 +726,10 @@ void TFormGestao::AoDefinirValor() {
     const auto i = static_cast<size_t>(item);
     std::string texto = tabela.Precos[i].Formatar();
     if (!Dialogos().PedirTexto("Valor unitario", PromptValorUnitario(item), texto)) return;
-    const TValor preco = TValor::DeTexto(texto);
-    if (!preco.Informado) {
-        Dialogos().Informar("Valor invalido. Use o formato 15,00.");
+    TValor preco;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor unitario", "15,00", false}, preco, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
     servico_->Gestao().GravarPreco(item, preco, ItemAtivo(tabela, item));
@@ -722,9 +755,10 @@ void TFormGestao::AoCombinarValor() {
     const TLinhaCarteira linha = Linhas[static_cast<size_t>(i)];
     std::string texto = linha.HonorarioACobrar().Formatar();
     if (!Dialogos().PedirTexto("Valor combinado", PromptValorCombinado(linha), texto)) return;
-    const TValor valor = TValor::DeTexto(texto);
-    if (!valor.Informado) {
-        Dialogos().Informar("Valor invalido. Use o formato 750,00.");
+    TValor valor;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor combinado", "750,00", false}, valor, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
     // Cancelling the reason keeps the note as it was.
@@ -759,12 +793,14 @@ void TFormGestao::AoFecharDeclaracao() {
     if (!Dialogos().Perguntar(PerguntaFechar(linha, valor))) return;
     // Another copy of the program may have closed it since this window read
     // the list: its value and date stand, and this window catches up.
-    if (FechamentoFechado(servico_->Gestao().LerFechamento(linha.Cpf.Digitos, servico_->Exercicio()))) {
+    TFechamento gravado;
+    if (!servico_->Gestao().FecharSeAberta(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "",
+                                           gravado)) {
         AtualizarResumo();
-        Dialogos().Informar("Esta declaracao ja esta fechada.");
+        Dialogos().Informar("Esta declaracao ja esta fechada.\r\n\r\nFechada em " +
+                            gravado.FechadoEm.FormatarData() + " por " + gravado.Valor.Formatar() + ".");
         return;
     }
-    servico_->Gestao().GravarFechamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, Agora(), "");
     AtualizarResumo();
     MostrarStatus(linha.Nome + " fechada por " + valor.Formatar() + ".");
 }
@@ -790,22 +826,25 @@ void TFormGestao::AoRegistrarRecebimento() {
     const char* const legenda = "Registrar recebimento";
     std::string texto = linha.SaldoAReceber().Formatar();
     if (!Dialogos().PedirTexto(legenda, linha.Nome + "\r\nValor recebido:", texto)) return;
-    const TValor valor = TValor::DeTexto(texto);
-    if (!valor.Informado || valor.Valor <= 0) {
-        Dialogos().Informar("Valor invalido. Use o formato 450,00.");
+    TValor valor;
+    TErroDominio erro;
+    if (!LerValorDigitado(texto, {"Valor recebido", "450,00", true}, valor, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
-    std::string dataTexto = TDataHora::De(Agora()).FormatarData();
+    const double hoje = Agora();
+    std::string dataTexto = TDataHora::De(hoje).FormatarData();
     if (!Dialogos().PedirTexto(legenda, "Data do recebimento:", dataTexto)) return;
-    const TDataHora data = TDataHora::DeTexto(dataTexto);
-    if (!data.Informada) {
-        Dialogos().Informar("Data invalida. Use o formato dd/mm/aaaa.");
+    TDataHora data;
+    if (!LerDataDeRecebimento(dataTexto, hoje, data, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         return;
     }
+    // Cancel on any box ends the action: nothing is recorded.
     std::string forma = "Pix";
-    Dialogos().PedirTexto(legenda, "Forma (Pix, transferencia, dinheiro...):", forma);
+    if (!Dialogos().PedirTexto(legenda, "Forma (Pix, transferencia, dinheiro...):", forma)) return;
     std::string nota;
-    Dialogos().PedirTexto(legenda, "Observacao (parcela, acordo, nota):", nota);
+    if (!Dialogos().PedirTexto(legenda, "Observacao (parcela, acordo, nota):", nota)) return;
     servico_->Gestao().RegistrarPagamento(linha.Cpf.Digitos, servico_->Exercicio(), valor, data.Valor, forma,
                                           nota);
     AtualizarResumo();
@@ -830,7 +869,7 @@ void TFormGestao::AoEstornarRecebimento() {
 // ---- Office reports ----
 
 std::string TFormGestao::NomeDoEscritorio() {
-    const std::string nome = TConfigApp(ArmazemAtual()).Nome();
+    const std::string nome = TConfigApp(programa_.Armazem).Nome();
     return nome.empty() ? "Escritorio" : nome;
 }
 

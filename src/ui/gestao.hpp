@@ -20,6 +20,7 @@
 #include "infra/fs.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QLabel;
 class QPushButton;
@@ -34,18 +35,19 @@ constexpr int QuantidadeSecoesGestao = 6;
 class TFormGestao : public QWidget {
     Q_OBJECT
   public:
-    // Builds the designed controls only; Preparar makes the window usable.
-    explicit TFormGestao(QWidget* dono = nullptr);
+    // Builds the designed controls only, over the program's root; Preparar
+    // makes the window usable.
+    explicit TFormGestao(TRaizPrograma programa, QWidget* dono = nullptr);
     ~TFormGestao() override;
     // The designed size: the size the children's frame gives it when cascading.
     QSize sizeHint() const override;
 
-    // A new window over fs, prepared; when preparing raises, the half-built
-    // window is freed and the exception passes on. The window frees itself
-    // when closed.
-    static TFormGestao* Criar(QWidget* dono, std::shared_ptr<IFileSystem> fs);
+    // A new window over the program's root, prepared; when preparing raises,
+    // the half-built window is freed and the exception passes on. The window
+    // frees itself when closed.
+    static TFormGestao* Criar(QWidget* dono, const TRaizPrograma& programa);
     // Creates the service and builds the menu, the sections and the colours.
-    void Preparar(std::shared_ptr<IFileSystem> fs);
+    void Preparar();
 
     // Controls, named as in the designed layout.
     QWidget* Topo = nullptr;
@@ -166,6 +168,7 @@ class TFormGestao : public QWidget {
     double Agora() const;
     TItemHonorario ItemSelecionado(bool& escolhido) const;
 
+    TRaizPrograma programa_;
     std::shared_ptr<IFileSystem> FS;
     std::unique_ptr<TServicoGestao> servico_;
     bool carregando_ = false;

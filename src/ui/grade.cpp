@@ -108,6 +108,11 @@ QVariant TModeloGrade::data(const QModelIndex& indice, int papel) const {
         const auto alinhamento = headerData(coluna, Qt::Horizontal, Qt::TextAlignmentRole);
         return alinhamento;
     }
+    if (papel == Qt::ToolTipRole) {
+        // A text cut to its column reads whole under the mouse.
+        const QString texto = ParaQt(grade_.TextoDaCelula(indice.row(), coluna));
+        return grade_.TextoCortado(coluna, texto) ? QVariant(texto) : QVariant();
+    }
     return {};
 }
 
@@ -291,6 +296,13 @@ QColor TGradeBase::CorDaLinha(int no) const {
         return Paleta.Selecao;
     if (no >= 0 && no == quente_) return MisturarCores(Paleta.Superficie, Paleta.Selecao, 0.45);
     return Paleta.Superficie;
+}
+
+bool TGradeBase::TextoCortado(int coluna, const QString& texto) const {
+    if (texto.isEmpty() || TipoDaColuna(coluna) == TTipoColuna::tcIcone) return false;
+    int largura = QFontMetrics(font()).horizontalAdvance(texto);
+    if (TipoDaColuna(coluna) == TTipoColuna::tcChip) largura = LarguraChip(QFontMetrics(font()), texto);
+    return largura > columnWidth(coluna) - 2 * MargemTexto;
 }
 
 int TGradeBase::LarguraImagem() const {

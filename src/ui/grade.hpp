@@ -96,6 +96,8 @@ class TGradeBase : public QTreeView {
     // The node under the mouse (-1 for none); set by mouse moves.
     int LinhaQuente() const { return quente_; }
     void DefinirLinhaQuente(int no);
+    // Whether a cell's text does not fit its column and is drawn cut.
+    bool TextoCortado(int coluna, const QString& texto) const;
     // The width of the icon images (16 when there are none).
     int LarguraImagem() const;
 

@@ -46,8 +46,8 @@ void TextoCentrado(QPainter& p, int x, int y, const QString& texto) {
     p.drawText(QRect(x - w / 2, y, w + 1, m.height()), Qt::AlignLeft | Qt::AlignTop, texto);
 }
 
-// Nearest integer, halves to the even one, clamped to a range that keeps
-// far-off amounts on their side of the baseline instead of wrapping around.
+// Nearest integer, halves to the even one, clamped so that no figure can
+// wrap around an int.
 int Arredondar(double v) {
     constexpr double kLimite = 1e6;
     return static_cast<int>(std::nearbyint(std::clamp(v, -kLimite, kLimite)));
@@ -128,15 +128,16 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
     }
     const int ultimo = UltimoComDados(pontos);
     const TEscalaGrafico escala = EscalaDoGrafico(pontos);
-    const int64_t topo = escala.Topo;
     auto xDe = [&](int i) {
         if (n >= 2) return origemX + Arredondar(static_cast<double>(larguraUtil) / (n - 1) * i);
         return origemX + larguraUtil / 2;
     };
-    auto yDe = [&](int64_t v) {
-        if (topo <= 0) return baseY;
-        return baseY - Arredondar(static_cast<double>(v) / static_cast<double>(topo) * alturaUtil);
-    };
+    // From the bottom of the plot (0) to its top (1).
+    auto yDaFracao = [&](double fracao) { return baseY - Arredondar(fracao * alturaUtil); };
+    auto yDaDivisao = [&](int j) { return yDaFracao(static_cast<double>(j) / escala.Divisoes); };
+    auto yDe = [&](int64_t v) { return yDaFracao(PosicaoNaEscala(escala, v)); };
+    // Every amount lies between the plot's bottom and top; zero is a grid line.
+    const int zeroY = yDaDivisao(escala.DivisoesAbaixo);
     const QColor cores[3] = {paleta.Destaque, paleta.Erro, paleta.Sucesso};
     const char* const legendas[3] = {"Bens", "Dividas", "Patrimonio liquido"};
 
@@ -161,13 +162,15 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         if (!pos.Texto.isEmpty()) TextoAteX(p, direita, T + pos.DeslocamentoY, pos.Texto);
     }
 
-    // Grid lines and value labels.
+    // Grid lines and value labels; the zero line is the solid one.
+    const bool tudoZero = escala.Topo == escala.Piso;
     for (int j = 0; j <= escala.Divisoes; ++j) {
-        const int y = baseY - Arredondar(static_cast<double>(alturaUtil) / escala.Divisoes * j);
-        p.setPen(QPen(paleta.Borda, 1, j == 0 ? Qt::SolidLine : Qt::DotLine));
+        const int y = yDaDivisao(j);
+        p.setPen(QPen(paleta.Borda, 1, j == escala.DivisoesAbaixo ? Qt::SolidLine : Qt::DotLine));
         p.drawLine(origemX, y, origemX + larguraUtil, y);
         p.setPen(paleta.TextoSecundario);
-        const std::string rotulo = topo <= 0 ? std::string("0") : FormatarValorCurto(j * escala.Passo);
+        const std::string rotulo =
+            tudoZero ? std::string("0") : FormatarValorCurto(escala.Piso + j * escala.Passo);
         TextoAteX(p, origemX - 10, y - 7, ParaQt(rotulo));
     }
 
@@ -177,7 +180,8 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         if (pontos[i].SemDados) p.drawLine(xDe(i), T + kMargemTopo, xDe(i), baseY);
 
     p.setRenderHint(QPainter::Antialiasing, true);
-    // Area under the net wealth, one polygon per run of two or more years with data.
+    // Area between the net wealth and the zero line, one polygon per run of
+    // two or more years with data.
     p.setPen(Qt::NoPen);
     p.setBrush(paleta.Selecao);
     for (int i = 0; i < n;) {
@@ -190,7 +194,7 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         if (fim > i) {
             QPolygon area;
             for (int k = i; k <= fim; ++k) area << QPoint(xDe(k), yDe(pontos[k].Patrimonio.ComoNumero()));
-            area << QPoint(xDe(fim), baseY) << QPoint(xDe(i), baseY);
+            area << QPoint(xDe(fim), zeroY) << QPoint(xDe(i), zeroY);
             p.drawPolygon(area);
         }
         i = fim + 1;
@@ -229,10 +233,15 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         const QString texto = ParaQt(FormatarValorCurto(pontos[ultimo].Patrimonio.ComoNumero()));
         const int x = xDe(ultimo);
         const int y = yDe(pontos[ultimo].Patrimonio.ComoNumero());
+        // Below its point, or above it where below would run past the
+        // plot's bottom into the year labels.
+        const int altura = QFontMetrics(p.font()).height();
+        const int abaixo = ultimo == n - 1 ? 6 : 10;
+        const int topoTexto = y + abaixo + altura > baseY + 4 ? y - abaixo - altura : y + abaixo;
         if (ultimo == n - 1)
-            TextoAteX(p, x - 8, y + 6, texto);
+            TextoAteX(p, x - 8, topoTexto, texto);
         else
-            TextoCentrado(p, x, y + 10, texto);
+            TextoCentrado(p, x, topoTexto, texto);
     }
 
     // Year labels.

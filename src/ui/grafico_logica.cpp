@@ -12,6 +12,14 @@ namespace quenvar {
 namespace {
 
 constexpr int64_t kUnidade = 10000;  // 1.00 in fixed point
+// The scale takes amounts up to ten trillion either way; beyond that (only a
+// damaged file) they are drawn at the plot's edge, and the scale's figures
+// stay far from the fixed-point type's limits.
+constexpr int64_t kLimiteEscala = 10'000'000'000'000 * kUnidade;
+
+int64_t NaEscala(int64_t v) {
+    return std::clamp(v, -kLimiteEscala, kLimiteEscala);
+}
 
 // Integer division rounding halves away from zero, as the number patterns do.
 int64_t DividirArredondando(int64_t n, int64_t d) {
@@ -60,18 +68,32 @@ int64_t PassoDaEscala(int divisoes, int64_t maximo) {
 
 TEscalaGrafico EscalaDoGrafico(const TSerieGrafico& pontos) {
     int64_t maximo = 0;
+    int64_t minimo = 0;
     for (const TPontoGrafico& p : pontos) {
         if (p.SemDados) continue;
-        maximo = std::max({maximo, p.Bens.ComoNumero(), p.Dividas.ComoNumero(), p.Patrimonio.ComoNumero()});
+        for (const int64_t v : {p.Bens.ComoNumero(), p.Dividas.ComoNumero(), p.Patrimonio.ComoNumero()}) {
+            maximo = std::max(maximo, NaEscala(v));
+            minimo = std::min(minimo, NaEscala(v));
+        }
     }
     TEscalaGrafico escala;
-    escala.Passo = PassoDaEscala(4, maximo);
-    if (maximo > 0) {
-        const int64_t k = (maximo + escala.Passo - 1) / escala.Passo;
-        escala.Divisoes = static_cast<int>(std::max<int64_t>(1, k));
-        escala.Topo = escala.Divisoes * escala.Passo;
-    }
+    escala.Passo = PassoDaEscala(4, maximo - minimo);
+    if (maximo == minimo) return escala;
+    // Whole steps on each side of zero, so that zero is a grid line.
+    const auto passos = [&](int64_t v) { return static_cast<int>((v + escala.Passo - 1) / escala.Passo); };
+    const int acima = passos(maximo);
+    escala.DivisoesAbaixo = passos(-minimo);
+    escala.Divisoes = acima + escala.DivisoesAbaixo;
+    escala.Topo = acima * escala.Passo;
+    escala.Piso = -escala.DivisoesAbaixo * escala.Passo;
     return escala;
+}
+
+double PosicaoNaEscala(const TEscalaGrafico& escala, int64_t v) {
+    if (escala.Topo <= escala.Piso) return 0;
+    const double fracao =
+        static_cast<double>(NaEscala(v) - escala.Piso) / static_cast<double>(escala.Topo - escala.Piso);
+    return std::clamp(fracao, 0.0, 1.0);
 }
 
 int UltimoComDados(const TSerieGrafico& pontos) {

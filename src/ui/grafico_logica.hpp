@@ -31,15 +31,23 @@ std::string FormatarValorCurto(int64_t v);
 // divisoes steps cover maximo; 1.00 for a maximum or a count of zero or less.
 int64_t PassoDaEscala(int divisoes, int64_t maximo);
 
-// The value axis: passo between grid lines, k intervals up to topo (zero when
-// no amount is positive).
+// The value axis, from Piso (zero or below) to Topo (zero or above) in
+// Divisoes intervals of Passo; the zero line is grid line DivisoesAbaixo, so
+// it always lies inside the plot. All zero: one interval, Piso = Topo = 0.
 struct TEscalaGrafico {
     int64_t Passo = 0;
     int Divisoes = 1;
+    int DivisoesAbaixo = 0;
+    int64_t Piso = 0;
     int64_t Topo = 0;
 };
-// From the points with data only; negative amounts never raise the top.
+// From the smallest to the largest amount of the points with data, zero
+// included; gaps never count.
 TEscalaGrafico EscalaDoGrafico(const TSerieGrafico& pontos);
+// Where v sits on the scale: 0 at Piso, 1 at Topo, clamped to that range
+// (an amount beyond ten trillion, only from a damaged file, is drawn at the
+// plot's edge); 0 when the scale is all zero.
+double PosicaoNaEscala(const TEscalaGrafico& escala, int64_t v);
 
 // Index of the last point with data, and of the one with data before it; -1 when missing.
 int UltimoComDados(const TSerieGrafico& pontos);

@@ -9,13 +9,17 @@
 #include <QTextDocument>
 #include <string_view>
 
+#include "domain/entrada.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
 namespace {
+
+const QSize kTamanhoMarcacao(560, 430);
 
 const char* const kSemTitulo =
     "Escreva o que falta. E este texto que aparece na lista de pendencias, e uma marcacao sem titulo nao diz "
@@ -74,6 +78,7 @@ TFormMarcacao::TFormMarcacao(const std::string& ajuda, QWidget* dono) : QDialog(
     LblAjuda->adjustSize();
     AplicarAparencia();
     InstalarTeclaAjuda(this, "pendencias");
+    AjustarATela(*this, kTamanhoMarcacao);
 }
 
 TFormMarcacao::~TFormMarcacao() = default;
@@ -85,7 +90,7 @@ std::unique_ptr<TFormMarcacao> TFormMarcacao::Criar(QWidget* dono, const std::st
 void TFormMarcacao::ConstruirLayout() {
     setWindowTitle(ParaQt("Nova marcacao"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(560, 430);
+    resize(kTamanhoMarcacao);
     QFont fonte(NomeFonte());
     fonte.setPointSize(10);
     setFont(fonte);
@@ -129,6 +134,14 @@ void TFormMarcacao::ConstruirLayout() {
     BtnCancelar->setGeometry(440, 350, 100, 30);
     BtnCancelar->setAutoDefault(false);
 
+    // A larger window gives the detail more room; what lies below it follows the bottom edge.
+    Ancorar(EdTitulo, akEsquerda | akTopo | akDireita);
+    Ancorar(MemoDetalhe, akTodas);
+    for (QWidget* w : std::initializer_list<QWidget*>{LblSeveridade, CbSeveridade, LblPrazo, EdPrazo,
+                                                      LblResponsavel, EdResponsavel})
+        Ancorar(w, akEsquerda | akBase);
+    for (QWidget* w : {BtnOk, BtnCancelar}) Ancorar(w, akDireita | akBase);
+
     // Esc is the dialog's own reject; Enter presses the default button.
     connect(BtnOk, &QPushButton::clicked, this, [this] { Protegido([this] { AoConfirmar(); }); });
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -169,7 +182,9 @@ TSeveridade TFormMarcacao::Severidade() const {
 }
 
 void TFormMarcacao::Prazo(TDataHora& prazo) const {
-    prazo = TDataHora::DeTexto(Aparado(EdPrazo->text()));
+    TErroDominio erro;
+    prazo = TDataHora::Vazia();
+    LerDataDigitada(Aparado(EdPrazo->text()), "Prazo", kPrazoInvalido, prazo, erro);
 }
 
 void TFormMarcacao::AoConfirmar() {
@@ -183,9 +198,9 @@ void TFormMarcacao::AoConfirmar() {
         return;
     }
     TDataHora prazo;
-    Prazo(prazo);
-    if (!prazo.Informada) {
-        Dialogos().Informar(kPrazoInvalido);
+    TErroDominio erro;
+    if (!LerDataDigitada(Aparado(EdPrazo->text()), "Prazo", kPrazoInvalido, prazo, erro)) {
+        Dialogos().Informar(erro.Mensagem);
         EdPrazo->setFocus();
         return;
     }

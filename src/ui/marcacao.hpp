@@ -41,8 +41,8 @@ class TFormMarcacao : public QDialog {
     std::string Detalhe() const;
     std::string Responsavel() const;
     TSeveridade Severidade() const;
-    // Informed only for a valid "dd/mm/yyyy" date; a blank text gives an
-    // absent deadline.
+    // Informed only for a valid "dd/mm/yyyy" date from 2000 to 2100; a blank
+    // text gives an absent deadline.
     void Prazo(TDataHora& prazo) const;
 
     // Controls, named as in the designed layout.

@@ -8,7 +8,6 @@
 #include <array>
 
 #include "atualizacao/fluxo.hpp"
-#include "sync/http_curl.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 
@@ -76,8 +75,7 @@ class TValidadorMaiusculas : public QValidator {
 
 TQuadroCadastro::TQuadroCadastro(QWidget* dono, std::shared_ptr<IHttpClient> http,
                                  std::shared_ptr<IArmazemTexto> armazem)
-    : QFrame(dono), Paleta(ObterPaleta()), armazem_(armazem ? std::move(armazem) : ArmazemAtual()) {
-    Http = http ? std::move(http) : std::make_shared<THttpClientCurl>("Quenvar-Desktop");
+    : QFrame(dono), Paleta(ObterPaleta()), Http(std::move(http)), armazem_(std::move(armazem)) {
     Config = std::make_unique<TConfigApp>(armazem_);
     ConstruirLayout();
     AplicarFonte(this);

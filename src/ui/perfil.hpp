@@ -25,10 +25,9 @@ namespace quenvar {
 class TQuadroCadastro : public QFrame {
     Q_OBJECT
   public:
-    // http and armazem replace the program's own HTTP client (curl with the
-    // user agent "Quenvar-Desktop") and the process-wide store.
-    explicit TQuadroCadastro(QWidget* dono = nullptr, std::shared_ptr<IHttpClient> http = nullptr,
-                             std::shared_ptr<IArmazemTexto> armazem = nullptr);
+    // Talks to the platform through http with the server and API key of the
+    // settings in armazem.
+    TQuadroCadastro(QWidget* dono, std::shared_ptr<IHttpClient> http, std::shared_ptr<IArmazemTexto> armazem);
     ~TQuadroCadastro() override;
 
     // Reads the profile from the platform and shows it; without a server

@@ -15,9 +15,10 @@
 #include <QToolButton>
 #include <memory>
 
-#include "cripto/openssl.hpp"
+#include "gestao/relacao.hpp"
 #include "infra/db.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/pasta_pgd.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
@@ -136,11 +137,9 @@ QIcon IconePrograma() {
 
 // ---- The window ---------------------------------------------------------------
 
-TFormPrincipal::TFormPrincipal(QWidget* dono) : QMainWindow(dono) {
+TFormPrincipal::TFormPrincipal(TRaizPrograma raiz, QWidget* dono) : QMainWindow(dono), Raiz(std::move(raiz)) {
     setObjectName("FormPrincipal");
     setWindowTitle("Quenvar");
-    FS = std::make_shared<TFileSystemWindows>();
-    Cripto = std::make_shared<TCriptoOpenSsl>();
     Paleta = ObterPaleta();
 
     Area = new TAreaMdi(this);
@@ -256,8 +255,8 @@ void TFormPrincipal::VerificarAtualizacaoInicial() {
     // goes on; the next check comes with the timer.
     std::string texto;
     Protegido([&] {
-        if (ConferirVersao) ConferirVersao(Cripto);
-        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+        if (ConferirVersao) ConferirVersao(Raiz.Cripto);
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Raiz.Cripto);
     });
     UltimaVerificacao = Agora();
     if (!texto.empty()) MostrarStatus(texto, -1);
@@ -271,7 +270,7 @@ void TFormPrincipal::AoTempoDeVerificarAtualizacao() {
     UltimaVerificacao = agora;
     std::string texto;
     Protegido([&] {
-        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Cripto);
+        if (VerificarAtualizacoes) texto = VerificarAtualizacoes(this, Raiz.Cripto);
     });
     if (!texto.empty()) MostrarStatus(texto, -1);
 }
@@ -282,7 +281,14 @@ void TFormPrincipal::AoClicarAbrirDeclaracao() {
 
 void TFormPrincipal::AbrirRelacao() {
     // The list is freed in every case, also when a step raises.
-    auto relacao = std::make_unique<TFormRelacao>(this);
+    auto relacao = std::make_unique<TFormRelacao>(Raiz, this);
+    // While the list is open its filter and its reloads change what it
+    // shows: the status bar follows them.
+    TFormRelacao* aberta = relacao.get();
+    relacao->OnFiltroAplicado = [this, aberta] {
+        MostrarStatus(aberta->TextoStatus(), aberta->ContarVisiveis());
+    };
+    relacao->OnFiltroAplicado();
     const bool escolheu = relacao->exec() == QDialog::Accepted;
     const int visiveis = relacao->ContarVisiveis();
     if (escolheu) {
@@ -313,8 +319,15 @@ void TFormPrincipal::AbrirGestaoUnica() {
 
 void TFormPrincipal::AoClicarConfiguracoes() {
     Protegido([this] {
-        if (AbrirConfiguracoes) AbrirConfiguracoes(this);
+        if (AbrirConfiguracoes && AbrirConfiguracoes(this)) MostrarEstadoDaBase();
     });
+}
+
+void TFormPrincipal::MostrarEstadoDaBase() {
+    // What the bar said before (a count, "Informe a pasta...") may belong to
+    // another folder now.
+    const TEstadoBase estado = EstadoDaBase(Raiz.FS, Raiz.PastaPgd());
+    MostrarStatus(estado.Texto, estado.Contribuintes);
 }
 
 void TFormPrincipal::AoClicarCascata() {

@@ -1,9 +1,9 @@
 #pragma once
 // The program's main window: an MDI frame with the tool bar, the "Janelas"
 // menu, the three-panel status bar and, behind the child windows, a pale
-// picture scaled to cover the client area. It owns the file access and the
-// cryptography that live as long as the run, opens the declarant list and
-// the windows chosen from it, and runs the automatic update check at its
+// picture scaled to cover the client area. It keeps the program's root, what
+// lives as long as the run, hands it to the declarant list and the windows
+// chosen from it, and runs the automatic update check at its
 // first show and then whenever its 30-minute timer finds that 24 hours have
 // passed since the last one.
 
@@ -17,9 +17,9 @@
 
 #include "cripto/intf.hpp"
 #include "domain/tipos.hpp"
-#include "infra/fs.hpp"
 #include "ui/desenho.hpp"
 #include "ui/icones.hpp"
+#include "ui/raiz.hpp"
 
 class QAction;
 class QLabel;
@@ -55,7 +55,9 @@ QIcon IconePrograma();
 class TFormPrincipal : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TFormPrincipal(QWidget* dono = nullptr);
+    // The frame over the program's root, which it hands to every window it
+    // opens.
+    explicit TFormPrincipal(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormPrincipal() override;
 
     // Panel 0 := texto; panel 1 := the declarant count (empty below zero).
@@ -73,7 +75,8 @@ class TFormPrincipal : public QMainWindow {
     std::function<void(TFormPrincipal* dono, const TCpf& cpf, const std::string& nome, int exercicio)>
         AbrirFicha;
     std::function<void(TFormPrincipal* dono)> AbrirGestao;
-    std::function<void(TFormPrincipal* dono)> AbrirConfiguracoes;
+    // True when the settings were saved.
+    std::function<bool(TFormPrincipal* dono)> AbrirConfiguracoes;
 
     // Controls, named as in the designed layout.
     QToolBar* Barra = nullptr;
@@ -90,8 +93,7 @@ class TFormPrincipal : public QMainWindow {
     QAction* MiOrganizar = nullptr;
     TAreaMdi* Area = nullptr;
 
-    std::shared_ptr<IFileSystem> FS;
-    std::shared_ptr<ICripto> Cripto;
+    TRaizPrograma Raiz;
     TPaleta Paleta;
     TListaImagens IconesBarra;
     bool PrimeiraExibicao = true;
@@ -117,6 +119,8 @@ class TFormPrincipal : public QMainWindow {
     // The work of the list and office buttons, run inside the guard.
     void AbrirRelacao();
     void AbrirGestaoUnica();
+    // The status bar after the settings changed: what the folders hold now.
+    void MostrarEstadoDaBase();
     double Agora() const;
 };
 

@@ -18,10 +18,10 @@
 #include "ui/dialogos.hpp"
 #include "ui/grade.hpp"
 #include "ui/icones.hpp"
-#include "ui/pasta_pgd.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao_logica.hpp"
 #include "ui/shell.hpp"
+#include "ui/tela.hpp"
 
 namespace quenvar {
 
@@ -33,6 +33,8 @@ QPixmap IconeDaLegenda(int tipo) {
     DesenharIconeDeTipo(bitmap, tipo);
     return QPixmap::fromImage(bitmap);
 }
+
+const QSize kTamanhoRelacao(1200, 681);
 
 const std::vector<TColunaGrade>& ColunasDaRelacao() {
     static const std::vector<TColunaGrade> colunas = {
@@ -51,9 +53,9 @@ const std::vector<TColunaGrade>& ColunasDaRelacao() {
 
 }  // namespace
 
-TFormRelacao::TFormRelacao(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta()) {
-    FS = std::make_shared<TFileSystemWindows>();
-    relacao_ = std::make_unique<TRelacaoDeclarantes>(FS, ArmazemAtual());
+TFormRelacao::TFormRelacao(TRaizPrograma raiz, QWidget* dono)
+    : QDialog(dono), raiz_(std::move(raiz)), FS(raiz_.FS), Paleta(ObterPaleta()) {
+    relacao_ = std::make_unique<TRelacaoDeclarantes>(FS, raiz_.Armazem);
     IconesTipo = CriarIconesDeTipo();
     ConstruirLayout();
     ConstruirMenus();
@@ -61,6 +63,9 @@ TFormRelacao::TFormRelacao(QWidget* dono) : QDialog(dono), Paleta(ObterPaleta())
     Abas->setCurrentIndex(0);
     AplicarAparencia();
     InstalarTeclaAjuda(this, "relacao");
+    // Below this size the footer's buttons would cover the legend and the
+    // grid would show too few rows: the window scrolls instead.
+    AjustarATela(*this, kTamanhoRelacao, {1040, 432});
     Preparar();
 }
 
@@ -74,8 +79,10 @@ void TFormRelacao::ConstruirLayout() {
     setWindowTitle(
         ParaQt("Relacao de Declarantes no Exerc\xC3\xAD"
                "cio Corrente"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(1200, 681);
+    // Maximising shows more rows on a large screen.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(kTamanhoRelacao);
     setFont(FontePx(13));
 
     Faixa = new QWidget(this);
@@ -122,6 +129,14 @@ void TFormRelacao::ConstruirLayout() {
     BtnAgrupar = NovoBotao(Rodape, {850, 22, 100, 30}, "Agrupar", 13);
     BtnCriarGrupo = NovoBotao(Rodape, {960, 22, 110, 30}, "Criar grupo", 13);
     BtnFechar = NovoBotao(Rodape, {1086, 22, 90, 30}, "Fechar", 13);
+
+    // The bands stretch with the window and the tabs take the rest; the two
+    // first footer buttons stay by the legend and the others at the right.
+    for (QWidget* w : std::initializer_list<QWidget*>{Faixa, BarraBusca, EdBusca, LblStatus})
+        Ancorar(w, akEsquerda | akTopo | akDireita);
+    for (QWidget* w : {BtnAtualizar, BtnAgrupar, BtnCriarGrupo, BtnFechar}) Ancorar(w, akTopo | akDireita);
+    Ancorar(Abas, akTodas);
+    Ancorar(Rodape, akEsquerda | akDireita | akBase);
 
     CarregarLogo();
 
@@ -259,7 +274,7 @@ void TFormRelacao::CarregarLinhas() {
     TCursorOcupado ocupado;
     try {
         // Each load takes the folder the settings name now.
-        relacao_->Leitor().DefinirRaiz(PastaPgdDasConfiguracoes());
+        relacao_->Leitor().DefinirRaiz(raiz_.PastaPgd());
         relacao_->Carregar();
     } catch (...) {
         mostrar();
@@ -273,10 +288,13 @@ void TFormRelacao::Recarregar() {
     AplicarFiltro();
 }
 
+TFiltroRelacao TFormRelacao::FiltroAtual() const {
+    return {GrupoEscolhido(), DeQt(EdBusca->text()),
+            CbCampo->currentIndex() == 1 ? TCampoBusca::cbCpf : TCampoBusca::cbNome};
+}
+
 bool TFormRelacao::PassaNoFiltro(const TLinhaContribuinte& linha) {
-    const TFiltroRelacao filtro{GrupoEscolhido(), DeQt(EdBusca->text()),
-                                CbCampo->currentIndex() == 1 ? TCampoBusca::cbCpf : TCampoBusca::cbNome};
-    return quenvar::PassaNoFiltro(linha, filtro, relacao_->Grupos());
+    return quenvar::PassaNoFiltro(linha, FiltroAtual(), relacao_->Grupos());
 }
 
 void TFormRelacao::AplicarFiltro() {
@@ -296,6 +314,8 @@ void TFormRelacao::AplicarFiltro() {
         const TSituacaoDeclaracao situacao = SituacaoDaAba(aba);
         Abas->setTabText(aba, ParaQt(TituloDaAba(situacao, ContarNaSituacao(situacao))));
     }
+    // Whoever shows the count of visible rows follows every change.
+    if (OnFiltroAplicado) OnFiltroAplicado();
     if (cpfEscolhido.empty()) return;
     TGradeRelacao* grade = GradeAtual();
     for (int no = 0; no < grade->NumeroDeNos(); ++no)
@@ -307,7 +327,9 @@ void TFormRelacao::AplicarFiltro() {
 
 void TFormRelacao::AtualizarTextoVazio(TSituacaoDeclaracao situacao) {
     Grades[static_cast<size_t>(AbaDaSituacao(situacao))]->TextoVazio =
-        TextoVazioDaAba(situacao, relacao_->Linhas().empty());
+        TextoVazioDaAba(situacao, relacao_->Linhas().empty(),
+                        OcultasPeloFiltro(relacao_->Linhas(), situacao, FiltroAtual(), relacao_->Grupos()),
+                        relacao_->TextoFalhaIndice());
 }
 
 int TFormRelacao::ContarNaSituacao(TSituacaoDeclaracao situacao) {
@@ -463,7 +485,7 @@ void TFormRelacao::EscolherRelatorio(int tag) {
 void TFormRelacao::GerarRelatorio(TTipoRelatorio tipo) {
     const TLinhaContribuinte* linha = LinhaSelecionada();
     if (!linha) return;
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::filesystem::path caminho;
     // The box of a failure comes after the hourglass is gone.
     TErroDominio erro;
@@ -486,7 +508,7 @@ void TFormRelacao::ImprimirOsTres() {
         Dialogos().Informar(kSemImpressora);
         return;
     }
-    TServicoRelatorios servico(FS, PastaPgdDasConfiguracoes());
+    TServicoRelatorios servico(FS, raiz_.PastaPgd());
     std::vector<std::filesystem::path> arquivos;
     int impressos = 0;
     TErroDominio erro;

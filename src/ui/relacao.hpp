@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "infra/fs.hpp"
 #include "relatorio/servico.hpp"
 #include "ui/desenho.hpp"
+#include "ui/raiz.hpp"
 
 class QAction;
 class QComboBox;
@@ -36,9 +38,10 @@ using TGradeRelacao = TGradeQuenvar<TLinhaContribuinte>;
 class TFormRelacao : public QDialog {
     Q_OBJECT
   public:
-    // Builds the window and loads the exercise; an exception of the load
-    // (for example from the store) passes on and nothing is left behind.
-    explicit TFormRelacao(QWidget* dono = nullptr);
+    // Builds the window over the program's root and loads the exercise; an
+    // exception of the load (for example from the store) passes on and
+    // nothing is left behind.
+    explicit TFormRelacao(TRaizPrograma raiz, QWidget* dono = nullptr);
     ~TFormRelacao() override;
 
     // The exercise shown; 0 when no installation exists.
@@ -91,6 +94,7 @@ class TFormRelacao : public QDialog {
     void Recarregar();
     void AplicarFiltro();
     bool PassaNoFiltro(const TLinhaContribuinte& linha);
+    TFiltroRelacao FiltroAtual() const;
     std::string GrupoEscolhido() const;
     TSituacaoDeclaracao SituacaoDaAbaAtual() const;
     TGradeRelacao* GradeAtual() const;
@@ -110,6 +114,9 @@ class TFormRelacao : public QDialog {
 
     // When set, menus are built but not shown (the window tests).
     bool SemPopups = false;
+    // Called after every refill of the tabs (a filter changed, a reload), so
+    // that a caller showing the list's count and status keeps them current.
+    std::function<void()> OnFiltroAplicado;
 
   public slots:
     void AoClicarAtualizar();
@@ -133,6 +140,7 @@ class TFormRelacao : public QDialog {
     void ConstruirLayout();
     void ConstruirMenus();
 
+    TRaizPrograma raiz_;
     std::shared_ptr<IFileSystem> FS;
     TPaleta Paleta;
     std::unique_ptr<TRelacaoDeclarantes> relacao_;

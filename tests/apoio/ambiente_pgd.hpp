@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,8 +32,8 @@ namespace quenvar::teste {
 namespace fs = std::filesystem;
 
 // While alive: HOME is <raiz>/home, APPDATA is <raiz>/appdata, WINEPREFIX,
-// ProgramFiles, ProgramFiles(x86) and ProgramData are unset, and the
-// process-wide store is a folder store under <raiz>/armazem. Everything is
+// ProgramFiles, ProgramFiles(x86) and ProgramData are unset, and Armazem is
+// a folder store under <raiz>/armazem for the program's root. Everything is
 // restored and the folder removed at the end.
 class TAmbientePgd {
   public:
@@ -41,9 +44,7 @@ class TAmbientePgd {
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
         armazem_ = std::make_shared<TArmazemAppData>(raiz_ / "armazem");
-        DefinirArmazem(armazem_);
     }
-    ~TAmbientePgd() { DefinirArmazem(nullptr); }
     TAmbientePgd(const TAmbientePgd&) = delete;
     TAmbientePgd& operator=(const TAmbientePgd&) = delete;
 
@@ -67,6 +68,11 @@ inline void Escrever(const fs::path& arquivo, const std::string& bytes) {
     if (!saida) throw std::runtime_error("nao gravou " + arquivo.string());
 }
 
+inline std::string LerTexto(const fs::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+}
+
 // An installation folder IRPF<ano> under pasta, with an empty index unless
 // comIndice is false.
 inline fs::path CriarPastaPgd(const fs::path& pasta, const std::string& nome, bool comIndice = true) {
@@ -78,9 +84,10 @@ inline fs::path CriarPastaPgd(const fs::path& pasta, const std::string& nome, bo
 }
 
 // The local file system, except that reading a file whose owner has no read
-// permission fails as a locked file does (also for a user that could read
-// it anyway), and that every listing, existence test and text read is
-// recorded.
+// permission fails as the system fails it for a user without that permission
+// (also for a user, such as root, that could read it anyway), that a file may
+// be made to fail with a chosen system reason (Recusar: in use, I/O error...),
+// and that every listing, existence test and text read is recorded.
 class TFileSystemRegistrado : public TFileSystemWindows {
   public:
     bool FileExists(const fs::path& caminho) const override {
@@ -100,14 +107,18 @@ class TFileSystemRegistrado : public TFileSystemWindows {
         return TFileSystemWindows::ListDirectories(pasta);
     }
     std::vector<uint8_t> ReadAllBytes(const fs::path& caminho) const override {
-        Travado(caminho);
+        Recusado(caminho);
         return TFileSystemWindows::ReadAllBytes(caminho);
     }
     std::string ReadAllText(const fs::path& caminho) const override {
         arquivosLidos.push_back(caminho);
-        Travado(caminho);
+        Recusado(caminho);
         return TFileSystemWindows::ReadAllText(caminho);
     }
+
+    // Every read of that file fails as the system fails it with codigo (an
+    // errno value: EBUSY for a file another program holds, EIO...).
+    void Recusar(const fs::path& caminho, int codigo) { recusas_[caminho] = codigo; }
 
     mutable std::vector<fs::path> arquivosLidos;  // by ReadAllText
     mutable std::vector<fs::path> arquivosTestados;
@@ -115,12 +126,19 @@ class TFileSystemRegistrado : public TFileSystemWindows {
     mutable std::vector<fs::path> pastasListadas;
 
   private:
-    static void Travado(const fs::path& caminho) {
+    void Recusado(const fs::path& caminho) const {
+        int codigo = 0;
+        if (const auto it = recusas_.find(caminho); it != recusas_.end()) codigo = it->second;
         std::error_code ec;
         const auto permissoes = fs::status(caminho, ec).permissions();
-        if (!ec && (permissoes & fs::perms::owner_read) == fs::perms::none)
-            throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": Permission denied");
+        if (codigo == 0 && !ec && (permissoes & fs::perms::owner_read) == fs::perms::none) codigo = EACCES;
+        if (codigo != 0)
+            throw EArquivo(
+                "Nao foi possivel abrir o arquivo " + caminho.string() + ": " + MotivoDoSistema(codigo),
+                codigo);
     }
+
+    std::map<fs::path, int> recusas_;
 };
 
 }  // namespace quenvar::teste

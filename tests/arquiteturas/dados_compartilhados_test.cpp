@@ -73,15 +73,20 @@ class DadosCompartilhados : public ::testing::Test {
         // The data folder must be the one the driver set, not the user's.
         ASSERT_EQ(PastaDados().parent_path().parent_path(), fs::path(std::getenv("APPDATA")));
     }
-    void TearDown() override { LiberarBanco(); }
+    // The program's database in the data folder, with the store over it.
+    std::shared_ptr<IArmazemTexto> AbrirArmazem() {
+        banco_ = AbrirBancoDoUsuario();
+        return std::make_shared<TArmazemSqlite>(*banco_);
+    }
 
+    std::unique_ptr<TBancoQuenvar> banco_;
     fs::path troca_;
     std::shared_ptr<ICripto> cripto_ = std::make_shared<TCriptoOpenSsl>();
 };
 
 TEST_F(DadosCompartilhados, GravaPelaPastaDeDados) {
     ASSERT_FALSE(fs::exists(CaminhoBanco())) << "a pasta de dados deveria comecar vazia";
-    const auto armazem = CriarArmazemSqlite();
+    const auto armazem = AbrirArmazem();
 
     TConfigApp config(armazem);
     config.DefinirRaizPGD("/srv/irpf/Programas RFB");
@@ -94,7 +99,7 @@ TEST_F(DadosCompartilhados, GravaPelaPastaDeDados) {
                         TSeveridade::svImpeditiva, TDataHora::DeCampos(2025, 5, 30, 0, 0, 0),
                         Momento(2025, 3, 10, 9, 30));
 
-    TRepositorioGestao gestao(Banco());
+    TRepositorioGestao gestao(*banco_);
     gestao.GravarPreco(TItemHonorario::ihDependente, TValor::DeCentavos(4550), false);
     gestao.GravarHonorario(kCpf, kExercicio, TValor::DeCentavos(123456), "combinado em marco");
     gestao.RegistrarPagamento(kCpf, kExercicio, TValor::DeCentavos(50001), Momento(2025, 4, 2, 14, 0), "PIX",
@@ -120,7 +125,7 @@ TEST_F(DadosCompartilhados, GravaPelaPastaDeDados) {
 
 TEST_F(DadosCompartilhados, LeERestauraPelaPastaDeDados) {
     ASSERT_TRUE(fs::exists(CaminhoBanco())) << "o outro build nao gravou a pasta de dados";
-    const auto armazem = CriarArmazemSqlite();
+    const auto armazem = AbrirArmazem();
 
     TConfigApp config(armazem);
     config.Carregar();
@@ -143,7 +148,7 @@ TEST_F(DadosCompartilhados, LeERestauraPelaPastaDeDados) {
     EXPECT_DOUBLE_EQ(lidas[0].CriadaEm, Momento(2025, 3, 10, 9, 30));
     EXPECT_FALSE(lidas[0].Concluida);
 
-    TRepositorioGestao gestao(Banco());
+    TRepositorioGestao gestao(*banco_);
     const TTabelaPrecos precos = gestao.CarregarPrecos();
     EXPECT_EQ(precos.Precos[static_cast<size_t>(TItemHonorario::ihDependente)], TValor::DeCentavos(4550));
     EXPECT_FALSE(precos.Ativos[static_cast<size_t>(TItemHonorario::ihDependente)]);

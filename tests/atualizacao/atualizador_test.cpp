@@ -14,6 +14,9 @@
 #include "atualizacao/chaves_teste.hpp"
 #include "cripto/openssl.hpp"
 #include "domain/tipos.hpp"
+#include "infra/escrita_atomica.hpp"
+#include "infra/armazem.hpp"
+#include "infra/db.hpp"
 #include "sync/atualizacao.hpp"
 #include "sync/http_curl.hpp"
 #include "apoio/servidor_falso.hpp"
@@ -116,25 +119,103 @@ TEST(TPreferenciasAtualizacao, DocumentoCorrompidoValeComoAusente) {
     }
     TPreferenciasAtualizacao semArmazem(nullptr);
     semArmazem.Adiar(3, agora);
+    semArmazem.Pular("0.2.0");
     EXPECT_FALSE(semArmazem.DeveOferecer("0.3.0", false, agora));
+    EXPECT_EQ(semArmazem.Pulada(), "0.2.0");
+}
+
+// Two running copies answer the same offer, each through its own object read
+// before the other's answer: the skip and the postponement both stay.
+TEST(TPreferenciasAtualizacao, RespostasDeDuasCopiasFicamAsDuas) {
+    const t::TPastaTemporaria pasta("quenvar-preferencias");
+    const fs::path arquivo = pasta.Caminho() / "quenvar.db";
+    const double agora = Dia(2026, 3, 1, 10);
+    TBancoQuenvar bancoA(arquivo);
+    TBancoQuenvar bancoB(arquivo);
+    TPreferenciasAtualizacao a(std::make_shared<TArmazemSqlite>(bancoA));
+    TPreferenciasAtualizacao b(std::make_shared<TArmazemSqlite>(bancoB));
+    ASSERT_TRUE(a.DeveOferecer("0.3.0", false, agora));
+    ASSERT_TRUE(b.DeveOferecer("0.3.0", false, agora));
+
+    a.Pular("0.3.0");
+    b.Adiar(2, agora);
+    TPreferenciasAtualizacao lida(std::make_shared<TArmazemSqlite>(bancoA));
+    EXPECT_EQ(lida.Pulada(), "0.3.0");
+    EXPECT_DOUBLE_EQ(lida.AdiadaAte(), agora + 2);
+    EXPECT_EQ(b.Pulada(), "0.3.0");
+
+    // The other order: a postponement saved before a skip stays as well.
+    b.Limpar();
+    a.Adiar(1, agora);
+    b.Pular("0.4.0");
+    TPreferenciasAtualizacao relida(std::make_shared<TArmazemSqlite>(bancoB));
+    EXPECT_EQ(relida.Pulada(), "0.4.0");
+    EXPECT_DOUBLE_EQ(relida.AdiadaAte(), agora + 1);
+}
+
+// A save that fails leaves the object showing what the store holds.
+TEST(TPreferenciasAtualizacao, GravacaoQueFalhaNaoMudaOQueOObjetoMostra) {
+    auto armazem = std::make_shared<t::TArmazemEmMemoria>();
+    armazem->textos["atualizacao.json"] = R"({"pulada":"0.2.0","adiada_ate":0.0})";
+    const double agora = Dia(2026, 3, 1, 10);
+    TPreferenciasAtualizacao p(armazem);
+    ASSERT_EQ(p.Pulada(), "0.2.0");
+    armazem->falharGravacao = true;
+    EXPECT_THROW(p.Pular("0.3.0"), EQuenvar);
+    EXPECT_THROW(p.Adiar(1, agora), EQuenvar);
+    EXPECT_EQ(p.Pulada(), "0.2.0");
+    EXPECT_DOUBLE_EQ(p.AdiadaAte(), 0);
+    EXPECT_TRUE(p.DeveOferecer("0.3.0", false, agora));
 }
 
 TEST(PastaAtualizacao, PastaDoProprioUsuarioNuncaTemporaria) {
-    TAmbiente amb;
-    amb.Definir("TMPDIR", "/tmp");
-    amb.Definir("TEMP", "/tmp");
-    amb.Definir("LOCALAPPDATA", "/dados/local");
-    amb.Definir("XDG_CACHE_HOME", "/cache/xdg");
-    amb.Definir("HOME", "/casa/ana");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/dados/local/Quenvar/update"));
-    amb.Definir("LOCALAPPDATA", "");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/cache/xdg/Quenvar/update"));
-    amb.Definir("XDG_CACHE_HOME", "cache/relativo");
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
-    amb.Definir("XDG_CACHE_HOME", nullptr);
-    EXPECT_EQ(PastaAtualizacao(), fs::path("/casa/ana/.cache/Quenvar/update"));
-    amb.Definir("HOME", nullptr);
-    EXPECT_THROW(PastaAtualizacao(), EAtualizacao);
+    struct Caso {
+        const char* nome;
+        const char* localAppData;  // nullptr: unset
+        const char* xdg;           // nullptr: unset
+        const char* home;          // nullptr: unset
+        const char* esperado;      // nullptr: no folder
+    };
+    const Caso casos[] = {
+        {"localappdata", "/dados/local", "/cache/xdg", "/casa/ana", "/dados/local/Quenvar/update"},
+        {"localappdata vazio", "", "/cache/xdg", "/casa/ana", "/cache/xdg/Quenvar/update"},
+        {"localappdata relativo", "dados/local", "/cache/xdg", "/casa/ana", "/cache/xdg/Quenvar/update"},
+        {"os dois relativos", "./local", "cache/relativo", "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"xdg relativo", nullptr, "cache/relativo", "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"so o home", nullptr, nullptr, "/casa/ana", "/casa/ana/.cache/Quenvar/update"},
+        {"sem home", nullptr, nullptr, nullptr, nullptr},
+        {"relativo sem home", "local", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbiente amb;
+        amb.Definir("TMPDIR", "/tmp");
+        amb.Definir("TEMP", "/tmp");
+        amb.Definir("LOCALAPPDATA", c.localAppData);
+        amb.Definir("XDG_CACHE_HOME", c.xdg);
+        amb.Definir("HOME", c.home);
+        if (c.esperado)
+            EXPECT_EQ(PastaAtualizacao(), fs::path(c.esperado));
+        else
+            EXPECT_THROW(PastaAtualizacao(), EAtualizacao);
+    }
+}
+
+// Under an open umask the missing folders on the way to the update folder
+// are made the user's alone, not readable and writable by everyone.
+TEST(TPastaAtualizacaoDisco, PastasQueFaltamSoDoUsuarioComQualquerUmask) {
+    const t::TPastaTemporaria raiz("quenvar-umask");
+    const fs::path pasta = raiz.Caminho() / "casa" / ".cache" / "Quenvar" / "update";
+    const mode_t mascara = ::umask(0);
+    fs::path caminho;
+    TPastaAtualizacaoDisco(pasta.string()).Gravar("0.3.0", {1}, caminho);
+    ::umask(mascara);
+    for (fs::path p = pasta; p != raiz.Caminho(); p = p.parent_path()) {
+        SCOPED_TRACE(p.string());
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
 }
 
 TEST(NomeDoInstalador, NomesEVersoes) {
@@ -202,6 +283,33 @@ TEST(TPastaAtualizacaoDisco, GravaSoParaOUsuarioEManterSomente) {
               (std::vector<std::string>{"Quenvar-Setup-0.3.1.exe", "Quenvar-Setup-pasta.exe", "notas.txt"}));
     p.Remover("0.3.1");
     EXPECT_FALSE(p.Existe("0.3.1"));
+    fs::remove_all(raiz);
+}
+
+// A write that fails is told with the program's coded errors, never as a
+// bare system error the windows cannot name: the download's own file
+// refused by the atomic write, and the installer's name taken by a folder.
+TEST(TPastaAtualizacaoDisco, FalhaDeEscritaVemComCodigo) {
+    const fs::path raiz = t::NovaPastaTemporaria("quenvar-pasta");
+    const fs::path pasta = raiz / "update";
+    fs::path caminho;
+    TPastaAtualizacaoDisco p(pasta.string());
+    fs::create_directories(pasta / "Quenvar-Setup-0.4.0.exe.baixando");
+    try {
+        p.Gravar("0.4.0", {1}, caminho);
+        ADD_FAILURE() << "a folder in the download's place was replaced";
+    } catch (const EEscritaArquivo& e) {
+        EXPECT_EQ(e.Codigo, "escrita_arquivo");
+    }
+    fs::remove(pasta / "Quenvar-Setup-0.4.0.exe.baixando");
+    fs::create_directories(pasta / "Quenvar-Setup-0.4.0.exe" / "dentro");
+    try {
+        p.Gravar("0.4.0", {1}, caminho);
+        ADD_FAILURE() << "a folder in the installer's place was replaced";
+    } catch (const EAtualizacao& e) {
+        EXPECT_EQ(e.Codigo, "atualizacao");
+        EXPECT_NE(std::string(e.what()).find((pasta / "Quenvar-Setup-0.4.0.exe").string()), std::string::npos);
+    }
     fs::remove_all(raiz);
 }
 

@@ -66,7 +66,7 @@ class FluxoAtualizacao : public ::testing::Test {
         ::setenv("LOCALAPPDATA", (dados_.Raiz() / "local").c_str(), 1);
         ASSERT_TRUE(CodificarDataHora(2025, 5, 10, 9, 0, 0, agora_));
         ambiente_.Armazem = armazem_;
-        ambiente_.Banco = []() -> TBancoQuenvar& { return Banco(); };
+        ambiente_.Banco = [this]() -> TBancoQuenvar& { return *banco_; };
         ambiente_.NovoHttp = [this] { return http_; };
         ambiente_.Agora = [this] { return agora_; };
         ambiente_.Dispositivo = [](ICripto&) { return std::string(Dispositivo); };
@@ -100,7 +100,7 @@ class FluxoAtualizacao : public ::testing::Test {
     // The stored events, oldest first, as "event de>para codigo".
     std::vector<std::string> Eventos() {
         std::vector<std::string> r;
-        TRepositorioEventos repositorio(Banco(), Dispositivo);
+        TRepositorioEventos repositorio(*banco_, Dispositivo);
         for (const auto& e : repositorio.Pendentes(100))
             r.push_back(e.Evento + " " + e.DeVersao + ">" + e.ParaVersao + " " +
                         std::to_string(e.CodigoSaida));
@@ -110,6 +110,7 @@ class FluxoAtualizacao : public ::testing::Test {
     std::string Verificar(bool manual) { return VerificarAtualizacoes(janela_, cripto_, manual, ambiente_); }
 
     TAmbienteDados dados_;
+    std::unique_ptr<TBancoQuenvar> banco_ = AbrirBancoDoUsuario();
     std::optional<std::string> localAnterior_;
     std::shared_ptr<TArmazemEmMemoria> armazem_ = std::make_shared<TArmazemEmMemoria>();
     std::shared_ptr<THttpFalso> http_ = std::make_shared<THttpFalso>();
@@ -143,7 +144,7 @@ TEST_F(FluxoAtualizacao, AberturaTransformaVersaoENotaEmEventos) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        Banco().Executar("DELETE FROM evento_atualizacao");
+        banco_->Executar("DELETE FROM evento_atualizacao");
         Configurar(c.versaoGravada, "", c.chave);
         TPreferenciasAtualizacao(armazem_).Pular("0.2.5");
         ApagarUltimaTentativa();
@@ -199,12 +200,26 @@ TEST_F(FluxoAtualizacao, TextoDeCadaResultadoDaVerificacao) {
     }
 }
 
+// The flow makes no HTTP client of its own: without the one the windows'
+// wiring passes, the check fails before any request is made.
+TEST_F(FluxoAtualizacao, SemClienteHttpDaFiacaoNaoConsultaNada) {
+    Configurar("0.2.1", "https://plataforma.invalid", "");
+    ambiente_.NovoHttp = {};
+    ambiente_.Consultar = {};
+    try {
+        Verificar(true);
+        ADD_FAILURE() << "a verificacao consultou a plataforma";
+    } catch (const EQuenvar& e) {
+        EXPECT_EQ(e.Codigo, "sem_http");
+    }
+}
+
 TEST_F(FluxoAtualizacao, DepoisAdiaAsOfertasAutomaticasPorSeteDias) {
     Configurar("0.2.1", "https://p", "k");
     consulta_ = {TResultadoConsulta::VersaoNova, Manifesto("0.3.0"), ""};
     for (const auto& resposta :
          {std::optional<TRespostaOferta>(TRespostaOferta::Depois), std::optional<TRespostaOferta>()}) {
-        Banco().Executar("DELETE FROM evento_atualizacao");
+        banco_->Executar("DELETE FROM evento_atualizacao");
         TPreferenciasAtualizacao(armazem_).Limpar();
         janela_.Ofertas.clear();
         janela_.Resposta = resposta;

@@ -273,7 +273,8 @@ class TEventosE2e : public TModoAtualizacaoE2e {
     }
 
     t::TFusoUtc fuso_;
-    TRepositorioEventos repositorio_{Banco(), Dispositivo};
+    std::unique_ptr<TBancoQuenvar> banco_ = AbrirBancoDoUsuario();
+    TRepositorioEventos repositorio_{*banco_, Dispositivo};
     const double agora_ = [] {
         double v = 0;
         CodificarDataHora(2025, 3, 10, 12, 0, 0, v);

@@ -419,3 +419,57 @@ TEST(CofreArquivoLimite, LerArquivoOlhaOCabecalhoEOTamanhoAntes) {
     // The default bound lets a backup of that content through.
     EXPECT_EQ(TCofreArquivo(cripto).LerArquivo(raiz / "acima.qnvb"), acima);
 }
+
+// The header's length is bounded at 64 KiB on both sides, and the reader
+// refuses a longer claim from the length alone: a crafted file claiming
+// nearly 2 GiB of header is refused before any of it is read.
+TEST(CofreArquivoLimite, CabecalhoAlemDoLimiteRecusadoPeloTamanho) {
+    teste::TAmbientePgd ambiente;
+    auto cripto = std::make_shared<TCriptoOpenSsl>();
+    const TBytes chave = Sequencia(0, 32);
+    TCofreArquivo cofre(cripto);
+    constexpr size_t limite = 0x10000;
+    EXPECT_EQ(TCofreArquivo::TamanhoMaximoCabecalho, limite);
+
+    // A receipt long enough to make the header exactly 64 KiB.
+    TCabecalhoQnvb noLimite = CabecalhoExemplo();
+    noLimite.V = 1;
+    noLimite.Sha256Conteudo = std::string(64, '0');
+    noLimite.Recibo.clear();
+    noLimite.Recibo.assign(limite - CabecalhoParaJson(noLimite).size(), '7');
+    const TBytes arquivo = cofre.Cifrar(chave, noLimite, {1, 2, 3});
+    TCabecalhoQnvb lido;
+    EXPECT_EQ(cofre.Decifrar(chave, arquivo, lido), (TBytes{1, 2, 3}));
+    EXPECT_EQ(lido.Recibo, noLimite.Recibo);
+
+    TCabecalhoQnvb acima = noLimite;
+    acima.Recibo += '7';
+    const TFalha escrita = Falha([&] { cofre.Cifrar(chave, acima, {1}); });
+    EXPECT_EQ(escrita.codigo, "E-COFRE-001");
+    EXPECT_EQ(escrita.mensagem, TamanhoInvalido);
+
+    // The same file with one blank after the header's JSON, still a valid
+    // object, and its length made 64 KiB + 1.
+    TBytes umAcima = arquivo;
+    umAcima.insert(umAcima.begin() + 9 + static_cast<std::ptrdiff_t>(limite), ' ');
+    umAcima[5] = 0, umAcima[6] = 1, umAcima[7] = 0, umAcima[8] = 1;
+    const std::filesystem::path raiz = ambiente.Raiz();
+    teste::Escrever(raiz / "um-acima.qnvb", std::string(umAcima.begin(), umAcima.end()));
+    // Claims 0x7FFFFFF0 bytes of header: one file short after the claim, one
+    // (sparse) that holds them all.
+    const std::string alegado = std::string("QNVB\x01\x7F\xFF\xFF\xF0", 9) + "{}";
+    teste::Escrever(raiz / "curto.qnvb", alegado);
+    teste::Escrever(raiz / "longo.qnvb", alegado);
+    std::filesystem::resize_file(raiz / "longo.qnvb", uintmax_t{9} + 0x7FFFFFF0 + 200);
+
+    const TFalha cabecalho = Falha([&] { cofre.LerCabecalho(umAcima); });
+    EXPECT_EQ(cabecalho.codigo, "E-COFRE-001");
+    EXPECT_EQ(cabecalho.mensagem, TamanhoInvalido);
+    EXPECT_EQ(Falha([&] { cofre.Decifrar(chave, umAcima, lido); }).mensagem, TamanhoInvalido);
+    for (const char* nome : {"um-acima.qnvb", "curto.qnvb", "longo.qnvb"}) {
+        SCOPED_TRACE(nome);
+        const TFalha f = Falha([&] { cofre.LerArquivo(raiz / nome); });
+        EXPECT_EQ(f.codigo, "E-COFRE-001");
+        EXPECT_EQ(f.mensagem, TamanhoInvalido);
+    }
+}

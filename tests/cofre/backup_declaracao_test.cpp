@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "cofre/falha.hpp"
 #include "cofre/pacote.hpp"
 #include "cripto/openssl.hpp"
 #include "infra/config.hpp"
 #include "infra/falha_escrita.hpp"
-#include "apoio/ambiente_pgd.hpp"
+#include "rfb/leitor.hpp"
 
 using namespace quenvar;
 using namespace quenvar::teste;
@@ -118,11 +119,41 @@ TEST_F(BackupDeclaracao, ProcuraTambemNaPastaDada) {
     std::string recibo;
     EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
 
-    // Only the folder passed counts, not the process-wide settings.
-    TConfigApp(ArmazemAtual()).DefinirRaizPGD(outra.string());
+    // Only the folder passed counts, not the one the settings name.
+    TConfigApp(amb_.Armazem()).DefinirRaizPGD(outra.string());
     EXPECT_TRUE(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA)).empty());
     EXPECT_EQ(ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA), outra.string()).size(), 4u);
     EXPECT_EQ(recibo, "1234567890");
+}
+
+// An original and its rectifying declaration in one folder, the original's
+// entry listed first: the backup's receipt is the rectifying one's, the
+// declaration the windows and the reports read, and its file is in the
+// backup.
+TEST_F(BackupDeclaracao, ReciboEArquivoDaDeclaracaoQueOLeitorLe) {
+    Escrever(
+        dados_ / "iddeclaracoes.xml",
+        std::string("<classe>") + "<item cpf=\"" + CpfA +
+            "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"1234567890\" "
+            "dataCriacao=\"10/03/2025\"/>" +
+            "<item cpf=\"" + CpfA +
+            "\" nome=\"Ana\" exercicio=\"2025\" numReciboTransmitido=\"2234567890\" "
+            "numReciboDecRetif=\"1234567890\" declaracaoRetificadora=\"1\" dataCriacao=\"20/04/2025\"/>" +
+            "</classe>");
+    const std::string declaracao =
+        "<classe><bens tipoItens=\"a.bens.Bem\" totalItens=\"1\"/><resumo><identificadorDeclaracao/>"
+        "</resumo></classe>";
+    Escrever(dados_ / CpfA / (std::string(CpfA) + "-1234567890.xml"), declaracao);
+    const fs::path retificadora = dados_ / CpfA / (std::string(CpfA) + "-2234567890.xml");
+    Escrever(retificadora, declaracao);
+
+    std::string recibo;
+    const auto arquivos = ArquivosDaDeclaracao(fs_, 2025, recibo, TCpf::DeTexto(CpfA));
+    EXPECT_EQ(recibo, "2234567890");
+    const TLocalDeclaracao local = TLeitorRfb(fs_).LocalizarDeclaracao(2025, TCpf::DeTexto(CpfA));
+    EXPECT_EQ(local.Arquivo, retificadora);
+    EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), local.Arquivo), arquivos.end());
+    EXPECT_EQ(arquivos.size(), 6u);  // four files of the folder and the two receipts
 }
 
 TEST(NomeArquivoBackup, PrefixoCpfExercicioEExtensao) {
@@ -335,6 +366,29 @@ TEST_F(BackupDeclaracao, RestauracaoPerguntaUmaVezAntesDeSubstituir) {
     fs::create_directories(vazia);
     EXPECT_EQ(RestaurarBackup(cripto_, chave, dados, vazia, responder(false)).size(), 3u);
     EXPECT_EQ(perguntas.size(), 2u);
+}
+
+// A restore killed with every file in place but not yet confirmed is undone
+// by the next restore into that folder before it counts what it would
+// replace: only the old a.xml counts, and a refusal leaves the folder as it
+// was before the crash.
+TEST_F(BackupDeclaracao, RestauracaoDesfazAAnteriorInterrompida) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    Escrever(pasta / "a.xml", "a antigo");
+    ASSERT_TRUE(TrocaEmGrupoInterrompida({{pasta / "a.xml", "a novo"}, {pasta / "b.xml", "b novo"}},
+                                         [](int, bool confirmando) { return confirmando; }));
+    ASSERT_EQ(Ler(pasta / "b.xml"), "b novo");
+
+    std::vector<int> perguntas;
+    const auto recusar = [&perguntas](int existentes) {
+        perguntas.push_back(existentes);
+        return false;
+    };
+    EXPECT_TRUE(RestaurarBackup(cripto_, chave, BackupABC(cripto_, chave), pasta, recusar).empty());
+    EXPECT_EQ(perguntas, std::vector<int>{1});
+    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.xml"});
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a antigo");
 }
 
 // The backup file itself: a disk that fills up midway leaves the earlier

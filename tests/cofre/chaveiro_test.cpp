@@ -8,6 +8,7 @@
 #include <map>
 
 #include "apoio/armazem_memoria.hpp"
+#include "apoio/cripto_rapida.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/codigo.hpp"
 #include "cofre/falha.hpp"
@@ -18,17 +19,7 @@ using namespace quenvar;
 
 namespace {
 
-// Real cryptography whose key derivation runs a thousandth of the iterations
-// asked for (so that 600000 stays distinct from other counts but is fast),
-// recording every count asked for.
-class TCriptoRapida : public TCriptoOpenSsl {
-  public:
-    std::vector<int> Iteracoes;
-    TBytes DerivarPbkdf2(const std::string& senha, const TBytes& sal, int iteracoes, int tamanho) override {
-        Iteracoes.push_back(iteracoes);
-        return TCriptoOpenSsl::DerivarPbkdf2(senha, sal, std::max(1, iteracoes / 1000), tamanho);
-    }
-};
+using teste::TCriptoRapida;
 
 const char* const Chave = "chaveiro.json";
 const char* const Ilegivel =

@@ -72,6 +72,25 @@ TBytes Renomear(TBytes zip, const std::string& de, const std::string& para) {
     return zip;
 }
 
+// Sets the uncompressed size an entry declares, in both the local and the
+// central header, leaving its compressed data as it is.
+TBytes DeclararTamanho(TBytes zip, const std::string& nome, uint32_t tamanho) {
+    auto nomeEm = [&](size_t inicio) {
+        return inicio + nome.size() <= zip.size() &&
+               std::equal(nome.begin(), nome.end(), zip.begin() + static_cast<std::ptrdiff_t>(inicio));
+    };
+    auto gravar = [&](size_t pos) {
+        for (int i = 0; i < 4; ++i)
+            zip[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(tamanho >> (8 * i));
+    };
+    for (size_t i = 0; i + 46 <= zip.size(); ++i) {
+        if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+        if (zip[i + 2] == 3 && zip[i + 3] == 4 && nomeEm(i + 30)) gravar(i + 22);
+        if (zip[i + 2] == 1 && zip[i + 3] == 2 && nomeEm(i + 46)) gravar(i + 24);
+    }
+    return zip;
+}
+
 std::string Sha(const std::string& texto) {
     return BytesParaHex(TCriptoOpenSsl().Sha256(TextoParaBytes(texto)));
 }
@@ -375,5 +394,44 @@ TEST(PacoteLimite, OQueEmpacotaDentroDoLimiteDesempacotaEONaoSeEmpacota) {
                   "O conteudo do backup nao pode ser aberto: o conteudo descompactado passa do tamanho "
                   "maximo de um backup");
         EXPECT_TRUE(lidos.empty());
+    }
+}
+
+// A hostile archive is judged by the sizes its entries declare before any of
+// them is inflated, and an entry that inflates past what it declares is
+// stopped at that point: neither can make the program hold more than the
+// bound (here lowered to 1 MiB) nor its declared sizes.
+TEST(PacoteLimite, BombaRecusadaPeloTamanhoDeclarado) {
+    auto cripto = std::make_shared<TCriptoOpenSsl>();
+    const std::string zeros(4 << 20, '\0');  // deflates to a few KiB
+    const std::string manifesto = Manifesto({{"a.DEC", Sha(zeros)}});
+    const char* const PassaDoLimite =
+        "O conteudo do backup nao pode ser aberto: o conteudo descompactado passa do tamanho maximo de um "
+        "backup";
+    const char* const PassaDoDeclarado =
+        "O conteudo do backup nao pode ser aberto: uma entrada descompacta mais do que o tamanho que declara";
+    struct Caso {
+        const char* nome;
+        TBytes dados;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"bomba que declara o que tem", MontarZip({{"a.DEC", zeros}, {"manifest.json", manifesto}}),
+         PassaDoLimite},
+        {"pequena que declara passar do limite",
+         DeclararTamanho(MontarZip({{"a.DEC", "A"}, {"manifest.json", manifesto}}), "a.DEC", 2 << 20),
+         PassaDoLimite},
+        {"bomba que declara pouco",
+         DeclararTamanho(MontarZip({{"a.DEC", zeros}, {"manifest.json", manifesto}}), "a.DEC", 1000),
+         PassaDoDeclarado},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_LT(c.dados.size(), 64u << 10);
+        std::vector<TItemPacote> itens;
+        const TFalha f = Falha([&] { TPacoteDeclaracao(cripto, 1 << 20).Desempacotar(c.dados, itens); });
+        EXPECT_EQ(f.codigo, "E-COFRE-001");
+        EXPECT_EQ(f.mensagem, c.mensagem);
+        EXPECT_TRUE(itens.empty());
     }
 }

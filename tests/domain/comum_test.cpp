@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <optional>
 
 using namespace quenvar;
 
@@ -161,11 +163,52 @@ TEST(TValorAritmetica, AusenteContaComoZero) {
         EXPECT_EQ(TValor::PositivoOuZero(v), TValor::Zero());
     EXPECT_EQ(TValor::PositivoOuZero(cinco), cinco);
     EXPECT_TRUE(TValor::EhZero(TValor::Vazio()));
-    // Beyond the type's range the result stops at its ends, never wraps.
-    const TValor maximo = TValor::De(std::numeric_limits<int64_t>::max());
-    EXPECT_EQ((maximo + cinco).Valor, std::numeric_limits<int64_t>::max());
-    EXPECT_EQ((TValor::De(std::numeric_limits<int64_t>::min()) - cinco).Valor,
-              std::numeric_limits<int64_t>::min());
-    EXPECT_EQ((TValor::Zero() - maximo).Valor, -std::numeric_limits<int64_t>::max());
     EXPECT_FALSE(cinco.EhZero());
+}
+
+// A sum, difference or product beyond the fixed-point range is an error with
+// its code, never a stopped or wrapped amount; right at the range it is exact.
+TEST(TValorAritmetica, ForaDaFaixaLancaErro) {
+    constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
+    constexpr int64_t minimo = std::numeric_limits<int64_t>::min();
+    const TValor um = TValor::De(1);
+    const TValor max = TValor::De(maximo);
+    const TValor min = TValor::De(minimo);
+    struct Caso {
+        const char* nome;
+        std::function<TValor()> conta;
+        std::optional<int64_t> resultado;  // nullopt: out of range
+    };
+    const Caso casos[] = {
+        {"max + 1", [&] { return max + um; }, std::nullopt},
+        {"min - 1", [&] { return min - um; }, std::nullopt},
+        {"0 - min", [&] { return TValor::Zero() - min; }, std::nullopt},
+        {"ausente - min", [&] { return TValor::Vazio() - min; }, std::nullopt},
+        {"max + (-1)", [&] { return max + TValor::De(-1); }, maximo - 1},
+        {"0 - max", [&] { return TValor::Zero() - max; }, -maximo},
+        {"max - max", [&] { return max - max; }, 0},
+        {"max * 2", [&] { return TValor::Multiplicar(max, 2); }, std::nullopt},
+        {"min * -1", [&] { return TValor::Multiplicar(min, -1); }, std::nullopt},
+        {"(max / 3) * 3", [&] { return TValor::Multiplicar(TValor::De(maximo / 3), 3); }, maximo / 3 * 3},
+        {"15,00 * 7", [&] { return TValor::Multiplicar(TValor::DeTexto("15,00"), 7); }, 1050000},
+        {"ausente * 7", [&] { return TValor::Multiplicar(TValor::Vazio(), 7); }, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.resultado) {
+            EXPECT_EQ(c.conta(), TValor::De(*c.resultado));
+            continue;
+        }
+        try {
+            c.conta();
+            ADD_FAILURE() << "sem erro";
+        } catch (const ETransbordoValor& e) {
+            EXPECT_EQ(e.Codigo, "E-VALOR-001");
+            EXPECT_NE(std::string(e.what()).find("limite"), std::string::npos);
+        }
+    }
+    // The compound operators leave the target as it was when they throw.
+    TValor total = max;
+    EXPECT_THROW(total += um, EQuenvar);
+    EXPECT_EQ(total, max);
 }

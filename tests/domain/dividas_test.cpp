@@ -42,16 +42,16 @@ TEST(TDividaItem, CaptacaoEReducaoNaoPaga) {
     }
 }
 
-// Balances at the ends of the fixed-point range (a damaged file) give the
-// range's end, never a wrapped or negative amount.
-TEST(TDividaItem, MovimentoNoLimiteNaoTransborda) {
+// Balances at the ends of the fixed-point range (a damaged file) whose
+// movement cannot be told report it, never a wrapped or negative amount.
+TEST(TDividaItem, MovimentoNoLimiteLancaErro) {
     constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
     TDividaItem d;
     d.valorExercicioAnterior = TValor::De(maximo);
     d.valorExercicioAtual = TValor::De(-maximo);
-    EXPECT_EQ(d.ReducaoNaoPaga(), TValor::De(maximo));
-    EXPECT_EQ(d.Captacao(), TValor::Zero());
-    d.valorExercicioAnterior = TValor::De(-maximo);
+    EXPECT_THROW(d.ReducaoNaoPaga(), ETransbordoValor);
+    EXPECT_THROW(d.Captacao(), ETransbordoValor);
+    d.valorExercicioAnterior = TValor::De(0);
     d.valorExercicioAtual = TValor::De(maximo);
     EXPECT_EQ(d.Captacao(), TValor::De(maximo));
     EXPECT_EQ(d.ReducaoNaoPaga(), TValor::Zero());

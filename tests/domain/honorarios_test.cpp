@@ -160,25 +160,38 @@ TEST(CalcularHonorario, SemContagensTotalZeroInformado) {
     EXPECT_EQ(ValorEfetivo(r), TValor::Zero());
 }
 
-// An absurd price times the count stops at the range's end instead of
-// wrapping into a negative fee.
-TEST(CalcularHonorario, SubtotalForaDaFaixaNaoTransborda) {
+// An absurd price times the count, or a total of subtotals beyond the money
+// range, is an error; the result keeps its earlier lines and total.
+TEST(CalcularHonorario, SubtotalOuTotalForaDaFaixaLancaErro) {
     constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
-    TTabelaPrecos tabela = TabelaPrecosPadrao();
-    tabela.Precos[Pos(TItemHonorario::ihBem)] = V("900.000.000.000.000,00");
-    tabela.Precos[Pos(TItemHonorario::ihDivida)] = V("-900.000.000.000.000,00");
-    TResultadoHonorario r;
-    r.Contagens[Pos(TItemHonorario::ihBem)] = 3;
-    CalcularHonorario(r, tabela);
-    ASSERT_EQ(QuantidadeDeLinhas(r), 1);
-    EXPECT_EQ(r.Linhas[0].Subtotal, TValor::De(maximo));
-    EXPECT_EQ(r.Total, TValor::De(maximo));
+    struct Caso {
+        const char* nome;
+        TValor precoBem;
+        int bens;
+        TValor precoDivida;
+        int dividas;
+    };
+    const Caso casos[] = {
+        {"subtotal", V("900.000.000.000.000,00"), 3, V("0,00"), 0},
+        {"soma dos subtotais", TValor::De(maximo / 2), 1, TValor::De(maximo / 2 + 2), 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TTabelaPrecos tabela = TabelaPrecosPadrao();
+        tabela.Precos[Pos(TItemHonorario::ihDependente)] = V("50,00");
+        TResultadoHonorario r;
+        r.Contagens[Pos(TItemHonorario::ihDependente)] = 3;
+        CalcularHonorario(r, tabela);
+        ASSERT_EQ(QuantidadeDeLinhas(r), 1);
 
-    r.Contagens[Pos(TItemHonorario::ihBem)] = 0;
-    r.Contagens[Pos(TItemHonorario::ihDivida)] = 2;
-    CalcularHonorario(r, tabela);
-    ASSERT_EQ(QuantidadeDeLinhas(r), 1);
-    EXPECT_EQ(r.Linhas[0].Subtotal, TValor::De(std::numeric_limits<int64_t>::min()));
+        tabela.Precos[Pos(TItemHonorario::ihBem)] = c.precoBem;
+        tabela.Precos[Pos(TItemHonorario::ihDivida)] = c.precoDivida;
+        r.Contagens[Pos(TItemHonorario::ihBem)] = c.bens;
+        r.Contagens[Pos(TItemHonorario::ihDivida)] = c.dividas;
+        EXPECT_THROW(CalcularHonorario(r, tabela), ETransbordoValor);
+        ASSERT_EQ(QuantidadeDeLinhas(r), 1);
+        EXPECT_EQ(r.Total, V("150,00"));
+    }
 }
 
 TEST(ValorEfetivo, CombinadoInformadoPrevalece) {

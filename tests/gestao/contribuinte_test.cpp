@@ -134,10 +134,10 @@ TEST(TCarregadorContribuinte, CadaSituacaoDeLeituraTemSeuTexto) {
                 esperado = "Sem dados neste computador";
                 break;
             case TCasoGerado::cgXmlInvalido:
-                esperado = "Arquivo ilegivel";
+                esperado = "Arquivo incompleto";
                 break;
             case TCasoGerado::cgIlegivel:
-                esperado = "Arquivo em uso pelo PGD";
+                esperado = "Sem permissao para ler o arquivo";
                 break;
             default: {
                 const TLeituraDeclaracao leitura = leitor.LerDeclaracao(2025, TCpf::DeTexto(d.Cpf));
@@ -300,25 +300,38 @@ TEST(TextosDaSerie, SituacaoDescobertoEResultado) {
     ano.AnoBase = 2024;
     struct Caso {
         TSituacaoLeitura situacao;
+        TMotivoLeitura motivo;
         bool confere;
         const char* data;
         const char* texto;
         TTomTexto tom;
     };
+    const TMotivoLeitura nenhum = TMotivoLeitura::mlNenhum;
+    // A file there but unreadable takes the error colour and the reader's
+    // reason: it is never mistaken for a year without data.
     const Caso casos[] = {
-        {TSituacaoLeitura::slOk, true, "30/04/2025 18:22:05", "Transmitida em 30/04/2025",
+        {TSituacaoLeitura::slOk, nenhum, true, "30/04/2025 18:22:05", "Transmitida em 30/04/2025",
          TTomTexto::ttSucesso},
-        {TSituacaoLeitura::slOk, true, "", "Transmitida", TTomTexto::ttSucesso},
-        {TSituacaoLeitura::slOk, false, "30/04/2025 18:22:05", "Em elaboracao", TTomTexto::ttAtencao},
-        {TSituacaoLeitura::slVazia, true, "", "Declaracao em branco", TTomTexto::ttSecundario},
-        {TSituacaoLeitura::slNaoEncontrada, false, "", "Sem dados neste computador", TTomTexto::ttSecundario},
-        {TSituacaoLeitura::slErroLeitura, false, "", "Arquivo em uso pelo PGD", TTomTexto::ttSecundario},
-        {TSituacaoLeitura::slXmlInvalido, false, "", "Arquivo ilegivel", TTomTexto::ttSecundario},
-        {static_cast<TSituacaoLeitura>(9), false, "", "—", TTomTexto::ttSecundario},
+        {TSituacaoLeitura::slOk, nenhum, true, "", "Transmitida", TTomTexto::ttSucesso},
+        {TSituacaoLeitura::slOk, nenhum, false, "30/04/2025 18:22:05", "Em elaboracao", TTomTexto::ttAtencao},
+        {TSituacaoLeitura::slVazia, nenhum, true, "", "Declaracao em branco", TTomTexto::ttSecundario},
+        {TSituacaoLeitura::slNaoEncontrada, nenhum, false, "", "Sem dados neste computador",
+         TTomTexto::ttSecundario},
+        {TSituacaoLeitura::slErroLeitura, TMotivoLeitura::mlEmUso, false, "", "Arquivo em uso pelo PGD",
+         TTomTexto::ttErro},
+        {TSituacaoLeitura::slErroLeitura, TMotivoLeitura::mlSemPermissao, false, "",
+         "Sem permissao para ler o arquivo", TTomTexto::ttErro},
+        {TSituacaoLeitura::slXmlInvalido, TMotivoLeitura::mlIncompleto, false, "", "Arquivo incompleto",
+         TTomTexto::ttErro},
+        {TSituacaoLeitura::slXmlInvalido, TMotivoLeitura::mlNaoXml, false, "", "Arquivo nao e XML",
+         TTomTexto::ttErro},
+        {TSituacaoLeitura::slXmlInvalido, nenhum, false, "", "Arquivo ilegivel", TTomTexto::ttErro},
+        {static_cast<TSituacaoLeitura>(9), nenhum, false, "", "—", TTomTexto::ttSecundario},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
         ano.Situacao = c.situacao;
+        ano.Motivo = c.motivo;
         ano.ReciboConfere = c.confere;
         ano.DataRecibo = c.data;
         EXPECT_EQ(TextoSituacaoAno(ano), c.texto);

@@ -146,6 +146,36 @@ TEST(PainelGestao, AtencaoEmQuatroPassagensDoMaisUrgente) {
     for (int i : {0, 1, 3}) EXPECT_EQ(itens[static_cast<size_t>(i)].Contribuinte, "ANA");
 }
 
+// A declaration that could not be read needs the office before anything it
+// might hold: it comes right after the impeditive findings, with the
+// reader's reason.
+TEST(PainelGestao, DeclaracaoIlegivelPrecisaDeAtencao) {
+    TLinhaCarteira a = Linha("ANA");
+    a.Impeditivas = 1;
+    a.ResumoPendencias = "1 impeditiva(s)";
+    TLinhaCarteira b = Linha("BRUNO");
+    b.Transmitida = true;
+    b.Leitura = TSituacaoLeitura::slXmlInvalido;
+    b.ResumoPendencias = "Arquivo incompleto";
+    TLinhaCarteira c = Linha("CARLA");
+    c.Leitura = TSituacaoLeitura::slErroLeitura;
+    c.ResumoPendencias = "Arquivo em uso pelo PGD";
+    TLinhaCarteira d = Linha("DAVI");  // missing, not unreadable: nothing to do
+    d.Leitura = TSituacaoLeitura::slNaoEncontrada;
+
+    const auto itens = ListaDeAtencao({a, b, c, d});
+    ASSERT_EQ(itens.size(), 3u);
+    EXPECT_EQ(itens[0].Contribuinte, "ANA");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(itens[i].Motivo, "Declaracao que nao pode ser lida");
+        EXPECT_EQ(itens[i].Valor, Travessao);
+        EXPECT_EQ(itens[i].Linha, static_cast<int>(i));
+    }
+    EXPECT_EQ(itens[1].Situacao, "Arquivo incompleto");
+    EXPECT_EQ(itens[2].Contribuinte, "CARLA");
+    EXPECT_EQ(itens[2].Situacao, "Arquivo em uso pelo PGD");
+}
+
 TEST(PainelGestao, CelulasDosContribuintes) {
     TLinhaCarteira vpd = Linha("ANA");
     vpd.Descoberto = Reais(123456);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,12 +111,20 @@ TEST_F(RelacaoGerada, UmaLinhaPorContribuinteDoExercicioMaisNovo) {
             EXPECT_TRUE(TDataHora::DeTexto(l.Entrega).Informada) << l.Entrega;
         }
         EXPECT_EQ(l.ImpostoRestituir.Informado || l.SaldoImpostoPagar.Informado, Lida(d));
+        // A file there but unreadable is never clean: its pending items say
+        // why and the row waits with the pending ones, transmitted or not.
+        const std::string motivo = d.Caso == TCasoGerado::cgXmlInvalido ? "Arquivo incompleto"
+                                   : d.Caso == TCasoGerado::cgIlegivel  ? "Sem permissao para ler o arquivo"
+                                                                        : "";
+        EXPECT_EQ(l.Ilegivel(), !motivo.empty());
         if (!Lida(d)) {
             EXPECT_EQ(l.Regras.Quantidade(), 0);
-            EXPECT_EQ(l.Regras.Resumo(), "sem pendencias");
+            EXPECT_EQ(TextoDaCelula(l, 6, relacao->Grupos()), motivo.empty() ? "sem pendencias" : motivo);
+            EXPECT_EQ(CorDoChip(l, 6), motivo.empty() ? TCorChip::ccNenhuma : TCorChip::ccErro);
         }
-        EXPECT_EQ(l.Situacao, SituacaoDeclaracao(l.Transmitida, l.Regras.TemPendencias()));
-        if (l.Regras.TemPendencias()) ++pendentes;
+        EXPECT_EQ(l.Situacao, motivo.empty() ? SituacaoDeclaracao(l.Transmitida, l.Regras.TemPendencias())
+                                             : TSituacaoDeclaracao::sdComPendencias);
+        if (l.Regras.TemPendencias() || !motivo.empty()) ++pendentes;
     }
     EXPECT_EQ(relacao->Pendentes(), pendentes);
     EXPECT_GT(pendentes, 0);
@@ -123,6 +132,54 @@ TEST_F(RelacaoGerada, UmaLinhaPorContribuinteDoExercicioMaisNovo) {
               std::to_string(pendentes) +
                   " declaracao(oes) com pendencia. Somente leitura: nenhum arquivo do "
                   "programa da Receita foi modificado.");
+}
+
+// One declaration cut in half and another replaced by plain text: neither
+// row passes for a clean transmitted declaration.
+TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
+    relacao->Carregar();
+    std::vector<const TLinhaContribuinte*> limpas;
+    for (const TLinhaContribuinte& l : relacao->Linhas())
+        if (porCpf.at(l.Cpf.Digitos).Caso == TCasoGerado::cgLida && l.Transmitida &&
+            !l.Regras.TemPendencias())
+            limpas.push_back(&l);
+    ASSERT_GE(limpas.size(), 3u);
+    const std::string cortada = limpas[0]->Cpf.Digitos;
+    const std::string texto = limpas[1]->Cpf.Digitos;
+    const std::string enorme = limpas[2]->Cpf.Digitos;
+    const TFiltroRelacao todos;
+    const int pendentesAntes = relacao->Pendentes();
+    const int abaAntes =
+        ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos, relacao->Grupos());
+    const fs::path arquivoCortado = porCpf.at(cortada).ArquivoXml;
+    const std::string inteiro = teste::LerTexto(arquivoCortado);
+    teste::Escrever(arquivoCortado, inteiro.substr(0, inteiro.size() / 2));
+    teste::Escrever(porCpf.at(texto).ArquivoXml, "Declaracao de ajuste anual\r\nNome: FULANO\r\n");
+    // Whole XML whose assets add up beyond any amount: the list goes on.
+    const fs::path arquivoEnorme = porCpf.at(enorme).ArquivoXml;
+    const std::regex valorAtual("valorExercicioAtual=\"[^\"]*\"");
+    teste::Escrever(arquivoEnorme, std::regex_replace(teste::LerTexto(arquivoEnorme), valorAtual,
+                                                      "valorExercicioAtual=\"900.000.000.000.000,00\""));
+
+    relacao->Carregar();
+    const std::pair<std::string, std::string> esperados[] = {
+        {cortada, "Arquivo incompleto"}, {texto, "Arquivo nao e XML"}, {enorme, "Valores fora da faixa"}};
+    for (const auto& [cpf, motivo] : esperados) {
+        SCOPED_TRACE(motivo);
+        const TLinhaContribuinte* l = Linha(cpf);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(l->Transmitida);
+        EXPECT_EQ(TextoDaCelula(*l, 6, relacao->Grupos()), motivo);
+        EXPECT_EQ(CorDoChip(*l, 6), TCorChip::ccErro);
+        EXPECT_EQ(l->Situacao, TSituacaoDeclaracao::sdComPendencias);
+    }
+    EXPECT_EQ(relacao->Pendentes(), pendentesAntes + 3);
+    EXPECT_EQ(
+        ContarNaSituacao(relacao->Linhas(), TSituacaoDeclaracao::sdComPendencias, todos, relacao->Grupos()),
+        abaAntes + 3);
+    EXPECT_EQ(relacao->TextoStatus().rfind(
+                  std::to_string(pendentesAntes + 3) + " declaracao(oes) com pendencia.", 0),
+              0u);
 }
 
 TEST_F(RelacaoGerada, AvaliaComoACarteiraDoEscritorio) {
@@ -144,6 +201,9 @@ TEST_F(RelacaoGerada, AvaliaComoACarteiraDoEscritorio) {
         EXPECT_EQ(l->Situacao, c.Situacao);
         EXPECT_EQ(l->Regras.Impeditivas, c.Impeditivas);
         EXPECT_EQ(l->Regras.Impeditivas + l->Regras.Atencoes, c.Pendencias);
+        if (c.Ilegivel()) {
+            EXPECT_EQ(TextoDaCelula(*l, 6, relacao->Grupos()), c.ResumoPendencias);
+        }
         if (c.TemDeclaracao) {
             EXPECT_EQ(l->Regras.Resumo(), c.ResumoPendencias);
             EXPECT_EQ(l->ImpostoRestituir, c.ImpostoRestituir);
@@ -229,6 +289,10 @@ TEST(RelacaoSemDados, SemInstalacaoEIndiceIlegivelDeixamALista) {
     EXPECT_TRUE(relacao.Linhas().empty());
     EXPECT_EQ(relacao.TextoExercicio(), "Nenhuma instalacao do programa da Receita encontrada");
     EXPECT_EQ(relacao.TextoStatus(), "Informe a pasta do programa da Receita em Configuracoes para comecar.");
+    // What the main window's status bar says of the folders, state by state.
+    const auto estado = [&] { return EstadoDaBase(sistema, pasta.string()); };
+    EXPECT_EQ(estado().Texto, relacao.TextoStatus());
+    EXPECT_EQ(estado().Contribuintes, -1);
 
     // A good load, then the index breaks: the next load shows no old rows.
     TOpcoesGerador opcoes;
@@ -239,6 +303,8 @@ TEST(RelacaoSemDados, SemInstalacaoEIndiceIlegivelDeixamALista) {
     relacao.Carregar();
     EXPECT_EQ(relacao.Linhas().size(), 5u);
     EXPECT_EQ(relacao.Exercicio(), 2025);
+    EXPECT_EQ(estado().Texto, "Exercicio 2025  \xC2\xB7  ano-base 2024");
+    EXPECT_EQ(estado().Contribuintes, 5);
 
     teste::Escrever(gerado.Instalacoes.at(0).ArquivoIndice, "<classe><item cpf=");
     relacao.Carregar();
@@ -250,6 +316,28 @@ TEST(RelacaoSemDados, SemInstalacaoEIndiceIlegivelDeixamALista) {
     ASSERT_FALSE(TLeitorRfb(sistema, pasta.string()).LerIndice(2025, itens, erro));
     EXPECT_EQ(relacao.TextoStatus(), erro.Mensagem);
     EXPECT_FALSE(erro.Mensagem.empty());
+    EXPECT_EQ(estado().Texto, erro.Mensagem);
+    EXPECT_EQ(estado().Contribuintes, -1);
+    // The centre of the list says that the index could not be read and
+    // where, not that the office has no taxpayer.
+    const std::string falha = relacao.TextoFalhaIndice();
+    EXPECT_EQ(falha, "Nao foi possivel ler o indice de declaracoes do programa da Receita: " +
+                         gerado.Instalacoes.at(0).ArquivoIndice.string() + "\n" + erro.Mensagem + " " +
+                         erro.Detalhe);
+    for (int aba = 0; aba < 3; ++aba) EXPECT_EQ(TextoVazioDaAba(SituacaoDaAba(aba), true, 0, falha), falha);
+
+    // A missing index names its path once.
+    fs::remove(gerado.Instalacoes.at(0).ArquivoIndice);
+    relacao.Carregar();
+    EXPECT_EQ(relacao.TextoFalhaIndice(),
+              "Nao foi possivel ler o indice de declaracoes do programa da Receita: " +
+                  gerado.Instalacoes.at(0).ArquivoIndice.string() +
+                  "\nO exercicio 2025 esta instalado, mas sem base de declaracoes.");
+
+    // A load that reads the index again has nothing to say.
+    teste::Escrever(gerado.Instalacoes.at(0).ArquivoIndice, "<classe/>");
+    relacao.Carregar();
+    EXPECT_EQ(relacao.TextoFalhaIndice(), "");
 }
 
 // ---- Filter, cells and texts over rows made by hand ----
@@ -306,6 +394,11 @@ TEST(RelacaoFiltro, NomeCpfEGrupo) {
     EXPECT_EQ(ContarNaSituacao(linhas, TSituacaoDeclaracao::sdTransmitida, porSilva, grupos), 0);
     EXPECT_EQ(ContarNaSituacao(linhas, TSituacaoDeclaracao::sdTransmitida, {}, grupos), 1);
     EXPECT_EQ(ContarNaSituacao(linhas, TSituacaoDeclaracao::sdEmAndamento, {familia, "", {}}, grupos), 1);
+    // What the filter hides, per situation.
+    EXPECT_EQ(OcultasPeloFiltro(linhas, TSituacaoDeclaracao::sdTransmitida, porSilva, grupos), 1);
+    EXPECT_EQ(OcultasPeloFiltro(linhas, TSituacaoDeclaracao::sdEmAndamento, porSilva, grupos), 0);
+    EXPECT_EQ(OcultasPeloFiltro(linhas, TSituacaoDeclaracao::sdEmAndamento, {familia, "", {}}, grupos), 1);
+    EXPECT_EQ(OcultasPeloFiltro(linhas, TSituacaoDeclaracao::sdComPendencias, porSilva, grupos), 0);
 }
 
 TEST(RelacaoCelulas, TextosCoresEImagens) {
@@ -406,6 +499,16 @@ TEST(RelacaoTextos, AbasStatusEExercicio) {
         EXPECT_EQ(pend.rfind("Nenhuma pendencia nas declaracoes deste exercicio. Sao conferidas ", 0), 0u);
         EXPECT_EQ(TextoVazioDaAba(TSituacaoDeclaracao::sdEmAndamento, semLinhas), semLinhas ? nenhum : "");
         EXPECT_EQ(TextoVazioDaAba(TSituacaoDeclaracao::sdTransmitida, semLinhas), semLinhas ? nenhum : "");
+    }
+    // A tab the filter emptied says so, before what an empty tab says
+    // otherwise; an index that could not be read comes before both.
+    for (int aba = 0; aba < 3; ++aba) {
+        SCOPED_TRACE(aba);
+        const TSituacaoDeclaracao situacao = SituacaoDaAba(aba);
+        EXPECT_EQ(TextoVazioDaAba(situacao, false, 2),
+                  "O filtro esconde 2 contribuinte(s) desta aba. Limpe a pesquisa ou escolha \"Todos os "
+                  "grupos\" para ve-los.");
+        EXPECT_EQ(TextoVazioDaAba(situacao, true, 2, "indice"), "indice");
     }
 
     EXPECT_EQ(TextoStatusRelacao(0),

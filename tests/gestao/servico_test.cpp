@@ -130,7 +130,16 @@ TEST_F(CarteiraGerada, UmaLinhaPorContribuinteComASituacaoDaLeitura) {
             EXPECT_FALSE(l.SobraCaixa.Informado);
             EXPECT_EQ(l.Descoberto, TValor::Zero());
             EXPECT_EQ(l.Pendencias, 0);
-            EXPECT_EQ(l.ResumoPendencias, "");
+            // A file there but unreadable says why and waits with the pending
+            // rows; a declaration missing or empty has nothing to say.
+            const std::string motivo = d.Caso == TCasoGerado::cgXmlInvalido ? "Arquivo incompleto"
+                                       : d.Caso == TCasoGerado::cgIlegivel
+                                           ? "Sem permissao para ler o arquivo"
+                                           : "";
+            EXPECT_EQ(l.ResumoPendencias, motivo);
+            EXPECT_EQ(l.Ilegivel(), !motivo.empty());
+            EXPECT_EQ(l.Situacao, motivo.empty() ? SituacaoDeclaracao(l.Transmitida, false)
+                                                 : TSituacaoDeclaracao::sdComPendencias);
             EXPECT_FALSE(l.Honorario.Total.Informado);
             EXPECT_TRUE(l.Honorario.Linhas.empty());
             EXPECT_FALSE(l.ProntaParaFechar());
@@ -377,33 +386,68 @@ TEST(TServicoGestao, IndiceIlegivelDevolveOErroDoLeitor) {
 }
 
 // A transmitted declaration whose file cannot be read is shown as not read,
-// never as ready to close with a fee of zero.
+// never as ready to close with a fee of zero, and never as clean: its pending
+// items give the reader's reason and the summary counts it among the rows
+// with pending items.
 TEST(TServicoGestao, TransmitidaIlegivelNaoFicaProntaParaFechar) {
     TAmbientePgd ambiente;
-    const std::string cpf = "12345678909";
     const fs::path raiz = teste::CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2025");
-    teste::Escrever(raiz / "aplicacao" / "dados" / "iddeclaracoes.xml",
+    const fs::path dados = raiz / "aplicacao" / "dados";
+    teste::Escrever(dados / "iddeclaracoes.xml",
                     "<classe><item cpf=\"123.456.789-09\" nome=\"ANA\" exercicio=\"2025\" "
                     "numReciboTransmitido=\"1234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
+                    "<item cpf=\"111.444.777-35\" nome=\"BRUNO\" exercicio=\"2025\" "
+                    "numReciboTransmitido=\"2234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
+                    "<item cpf=\"529.982.247-25\" nome=\"CARLA\" exercicio=\"2025\" "
+                    "numReciboTransmitido=\"3234567890\" tipoDeclaracao=\"1\" resultadoDeclaracao=\"IAR\"/>"
                     "</classe>");
-    teste::Escrever(raiz / "aplicacao" / "dados" / cpf / (cpf + "-1234567890.xml"), "<classe><bens");
-    teste::Escrever(raiz / "transmitidas" / (cpf + "-IRPF-A-2025-2024-ORIGI.REC"), Recibo("1234567890"));
+    struct Caso {
+        const char* cpf;
+        const char* recibo;
+        const char* conteudo;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"12345678909", "1234567890", "<classe><bens tipoItens=\"a.bens.Bem\" tot", "Arquivo incompleto"},
+        {"11144477735", "2234567890", "Declaracao de ajuste anual de BRUNO\r\n", "Arquivo nao e XML"},
+        // Whole XML, but two assets whose sum no amount can hold: the row
+        // says so instead of the load failing for the whole office.
+        {"52998224725", "3234567890",
+         "<classe><bens tipoItens=\"a.bens.Bem\">"
+         "<item grupo=\"01\" codigo=\"11\" valorExercicioAtual=\"900.000.000.000.000,00\"/>"
+         "<item grupo=\"01\" codigo=\"11\" valorExercicioAtual=\"900.000.000.000.000,00\"/>"
+         "</bens></classe>",
+         "Valores fora da faixa"},
+    };
+    for (const auto& c : casos) {
+        const std::string cpf = c.cpf;
+        teste::Escrever(dados / cpf / (cpf + "-" + c.recibo + ".xml"), c.conteudo);
+        teste::Escrever(raiz / "transmitidas" / (cpf + "-IRPF-A-2025-2024-ORIGI.REC"), Recibo(c.recibo));
+    }
     TMontagem m(ambiente.Raiz() / "rfb");
 
     TCarteira linhas;
     TErroDominio erro;
     ASSERT_TRUE(m.servico->CarregarCarteira(linhas, erro)) << erro.Mensagem;
-    ASSERT_EQ(linhas.size(), 1u);
-    const TLinhaCarteira& l = linhas[0];
-    EXPECT_EQ(l.Nome, "ANA");
-    EXPECT_EQ(l.TipoDeclaracao, TOpcaoTributacao::otDescontoSimplificado);
-    EXPECT_EQ(l.Resultado, TResultadoDeclaracao::rdARestituir);
-    EXPECT_TRUE(l.Transmitida);
-    EXPECT_FALSE(l.TemDeclaracao);
-    EXPECT_EQ(l.Leitura, TSituacaoLeitura::slXmlInvalido);
-    EXPECT_EQ(l.Situacao, TSituacaoDeclaracao::sdTransmitida);
-    EXPECT_FALSE(l.ProntaParaFechar());
-    EXPECT_EQ(ResumirCarteira(linhas, 2025).ProntasParaFechar, 0);
+    ASSERT_EQ(linhas.size(), 3u);
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const TLinhaCarteira& l = linhas[i];
+        SCOPED_TRACE(l.Nome);
+        EXPECT_EQ(l.Cpf.Digitos, casos[i].cpf);
+        EXPECT_EQ(l.TipoDeclaracao, TOpcaoTributacao::otDescontoSimplificado);
+        EXPECT_EQ(l.Resultado, TResultadoDeclaracao::rdARestituir);
+        EXPECT_TRUE(l.Transmitida);
+        EXPECT_FALSE(l.TemDeclaracao);
+        EXPECT_EQ(l.Leitura, TSituacaoLeitura::slXmlInvalido);
+        EXPECT_TRUE(l.Ilegivel());
+        EXPECT_EQ(l.ResumoPendencias, casos[i].motivo);
+        EXPECT_EQ(l.Situacao, TSituacaoDeclaracao::sdComPendencias);
+        EXPECT_FALSE(l.ProntaParaFechar());
+    }
+    const TResumoCarteira resumo = ResumirCarteira(linhas, 2025);
+    EXPECT_EQ(resumo.ProntasParaFechar, 0);
+    EXPECT_EQ(resumo.ComPendencia, 3);
+    EXPECT_EQ(resumo.Transmitidas, 3);
 }
 
 // Index entries without a valid CPF are one row each, and none of them takes

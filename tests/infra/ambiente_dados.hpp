@@ -27,20 +27,13 @@ namespace quenvar::teste {
 namespace fs = std::filesystem;
 
 // While alive: APPDATA is <raiz>/appdata, HOME is <raiz>/home and
-// XDG_DATA_HOME is unset; the process-wide store and database are cleared on
-// entry and on exit; the folder is removed at the end.
+// XDG_DATA_HOME is unset; the folder is removed at the end.
 class TAmbienteDados {
   public:
     TAmbienteDados() {
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("APPDATA", (raiz_ / "appdata").string()));
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("HOME", (raiz_ / "home").string()));
         variaveis_.push_back(std::make_unique<TVariavelAmbiente>("XDG_DATA_HOME", std::nullopt));
-        DefinirArmazem(nullptr);
-        LiberarBanco();
-    }
-    ~TAmbienteDados() {
-        DefinirArmazem(nullptr);
-        LiberarBanco();
     }
     TAmbienteDados(const TAmbienteDados&) = delete;
     TAmbienteDados& operator=(const TAmbienteDados&) = delete;

@@ -41,6 +41,8 @@ TEST(PastaDados, SegueAsVariaveisDeAmbiente) {
         {"appdata vazio e xdg", "", "/dados/xdg", "/dados/xdg/Quenvar/"},
         {"sem nenhum", nullptr, nullptr, home + "/.local/share/Quenvar/"},
         {"xdg relativo", nullptr, "relativo/xdg", home + "/.local/share/Quenvar/"},
+        {"appdata relativo", "AppData/Roaming", nullptr, home + "/.local/share/Quenvar/"},
+        {"appdata relativo e xdg", "./AppData", "/dados/xdg", "/dados/xdg/Quenvar/"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -229,31 +231,14 @@ TEST(TArmazemSqlite, TextoExatoChavesComCaixaEUmaLinhaPorChave) {
     EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", 0), 2);
 }
 
-TEST(ArmazemAtual, SemArmazemInstaladoUsaAPastaDeDados) {
+TEST(TArmazemAppData, SemPastaUsaAPastaDeDados) {
     TAmbienteDados ambiente;
-    auto um = ArmazemAtual();
-    auto outro = ArmazemAtual();
-    EXPECT_NE(um, outro);
-    ASSERT_NE(dynamic_cast<TArmazemAppData*>(um.get()), nullptr);
-    EXPECT_EQ(dynamic_cast<TArmazemAppData*>(um.get())->Pasta(), PastaDados());
-    um->Gravar("config.ini", "[App]");
-    EXPECT_EQ(outro->Ler("config.ini"), "[App]\r\n");
-    EXPECT_FALSE(fs::exists(CaminhoBanco()));  // the fallback never opens the database
-}
-
-TEST(ArmazemAtual, ArranqueInstalaOBancoEImportaOsLegados) {
-    TAmbienteDados ambiente;
-    EscreverBytes(PastaDados() / "config.ini", "[PGD]\nRaiz=/pgd\n");
-
-    auto armazem = CriarArmazemSqlite();
-    DefinirArmazem(armazem);
-    EXPECT_EQ(MigrarArquivosLegados(Banco(), PastaDados()), 1);
-    EXPECT_EQ(ArmazemAtual(), armazem);
-    EXPECT_EQ(ArmazemAtual()->Ler("config.ini"), "[PGD]\r\nRaiz=/pgd\r\n");
-    EXPECT_TRUE(fs::is_regular_file(CaminhoBanco()));
-
-    DefinirArmazem(nullptr);
-    EXPECT_NE(dynamic_cast<TArmazemAppData*>(ArmazemAtual().get()), nullptr);
+    TArmazemAppData um;
+    TArmazemAppData outro;
+    EXPECT_EQ(um.Pasta(), PastaDados());
+    um.Gravar("config.ini", "[App]");
+    EXPECT_EQ(outro.Ler("config.ini"), "[App]\r\n");
+    EXPECT_FALSE(fs::exists(CaminhoBanco()));  // a folder store never opens the database
 }
 
 TEST(MigrarArquivosLegados, ImportaUmaVezEMarcaOsArquivos) {

@@ -234,13 +234,55 @@ TEST(TConfigApp, SalvarAntesDeLerNaoApagaOQueEstaGuardado) {
               TextoCompleto("/pgd", "", "claro", "https://srv", "k", "", "0", "", ""));
 }
 
-TEST(TConfigApp, GravacaoQueFalhaMantemOValorEmMemoria) {
-    auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
-    armazem->falharGravacao = true;
+// Every getter of a settings object, in one text.
+std::string TodosOsValores(TConfigApp& c) {
+    return c.RaizPGD() + "|" + c.Versao() + "|" + c.Servidor() + "|" + c.ChaveApi() + "|" + c.Nome() + "|" +
+           (c.BackupNaNuvem() ? "1" : "0") + "|" + c.Canal();
+}
+
+// A setter whose save fails leaves the object showing what the store holds,
+// also when the object had read the settings before.
+TEST(TConfigApp, GravacaoQueFalhaDeixaOObjetoComoOArmazem) {
+    const std::string guardado = TextoCompleto("/antes", "0.2.0", "claro", "https://antes", "chave-antes",
+                                               "Antes", "0", "estavel", "");
+    const std::string esperado = "/antes|0.2.0|https://antes|chave-antes|Antes|0|estavel";
+    struct Caso {
+        const char* nome;
+        std::function<void(TConfigApp&)> definir;
+    };
+    const Caso casos[] = {
+        {"raiz", [](TConfigApp& c) { c.DefinirRaizPGD("/depois"); }},
+        {"versao", [](TConfigApp& c) { c.DefinirVersao("0.3.0"); }},
+        {"servidor", [](TConfigApp& c) { c.DefinirServidor("https://depois"); }},
+        {"plataforma",
+         [](TConfigApp& c) { c.DefinirPlataforma("https://depois", "chave-depois", "Depois"); }},
+        {"nuvem", [](TConfigApp& c) { c.DefinirBackupNaNuvem(true); }},
+        {"canal", [](TConfigApp& c) { c.DefinirCanal("previa"); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto armazem = teste::ArmazemEmMemoriaCom("config.ini", guardado);
+        TConfigApp config(armazem);
+        ASSERT_EQ(TodosOsValores(config), esperado);
+        armazem->falharGravacao = true;
+        EXPECT_THROW(c.definir(config), EQuenvar);
+        EXPECT_EQ(TodosOsValores(config), esperado);
+        EXPECT_EQ(armazem->textos["config.ini"], guardado);
+    }
+
+    // The database refuses the write: the transaction is rolled back and the
+    // object shows the stored folder, not the one that failed.
+    teste::TAmbienteDados ambiente;
+    TBancoQuenvar banco(ambiente.Raiz() / "quenvar.db");
+    auto armazem = std::make_shared<TArmazemSqlite>(banco);
+    TConfigApp(armazem).DefinirRaizPGD("/antes");
+    banco.Executar(
+        "CREATE TRIGGER recusa BEFORE UPDATE ON armazem BEGIN SELECT RAISE(ABORT, 'recusada'); END");
     TConfigApp config(armazem);
-    EXPECT_THROW(config.DefinirServidor("https://srv"), EQuenvar);
-    EXPECT_EQ(config.Servidor(), "https://srv");
-    EXPECT_EQ(armazem->textos.count("config.ini"), 0u);
+    ASSERT_EQ(config.RaizPGD(), "/antes");
+    EXPECT_THROW(config.DefinirRaizPGD("/depois"), EBancoErro);
+    EXPECT_EQ(config.RaizPGD(), "/antes");
+    EXPECT_FALSE(banco.TransacaoAtiva());
 }
 
 // A setter changes its own keys only: what another object (another running

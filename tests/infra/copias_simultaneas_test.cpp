@@ -107,11 +107,12 @@ TEST(CopiasSimultaneas, NenhumaAlteracaoSePerdeENenhumIdSeRepete) {
 TEST(CopiasSimultaneas, BancoOcupadoAlemDoTempoFalhaSemGravarNada) {
     TAmbienteDados ambiente;
     const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
-    TBancoQuenvar banco(arquivo);
+    // A short time-out: the other copy holds the lock until after every
+    // attempt, however long the attempts take.
+    TBancoQuenvar banco(arquivo, 50);
     auto armazem = std::make_shared<TArmazemSqlite>(banco);
     TRepositorioSilenciamentos repo(armazem, "silenciamentos.json");
     repo.Silenciar("11111111111", 2025, "R-1|x|", "antes", "Ana", 45000);
-    sqlite3_busy_timeout(banco.Conexao(), 0);  // the time-out already spent
 
     TBancoQuenvar outra(arquivo);
     ASSERT_EQ(sqlite3_exec(outra.Conexao(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ambiente_dados.hpp"
 #include "domain/tipos.hpp"
@@ -56,8 +57,9 @@ TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     EXPECT_EQ(CaminhoBanco(), esperado);
     ASSERT_FALSE(fs::exists(esperado.parent_path()));
 
-    TBancoQuenvar& banco = Banco();
-    EXPECT_EQ(&banco, &Banco());
+    const auto aberto = AbrirBancoDoUsuario();
+    TBancoQuenvar& banco = *aberto;
+    EXPECT_EQ(banco.Caminho(), esperado);
     EXPECT_TRUE(fs::is_regular_file(esperado));
     EXPECT_EQ(banco.VersaoEsquema(), 2);
     for (const char* nome : {"armazem", "preco_item", "honorario", "fechamento", "pagamento_honorario",
@@ -75,33 +77,73 @@ unsigned Modo(const fs::path& caminho) {
 
 // The database holds the API key and the vault's keychain: whatever the
 // umask, a new data folder is the user's alone and so are the database and
-// its journal; an existing open folder and database are tightened at start.
+// its log files; an existing open folder, database and side files are
+// tightened at start.
 TEST(TBancoQuenvar, PastaEBancoSoDoUsuario) {
     TAmbienteDados ambiente;
-    const mode_t mascara = ::umask(022);
+    const mode_t mascara = ::umask(0);
     const fs::path pasta = ambiente.Raiz() / "appdata" / "Quenvar";
+    const char* const laterais[] = {"quenvar.db-wal", "quenvar.db-shm"};
     {
-        TBancoQuenvar& banco = Banco();
+        const auto aberto = AbrirBancoDoUsuario();
+        TBancoQuenvar& banco = *aberto;
         EXPECT_EQ(Modo(pasta), 0700u);
         EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
-        unsigned diario = 0;
-        banco.EmTransacao([&] {
-            banco.Executar("INSERT INTO armazem (chave, conteudo, atualizado_em) VALUES ('k', 'v', '')");
-            diario = Modo(pasta / "quenvar.db-journal");
-        });
-        EXPECT_EQ(diario, 0600u);
+        banco.Executar("INSERT INTO armazem (chave, conteudo, atualizado_em) VALUES ('k', 'v', '')");
+        for (const char* lateral : laterais) {
+            SCOPED_TRACE(lateral);
+            EXPECT_EQ(Modo(pasta / lateral), 0600u);
+        }
     }
-    LiberarBanco();
 
     ::chmod(pasta.c_str(), 0755);
     ::chmod((pasta / "quenvar.db").c_str(), 0644);
-    EscreverBytes(pasta / "quenvar.db-journal", "");
-    ::chmod((pasta / "quenvar.db-journal").c_str(), 0666);
-    Banco();
+    for (const char* lateral : {"quenvar.db-journal", "quenvar.db-wal", "quenvar.db-shm"}) {
+        EscreverBytes(pasta / lateral, "");
+        ::chmod((pasta / lateral).c_str(), 0666);
+    }
+    const auto reaberto = AbrirBancoDoUsuario();
     ::umask(mascara);
     EXPECT_EQ(Modo(pasta), 0700u);
     EXPECT_EQ(Modo(pasta / "quenvar.db"), 0600u);
-    EXPECT_EQ(Modo(pasta / "quenvar.db-journal"), 0600u);
+    for (const char* lateral : {"quenvar.db-journal", "quenvar.db-wal", "quenvar.db-shm"}) {
+        SCOPED_TRACE(lateral);
+        EXPECT_EQ(Modo(pasta / lateral), 0600u);
+    }
+    EXPECT_EQ(reaberto->ValorTexto("SELECT conteudo FROM armazem WHERE chave = 'k'", ""), "v");
+}
+
+// Under an open umask the missing folders on the way to the database are
+// made the user's alone, whether they lead to the data folder or to a
+// database opened at a path of its own.
+TEST(TBancoQuenvar, PastasQueFaltamSoDoUsuarioComQualquerUmask) {
+    struct Caso {
+        const char* nome;
+        const char* appData;  // relative to the test's folder; nullptr: the database at banco
+        const char* banco;    // relative to the test's folder
+    };
+    const Caso casos[] = {
+        {"pasta de dados", "sem/appdata", "sem/appdata/Quenvar/quenvar.db"},
+        {"banco avulso", nullptr, "outra/pasta/quenvar.db"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path banco = ambiente.Raiz() / c.banco;
+        const mode_t mascara = ::umask(0);
+        if (c.appData) {
+            teste::TVariavelAmbiente appData("APPDATA", (ambiente.Raiz() / c.appData).string());
+            AbrirBancoDoUsuario();
+        } else {
+            TBancoQuenvar avulso(banco);
+        }
+        ::umask(mascara);
+        EXPECT_EQ(Modo(banco), 0600u);
+        for (fs::path p = banco.parent_path(); p != ambiente.Raiz(); p = p.parent_path()) {
+            SCOPED_TRACE(p.string());
+            EXPECT_EQ(Modo(p), 0700u);
+        }
+    }
 }
 
 TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
@@ -235,7 +277,7 @@ TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         SCOPED_TRACE(tentativa);
         try {
-            Banco();
+            AbrirBancoDoUsuario();
             ADD_FAILURE() << "abriu o banco";
         } catch (const EBancoIndisponivel& e) {
             const std::string mensagem = e.what();
@@ -268,8 +310,8 @@ TEST(TBancoQuenvar, DuasConexoesGravamAlternadamente) {
     const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
     TBancoQuenvar a(arquivo);
     TBancoQuenvar b(arquivo);
-    // Another running copy is waited for, not failed at once.
-    EXPECT_EQ(a.ValorInteiro("PRAGMA busy_timeout", 0), TBancoQuenvar::EsperaOcupadoMs);
+    // Readers and the writer of the copies do not wait for each other.
+    EXPECT_EQ(a.ValorTexto("PRAGMA journal_mode", ""), "wal");
     TArmazemSqlite armA(a);
     TArmazemSqlite armB(b);
 
@@ -287,6 +329,69 @@ TEST(TBancoQuenvar, DuasConexoesGravamAlternadamente) {
     }
     armB.Excluir("a.json");
     EXPECT_FALSE(armA.Existe("a.json"));
+}
+
+// The wait for another copy's lock: the time-out runs from the last change
+// seen in the files, so a queue of short changes is waited through and a
+// copy that holds the lock without changing anything is given up on.
+TEST(TEsperaOcupado, ContaOTempoDesdeAUltimaMudanca) {
+    struct Passo {
+        int64_t agora;
+        const char* marca;
+        bool tentaDeNovo;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<Passo> passos;  // one wait, from its first failed attempt
+    };
+    const Caso casos[] = {
+        {"outra copia parada", {{0, "a", true}, {99, "a", true}, {100, "a", false}}},
+        {"fila de mudancas curtas",
+         {{0, "a", true}, {90, "b", true}, {180, "c", true}, {270, "d", true}, {369, "d", true}}},
+        {"para depois da ultima mudanca",
+         {{0, "a", true}, {90, "b", true}, {189, "b", true}, {190, "b", false}}},
+        {"volta ao que era tambem e mudanca",
+         {{0, "a", true}, {90, "b", true}, {180, "a", true}, {279, "a", true}}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        int64_t agora = 0;
+        std::string marca;
+        TEsperaOcupado espera(
+            100, [&] { return marca; }, [&] { return agora; });
+        // A new wait starts its own count, whatever the last one saw.
+        agora = -1000;
+        marca = c.passos[0].marca;
+        ASSERT_GT(espera.Pausa(0), 0);
+        for (int i = 0; i < 40; ++i) espera.Pausa(i + 1);
+        for (size_t i = 0; i < c.passos.size(); ++i) {
+            SCOPED_TRACE(i);
+            agora = c.passos[i].agora;
+            marca = c.passos[i].marca;
+            const int pausa = espera.Pausa(static_cast<int>(i));
+            EXPECT_EQ(pausa > 0, c.passos[i].tentaDeNovo);
+            EXPECT_LE(pausa, 10);
+        }
+    }
+}
+
+// The fingerprint of the files changes with every commit of any copy,
+// whichever of the files it touches.
+TEST(TEsperaOcupado, MarcaMudaACadaAlteracao) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    TBancoQuenvar a(arquivo);
+    TBancoQuenvar b(arquivo);
+    std::string antes = MarcaDosArquivos(arquivo);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        b.Executar("INSERT INTO preco_item (item, centavos) VALUES ('item" + std::to_string(i) + "', 1)");
+        const std::string depois = MarcaDosArquivos(arquivo);
+        EXPECT_NE(depois, antes);
+        antes = depois;
+    }
+    a.Executar("PRAGMA wal_checkpoint(TRUNCATE)");
+    EXPECT_NE(MarcaDosArquivos(arquivo), antes);
 }
 
 TEST(TBancoQuenvar, EscritaQueFalhaNaoDeixaTransacaoNemMeiaLinha) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,6 +128,22 @@ TEST(TTrocaEmGrupo, FalhaNoMeioDesfazOQueJaFoiTrocado) {
     EXPECT_EQ(Ler(a / "um.txt"), "um antigo");
     EXPECT_EQ(EntradasDaPasta(a), std::vector<std::string>{"um.txt"});
 
+    // All in one call: the folder's journal cannot be written, so nothing
+    // changes anywhere and nothing is left.
+    for (const fs::path& destino : {a / "um.txt", b / "dois.txt", a / "tres.txt"}) {
+        fs::create_directories(destino.parent_path());
+        escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+        escritas.back()->Escrever("novo");
+    }
+    fs::remove_all(b);
+    {
+        TTrocaEmGrupo troca;
+        EXPECT_THROW(troca.Trocar(escritas), EEscritaArquivo);
+    }
+    escritas.clear();
+    EXPECT_EQ(Ler(a / "um.txt"), "um antigo");
+    EXPECT_EQ(EntradasDaPasta(a), std::vector<std::string>{"um.txt"});
+
     // Confirmed, every file holds the new text and nothing is left aside.
     fs::create_directories(b);
     for (const fs::path& destino : {a / "um.txt", b / "dois.txt"}) {
@@ -137,6 +156,145 @@ TEST(TTrocaEmGrupo, FalhaNoMeioDesfazOQueJaFoiTrocado) {
     EXPECT_EQ(Ler(a / "um.txt"), "novo");
     EXPECT_EQ(Ler(b / "dois.txt"), "novo");
     EXPECT_EQ(EntradasDaPasta(a), std::vector<std::string>{"um.txt"});
+}
+
+// A write never opens an entry already there under a temporary name: links
+// planted at the names a counter would give next are passed by, and each
+// write draws a name of its own, marked with the writer's process.
+TEST(GravarArquivoAtomico, NomesPlantadosNaoImpedemAEscrita) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "p";
+    fs::create_directories(pasta);
+    teste::EscreverBytes(ambiente.Raiz() / "alvo.txt", "alvo");
+    const std::string pid = std::to_string(::getpid());
+    std::vector<std::string> plantados;
+    for (int n = 0; n < 64; ++n) {
+        plantados.push_back(".a.txt." + pid + "-" + std::to_string(n) + ".tmp");
+        fs::create_symlink(ambiente.Raiz() / "alvo.txt", pasta / plantados.back());
+    }
+    GravarArquivoAtomico(pasta / "a.txt", "novo");
+    EXPECT_EQ(Ler(pasta / "a.txt"), "novo");
+    EXPECT_EQ(Ler(ambiente.Raiz() / "alvo.txt"), "alvo");
+    std::vector<std::string> esperadas = plantados;
+    esperadas.push_back("a.txt");
+    std::sort(esperadas.begin(), esperadas.end());
+    EXPECT_EQ(EntradasDaPasta(pasta), esperadas);
+
+    const TEscritaAtomica uma(pasta / "b.txt"), outra(pasta / "b.txt");
+    const std::string nome = uma.Temporario().filename().string();
+    EXPECT_NE(nome, outra.Temporario().filename().string());
+    const std::string inicio = ".b.txt." + pid + "-";
+    ASSERT_EQ(nome.size(), inicio.size() + 16 + 4);
+    EXPECT_EQ(nome.substr(0, inicio.size()), inicio);
+    EXPECT_EQ(nome.find_first_not_of("0123456789abcdef", inicio.size()), inicio.size() + 16);
+    EXPECT_EQ(nome.substr(inicio.size() + 16), ".tmp");
+}
+
+// Only hidden files named as our temporary files are, by a process that is
+// gone, are removed; a live process's are kept, and nothing else is touched,
+// folders and what a link names included.
+TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "p";
+    fs::create_directories(pasta);
+    const pid_t filho = ::fork();
+    if (filho == 0) ::_exit(0);
+    ::waitpid(filho, nullptr, 0);
+    const std::string morto = std::to_string(filho), vivo = std::to_string(::getpid());
+    const std::string pai = std::to_string(::getppid()), sorteio = "0123456789abcdef";
+
+    struct Caso {
+        std::string nome;
+        bool removido;
+    };
+    const Caso casos[] = {
+        {".a.txt." + morto + "-" + sorteio + ".tmp", true},
+        {".relatorio final.pdf." + morto + "-" + sorteio + ".tmp", true},
+        {".a.txt." + vivo + "-" + sorteio + ".tmp", false},
+        {".a.txt." + pai + "-" + sorteio + ".tmp", false},
+        {"a.txt." + morto + "-" + sorteio + ".tmp", false},
+        {".a.txt." + morto + "-" + sorteio + ".tmp.bak", false},
+        {".a.txt." + morto + "-0123.tmp", false},
+        {".a.txt." + morto + "-0123456789ABCDEF.tmp", false},
+        {".a.txt." + morto + ".tmp", false},
+        {"." + morto + "-" + sorteio + ".tmp", false},
+        {"notas.tmp", false},
+        {".oculto", false},
+    };
+    for (const auto& c : casos) teste::EscreverBytes(pasta / c.nome, "conteudo");
+    const std::string pastaComONome = ".d." + morto + "-" + sorteio + ".tmp";
+    fs::create_directories(pasta / pastaComONome);
+    teste::EscreverBytes(ambiente.Raiz() / "alvo.txt", "alvo");
+    fs::create_symlink(ambiente.Raiz() / "alvo.txt", pasta / (".l." + morto + "-" + sorteio + ".tmp"));
+
+    LimparEscritasInterrompidas(pasta);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(fs::exists(pasta / c.nome), !c.removido);
+    }
+    EXPECT_TRUE(fs::is_directory(pasta / pastaComONome));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(pasta / (".l." + morto + "-" + sorteio + ".tmp"))));
+    EXPECT_EQ(Ler(ambiente.Raiz() / "alvo.txt"), "alvo");
+}
+
+// A group of three replaced files and two new ones, put in place in one call
+// or one call per file, the process killed before each step of the swap in
+// turn: right after the kill every name holds a
+// whole file, the old or the new one, and once the folder is cleaned it
+// holds the old group or the new one, with nothing left beside it.
+TEST(TTrocaEmGrupo, ProcessoMortoEmCadaPassoDeixaTudoAntigoOuTudoNovo) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const std::vector<std::string> existentes = {"a.DEC", "b.xml", "c.REC"}, novos = {"d.REC", "e.xml"};
+    auto antigo = [](const std::string& nome) { return "antigo " + nome + std::string(5000, 'v'); };
+    auto novo = [](const std::string& nome) { return "novo " + nome; };
+    std::vector<std::pair<fs::path, std::string>> grupo;
+    for (const auto& lista : {existentes, novos})
+        for (const auto& nome : lista) grupo.emplace_back(pasta / nome, novo(nome));
+    std::vector<std::string> soAntigos = existentes, todos = existentes;
+    soAntigos.push_back("outro.txt");
+    todos.insert(todos.end(), novos.begin(), novos.end());
+    todos.push_back("outro.txt");
+    std::sort(soAntigos.begin(), soAntigos.end());
+    std::sort(todos.begin(), todos.end());
+
+    for (const bool deUmaVez : {true, false}) {
+        SCOPED_TRACE(deUmaVez ? "de uma vez" : "um a um");
+        std::vector<bool> terminouNovo;
+        for (int passo = 1; passo <= 100; ++passo) {
+            SCOPED_TRACE(passo);
+            fs::remove_all(pasta);
+            for (const auto& nome : existentes) teste::EscreverBytes(pasta / nome, antigo(nome));
+            teste::EscreverBytes(pasta / "outro.txt", "do usuario");
+
+            const bool morto = teste::TrocaEmGrupoInterrompida(
+                grupo, [passo](int n, bool) { return n == passo; }, deUmaVez);
+            for (const auto& nome : existentes) {
+                const std::string conteudo = Ler(pasta / nome);
+                EXPECT_TRUE(conteudo == antigo(nome) || conteudo == novo(nome)) << nome;
+            }
+            for (const auto& nome : novos)
+                EXPECT_TRUE(!fs::exists(pasta / nome) || Ler(pasta / nome) == novo(nome)) << nome;
+
+            LimparEscritasInterrompidas(pasta);
+            const bool tudoNovo = Ler(pasta / "a.DEC") == novo("a.DEC");
+            EXPECT_EQ(EntradasDaPasta(pasta), tudoNovo ? todos : soAntigos);
+            for (const auto& nome : existentes)
+                EXPECT_EQ(Ler(pasta / nome), tudoNovo ? novo(nome) : antigo(nome));
+            EXPECT_EQ(Ler(pasta / "outro.txt"), "do usuario");
+            if (!morto) {
+                EXPECT_TRUE(tudoNovo);
+                break;
+            }
+            terminouNovo.push_back(tudoNovo);
+        }
+        // Killed before the group was confirmed it ends old, from then on new.
+        ASSERT_FALSE(terminouNovo.empty());
+        EXPECT_FALSE(terminouNovo.front());
+        EXPECT_TRUE(terminouNovo.back());
+        EXPECT_TRUE(std::is_sorted(terminouNovo.begin(), terminouNovo.end()));
+        EXPECT_LT(terminouNovo.size(), 100u);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Fault injection for file writes: runs an action in a forked child whose
 // files cannot grow past a few bytes, so that a write fails midway exactly
-// as on a full disk, and reports how the action ended there. Also lists the
-// temporary files a failed write might have left.
+// as on a full disk, and reports how the action ended there; or kills a
+// child midway through a group swap. Also lists the temporary files a failed
+// write might have left.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,10 +13,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/comum.hpp"
+#include "infra/escrita_atomica.hpp"
 
 namespace quenvar::teste {
 
@@ -57,6 +61,45 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
     ::waitpid(filho, &estado, 0);
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return "(outra)";
     return codigo;
+}
+
+// Puts arquivos (target, content) in place as one group in a forked child,
+// all in one call when deUmaVez, else one call per file, killed with SIGKILL,
+// as by a crash, at the first step of the swap for which
+// morrer(passo, confirmando) is true: passo counts the swap's steps from 1,
+// confirmando tells that every file is in place and the group is being
+// confirmed. True when the child was killed, false when it finished.
+inline bool TrocaEmGrupoInterrompida(
+    const std::vector<std::pair<std::filesystem::path, std::string>>& arquivos,
+    const std::function<bool(int, bool)>& morrer, bool deUmaVez = true) {
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        try {
+            std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+            for (const auto& [destino, conteudo] : arquivos) {
+                escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+                escritas.back()->Escrever(conteudo);
+                escritas.back()->Preparar();
+            }
+            int passo = 0;
+            bool confirmando = false;
+            TTrocaEmGrupo troca([&] {
+                if (morrer(++passo, confirmando)) ::raise(SIGKILL);
+            });
+            if (deUmaVez)
+                troca.Trocar(escritas);
+            else
+                for (auto& escrita : escritas) troca.Trocar(*escrita);
+            confirmando = true;
+            troca.Confirmar();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    return WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
 }
 
 // Names of the entries of pasta, sorted; hidden temporary files included.

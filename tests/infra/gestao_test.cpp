@@ -1,8 +1,13 @@
 #include "infra/gestao.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
+
+#include "ambiente_dados.hpp"
 
 namespace quenvar {
 namespace {
@@ -204,6 +209,99 @@ TEST_F(RepositorioGestao, CobrancasDoExercicioIguaisAsLeiturasDeCadaDeclaracao) 
     EXPECT_EQ(cobrancas.De(fechadoPago).Fechamento.Pago, TValor::DeCentavos(30000));
     EXPECT_EQ(cobrancas.De(pagoAberto).Fechamento.Pago, TValor::DeCentavos(15000));
     EXPECT_TRUE(cobrancas.De(pagoAberto).Fechamento.UltimoPagamento.Informada);
+}
+
+// Eight running copies close the same declarations at the same moments, each
+// at its own value: every declaration is closed once, keeps the value of the
+// copy that closed it, and every other copy is told that value.
+TEST(FecharSeAberta, CopiasSimultaneasFechamCadaDeclaracaoUmaVez) {
+    constexpr int kCopias = 8;
+    constexpr int kDeclaracoes = 200;
+    teste::TAmbienteDados ambiente;
+    const std::filesystem::path arquivo = ambiente.Raiz() / "quenvar.db";
+    { TBancoQuenvar banco(arquivo); }
+    const auto cpf = [](int i) { return std::to_string(20000000000LL + i); };
+    const auto valorDaCopia = [](int copia) { return TValor::DeCentavos(100 * (copia + 1)); };
+
+    // Every copy waits on the start pipe until the parent closes it, so that
+    // they all race from the first declaration on.
+    int largada[2];
+    ASSERT_EQ(::pipe(largada), 0);
+    std::vector<pid_t> filhos;
+    std::vector<int> saidas;
+    for (int copia = 0; copia < kCopias; ++copia) {
+        int canal[2];
+        ASSERT_EQ(::pipe(canal), 0);
+        const pid_t filho = ::fork();
+        if (filho == 0) {
+            ::close(largada[1]);
+            ::close(canal[0]);
+            char c;
+            (void)!::read(largada[0], &c, 1);
+            // Per declaration: 'A' + copy when this copy closed it, 'a' + copy
+            // when it was told that copy's closing; '?' for anything else.
+            std::string relato;
+            try {
+                TBancoQuenvar banco(arquivo);
+                TRepositorioGestao repo(banco);
+                for (int i = 0; i < kDeclaracoes; ++i) {
+                    TFechamento fechado;
+                    if (repo.FecharSeAberta(cpf(i), 2025, valorDaCopia(copia), Momento(2025, 6, 1), "",
+                                            fechado)) {
+                        relato += static_cast<char>('A' + copia);
+                        continue;
+                    }
+                    const int64_t centavos = DinheiroParaCentavos(fechado.Valor);
+                    const bool conhecido = FechamentoFechado(fechado) && centavos % 100 == 0 &&
+                                           centavos >= 100 && centavos <= 100 * kCopias;
+                    relato += conhecido ? static_cast<char>('a' + centavos / 100 - 1) : '?';
+                }
+            } catch (...) {
+                relato = "erro";
+            }
+            const ssize_t n = ::write(canal[1], relato.data(), relato.size());
+            ::_exit(n == static_cast<ssize_t>(relato.size()) ? 0 : 1);
+        }
+        ::close(canal[1]);
+        filhos.push_back(filho);
+        saidas.push_back(canal[0]);
+    }
+    ::close(largada[0]);
+    ::close(largada[1]);
+
+    std::vector<std::string> relatos;
+    for (size_t copia = 0; copia < filhos.size(); ++copia) {
+        std::string relato;
+        char bloco[512];
+        for (ssize_t n; (n = ::read(saidas[copia], bloco, sizeof bloco)) > 0;)
+            relato.append(bloco, static_cast<size_t>(n));
+        ::close(saidas[copia]);
+        int estado = 0;
+        ::waitpid(filhos[copia], &estado, 0);
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+        ASSERT_EQ(relato.size(), static_cast<size_t>(kDeclaracoes)) << relato;
+        relatos.push_back(relato);
+    }
+
+    TBancoQuenvar banco(arquivo);
+    TRepositorioGestao repo(banco);
+    for (int i = 0; i < kDeclaracoes; ++i) {
+        SCOPED_TRACE(cpf(i));
+        std::string respostas;
+        for (const std::string& relato : relatos) respostas += relato[static_cast<size_t>(i)];
+        int fecharam = 0;
+        int quem = -1;
+        for (const char r : respostas) {
+            if (r >= 'A' && r < 'A' + kCopias) {
+                ++fecharam;
+                quem = r - 'A';
+            }
+        }
+        ASSERT_EQ(fecharam, 1) << respostas;
+        for (const char r : respostas) EXPECT_TRUE(r == 'A' + quem || r == 'a' + quem) << respostas;
+        const TFechamento gravado = repo.LerFechamento(cpf(i), 2025);
+        EXPECT_EQ(gravado.Valor, valorDaCopia(quem));
+    }
 }
 
 TEST(TextoParaDataHora, LeOTextoDoBanco) {

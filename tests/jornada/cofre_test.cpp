@@ -83,8 +83,8 @@ TEST_F(JornadaCofre, ConfigurarCopiarERestaurarSemTocarNoProgramaDaReceita) {
 TEST_F(JornadaCofre, ChaveiroDeOutraCopiaNuncaESobrescrito) {
     TFormContribuinte* ficha = AbrirFicha(Declarante());
     ASSERT_NE(ficha, nullptr);
-    auto outraCopia = [] {
-        return TChaveiro(ArmazemAtual(), std::make_shared<TCriptoCng>(), "chaveiro.json");
+    auto outraCopia = [this] {
+        return TChaveiro(Programa().Armazem, std::make_shared<TCriptoCng>(), "chaveiro.json");
     };
     std::string codigo;
     bool viu = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -43,7 +44,11 @@ TEST_F(JornadaConfiguracoes, SalvarAPastaMudaOQueARelacaoLe) {
     Principal().BtnConfiguracoes->click();
     ASSERT_TRUE(viu) << "as configuracoes nao abriram";
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
-    EXPECT_EQ(TConfigApp(ArmazemAtual()).RaizPGD(), outra.string());
+    EXPECT_EQ(TConfigApp(Programa().Armazem).RaizPGD(), outra.string());
+    // The status bar tells what the saved folder holds, not what the list
+    // showed of the old one.
+    EXPECT_EQ(DeQt(Principal().StatusMensagem->text()), "Exercicio 2024  \xC2\xB7  ano-base 2023");
+    EXPECT_EQ(DeQt(Principal().StatusContagem->text()), "4 contribuintes");
 
     NaRelacao([&](TFormRelacao& relacao) {
         EXPECT_EQ(relacao.Relacao().Exercicio(), 2024);
@@ -56,7 +61,7 @@ TEST_F(JornadaConfiguracoes, SalvarAPastaMudaOQueARelacaoLe) {
 // in a box of sensible size, and no key is stored to make every later call
 // look like a network that never answers.
 TEST_F(JornadaConfiguracoes, EntrarComRespostaHostilNaoGravaNada) {
-    TConfigApp(ArmazemAtual()).DefinirServidor("https://plataforma.exemplo");
+    TConfigApp(Programa().Armazem).DefinirServidor("https://plataforma.exemplo");
     const struct {
         const char* nome;
         int status;
@@ -74,13 +79,12 @@ TEST_F(JornadaConfiguracoes, EntrarComRespostaHostilNaoGravaNada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        auto plataforma = std::make_shared<teste::THttpFalso>();
-        plataforma->ResponderJson(c.status, c.corpo);
+        Plataforma().Respostas.clear();
+        Plataforma().ResponderJson(c.status, c.corpo);
         Dialogos().Chamadas.clear();
         bool viu = false;
         teste::QuandoAbrir<TFormConfiguracoes>(&Principal(), [&](TFormConfiguracoes& janela) {
             viu = true;
-            janela.NovoHttp = [plataforma] { return plataforma; };
             Dialogos().RespostasTexto = {std::string("ana@escritorio.exemplo"), std::string("senha")};
             janela.BtnEntrar->click();
             janela.reject();
@@ -90,7 +94,7 @@ TEST_F(JornadaConfiguracoes, EntrarComRespostaHostilNaoGravaNada) {
         const auto avisos = Dialogos().DoTipo(TTipoDialogo::Avisar);
         ASSERT_EQ(avisos.size(), 1u);
         EXPECT_EQ(avisos[0].Texto, c.aviso);
-        EXPECT_EQ(TConfigApp(ArmazemAtual()).ChaveApi(), "");
+        EXPECT_EQ(TConfigApp(Programa().Armazem).ChaveApi(), "");
     }
 }
 

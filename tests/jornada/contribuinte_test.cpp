@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
+#include "apoio/ambiente_pgd.hpp"
+#include "cofre/backup_declaracao.hpp"
 #include "escritorio.hpp"
+#include "relatorio/apoio_relatorios.hpp"
 #include "relatorio/relatorio.hpp"
 #include "ui/contribuinte.hpp"
+#include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/relacao.hpp"
 
@@ -96,6 +102,84 @@ TEST_F(JornadaContribuinte, TresRelatoriosEImprimirTudoDaFicha) {
     for (const auto& r : relatorios) EXPECT_GT(fs::file_size(Relatorio(r.prefixo, d)), 1000u);
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Erro).empty());
     EXPECT_TRUE(Dialogos().DoTipo(TTipoDialogo::Avisar).empty());
+}
+
+// One declaration cut in half and another replaced by plain text: the list
+// opened from the main window shows neither as a clean transmitted one, and
+// the status bar counts them among the declarations with pending items.
+TEST_F(JornadaContribuinte, DeclaracoesIlegiveisNaRelacaoNuncaParecemLimpas) {
+    const TDeclaranteGerado& cortada = Declarante(0);
+    const TDeclaranteGerado& texto = Declarante(1);
+    const std::string inteira = teste::LerArquivo(cortada.ArquivoXml);
+    teste::Escrever(cortada.ArquivoXml, inteira.substr(0, inteira.size() / 2));
+    teste::Escrever(texto.ArquivoXml, "Declaracao de ajuste anual\r\nNome: FULANO\r\n");
+
+    int pendentes = 0;
+    NaRelacao([&](TFormRelacao& relacao) {
+        const TGradeRelacao& aba = *relacao.Grades[2];
+        std::map<std::string, std::string> motivos;
+        for (int no = 0; no < aba.NumeroDeNos(); ++no)
+            motivos[aba.ObjetoDoNo(no)->Cpf.Digitos] = aba.TextoDaCelula(no, 6);
+        EXPECT_EQ(motivos[cortada.Cpf], "Arquivo incompleto");
+        EXPECT_EQ(motivos[texto.Cpf], "Arquivo nao e XML");
+        pendentes = relacao.Relacao().Pendentes();
+        EXPECT_EQ(DeQt(relacao.Abas->tabText(2)),
+                  "Com pendencias (" + std::to_string(aba.NumeroDeNos()) + ")");
+    });
+    EXPECT_GE(pendentes, 2);
+    EXPECT_EQ(DeQt(Principal().StatusMensagem->text())
+                  .rfind(std::to_string(pendentes) + " declaracao(oes) com pendencia.", 0),
+              0u);
+}
+
+// An original and its rectifying declaration in one folder, the original's
+// file first in the listing and its index entry first in the index: the
+// taxpayer window, the PDF and the backup all name the rectifying one.
+TEST_F(JornadaContribuinte, FichaRelatorioEBackupNomeiamAMesmaDeclaracao) {
+    const TDeclaranteGerado* transmitido = nullptr;
+    for (const TDeclaranteGerado& d : Gerado().Declarantes)
+        if (d.Exercicio == Exercicio && !d.NumRecibo.empty() && !transmitido) transmitido = &d;
+    ASSERT_NE(transmitido, nullptr);
+    const TDeclaranteGerado& d = *transmitido;
+    const std::string retificadora = d.NumRecibo;
+    const std::string original = "0000000001";
+    const auto trocar = [](std::string texto, const std::string& de, const std::string& para) {
+        for (size_t p = texto.find(de); p != std::string::npos; p = texto.find(de, p + para.size()))
+            texto.replace(p, de.size(), para);
+        return texto;
+    };
+    teste::Escrever(d.ArquivoXml.parent_path() / (d.Cpf + "-" + original + ".xml"),
+                    trocar(teste::LerArquivo(d.ArquivoXml), retificadora, original));
+    fs::path indice;
+    for (const TInstalacaoGerada& i : Gerado().Instalacoes)
+        if (i.Exercicio == Exercicio) indice = i.ArquivoIndice;
+    std::string texto = teste::LerArquivo(indice);
+    const size_t recibo = texto.find("numReciboTransmitido=\"" + retificadora + "\"");
+    ASSERT_NE(recibo, std::string::npos);
+    const size_t inicio = texto.rfind("<item", recibo);
+    const size_t fim = texto.find("/>", recibo) + 2;
+    std::string entrada = trocar(texto.substr(inicio, fim - inicio), retificadora, original);
+    const size_t criacao = entrada.find("dataCriacao=\"") + 13;
+    entrada.replace(criacao, entrada.find('"', criacao) - criacao, "01/01/" + std::to_string(Exercicio));
+    texto.insert(inicio, entrada);
+    teste::Escrever(indice, texto);
+
+    // The window: the rectifying declaration's entry.
+    TFormContribuinte* ficha = AbrirFicha(d);
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(ficha->Serie[0].NumRecibo, retificadora);
+    // The PDF: the receipt written in the file it read.
+    Dialogos().RespostasPerguntar = {false};
+    ficha->BtnRelPreparacao->click();
+    const std::string pdf = teste::TextoCorrido(Relatorio("preparacao", d));
+    EXPECT_NE(pdf.find("Recibo " + retificadora), std::string::npos) << pdf;
+    EXPECT_EQ(pdf.find(original), std::string::npos);
+    // The backup: that declaration's receipt and file.
+    std::string reciboBackup;
+    const auto arquivos = ArquivosDaDeclaracao(std::make_shared<TFileSystemWindows>(), Exercicio,
+                                               reciboBackup, TCpf::DeTexto(d.Cpf), Rfb().string());
+    EXPECT_EQ(reciboBackup, retificadora);
+    EXPECT_NE(std::find(arquivos.begin(), arquivos.end(), d.ArquivoXml), arquivos.end());
 }
 
 // A report that cannot be written (a PDF the user made read-only, a reports

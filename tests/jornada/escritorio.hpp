@@ -3,10 +3,11 @@
 // program installation made by the generator in a folder that only the
 // settings name, a data folder of its own, and a desktop whose printer
 // (lp, lpstat) and browser (xdg-open) are scripts that record what they are
-// given. The program starts as its entry point starts it: the store over the
-// database, the legacy settings file moved in, the main window wired to the
+// given. The program starts as its entry point starts it: the program's root
+// built by the entry point's own function (the store over the database, the
+// legacy settings file moved in), the main window over it wired to the
 // windows it opens and shown offscreen. Only the dialogs and the network are
-// fakes.
+// fakes: the root's HTTP clients are the platform fake.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -33,10 +34,9 @@
 #include "apoio/pasta_temporaria.hpp"
 #include "apoio/relacao.hpp"
 #include "apoio/variavel_ambiente.hpp"
+#include "app/raiz.hpp"
 #include "gerador/gerador.hpp"
-#include "infra/armazem.hpp"
 #include "infra/config.hpp"
-#include "infra/db.hpp"
 #include "infra/pastas.hpp"
 #include "ui/atualizacao.hpp"
 #include "ui/contribuinte.hpp"
@@ -118,28 +118,26 @@ class Escritorio : public ::testing::Test {
 
     void TearDown() override {
         principal_.reset();
-        DefinirArmazem(nullptr);
-        LiberarBanco();
+        raiz_ = {};
         variaveis_.clear();
     }
 
     // What src/app does before the main window, then the wired main window,
-    // shown. The update checks talk to a platform that never answers.
+    // shown. The platform, also of the update checks, never answers unless
+    // a test queues an answer.
     void Iniciar() {
-        DefinirArmazem(CriarArmazemSqlite());
-        MigrarArquivosLegados(Banco(), PastaDados());
-        principal_ = std::make_unique<TFormPrincipal>();
+        raiz_ = MontarRaizPrograma();
+        raiz_.NovoHttp = [this] { return plataforma_; };
+        principal_ = std::make_unique<TFormPrincipal>(raiz_);
         LigarJanelas(*principal_);
-        principal_->VerificarAtualizacoes = [this](QWidget* dono, const std::shared_ptr<ICripto>& cripto) {
-            TAmbienteAtualizacao ambiente;
-            ambiente.NovoHttp = [this] { return plataforma_; };
-            return VerificarAtualizacoes(dono, cripto, false, ambiente);
-        };
         principal_->show();
         QApplication::processEvents();
     }
 
     TFormPrincipal& Principal() { return *principal_; }
+    // The program's root, as the windows share it.
+    const TRaizPrograma& Programa() const { return raiz_; }
+    teste::THttpFalso& Plataforma() { return *plataforma_; }
     fs::path Rfb() const { return pasta_.Caminho() / "rfb"; }
     fs::path Raiz() const { return pasta_.Caminho(); }
     const TResultadoGerador& Gerado() const { return gerado_; }
@@ -211,6 +209,7 @@ class Escritorio : public ::testing::Test {
     TDialogosDeTeste dialogos_;
     std::shared_ptr<THttpFalso> plataforma_ = std::make_shared<THttpFalso>();
     TResultadoGerador gerado_;
+    TRaizPrograma raiz_;
     std::unique_ptr<TFormPrincipal> principal_;
 };
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/raiz.hpp"
 #include "atualizacao/atualizador.hpp"
 #include "cripto/intf.hpp"
 #include "gerador/gerador.hpp"
@@ -48,12 +49,12 @@ void FecharModalAoAbrir() {
 
 class JornadaFalhas : public ::testing::Test {
   protected:
-    // Start-up as the program does it: the store over the database of the
-    // data folder, then the main window wired to the windows it opens.
+    // Start-up as the program does it: the program's root (the store over
+    // the database of the data folder), then the main window over it wired
+    // to the windows it opens.
     void Iniciar() {
-        DefinirArmazem(CriarArmazemSqlite());
-        MigrarArquivosLegados(Banco(), PastaDados());
-        principal = std::make_unique<TFormPrincipal>();
+        raiz = MontarRaizPrograma();
+        principal = std::make_unique<TFormPrincipal>(raiz);
         LigarJanelas(*principal);
     }
 
@@ -75,12 +76,14 @@ class JornadaFalhas : public ::testing::Test {
     teste::TAmbienteDados dados;
     teste::TDialogosDeTeste dialogos;
     teste::TShellDeTeste shell;
+    TRaizPrograma raiz;
     std::unique_ptr<TFormPrincipal> principal;
 };
 
-// Another program holds quenvar.db locked while the user presses each
-// button of the tool bar.
-TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaMostraOErroEmCadaBotao) {
+// Another program holds quenvar.db's write lock while the user opens the
+// declarant list and the office window: what only reads is not held up by
+// it (the file is in write-ahead-log mode).
+TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaNaoParaQuemSoLe) {
     // An office of three taxpayers that only the settings point to.
     TOpcoesGerador opcoes;
     opcoes.Exercicios = {2025};
@@ -88,51 +91,31 @@ TEST_F(JornadaFalhas, BancoTravadoPorOutroProgramaMostraOErroEmCadaBotao) {
     opcoes.Situacoes = false;
     GerarInstalacoes(dados.Raiz() / "rfb", opcoes);
     Iniciar();
-    ArmazemAtual()->Gravar("config.ini", "[PGD]\r\nRaiz=" + (dados.Raiz() / "rfb").string() + "\r\n");
+    raiz.Armazem->Gravar("config.ini", "[PGD]\r\nRaiz=" + (dados.Raiz() / "rfb").string() + "\r\n");
     principal->show();
     ASSERT_TRUE(dialogos->Chamadas.empty());
-    // The lock is met at once instead of after the connection's wait.
-    sqlite3_busy_timeout(Banco().Conexao(), 0);
+    // A lock that held a read up would be met at once instead of after the
+    // connection's wait.
+    sqlite3_busy_timeout(raiz.Banco->Conexao(), 0);
     sqlite3* outro = nullptr;
     ASSERT_EQ(sqlite3_open((PastaDados() / "quenvar.db").c_str(), &outro), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(outro, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    const std::pair<const char*, QToolButton*> botoes[] = {
-        {"relacao", principal->BtnAbrirDeclaracao},
-        {"configuracoes", principal->BtnConfiguracoes},
-    };
-    for (const auto& [nome, botao] : botoes) {
-        SCOPED_TRACE(nome);
-        dialogos->Chamadas.clear();
-        FecharModalAoAbrir();
-        botao->click();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(Textos(TTipoDialogo::Erro).size(), 1u);
-        EXPECT_NE(Textos(TTipoDialogo::Erro)[0].find("em uso por outro programa"), std::string::npos)
-            << Textos(TTipoDialogo::Erro)[0];
-        EXPECT_EQ(dialogos->Chamadas[0].Legenda, "Quenvar");
-        ContinuaRodando();
-    }
-    // The office window handles its load's failures itself: it opens and
-    // says what it could not read in its own status.
+    FecharModalAoAbrir();
+    principal->BtnAbrirDeclaracao->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty()) << Textos(TTipoDialogo::Erro)[0];
+    ContinuaRodando();
+    EXPECT_EQ(DeQt(principal->StatusContagem->text()), "3 contribuintes");
     dialogos->Chamadas.clear();
     principal->BtnGestao->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(principal->Area->subWindowList().size(), 1);
-    auto* gestao = qobject_cast<TFormGestao*>(principal->Area->subWindowList()[0]->widget());
-    ASSERT_NE(gestao, nullptr);
-    EXPECT_FALSE(gestao->LblStatus->text().isEmpty());
     EXPECT_EQ(Status(), "Gestao do escritorio aberta.");
+    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty());
     ContinuaRodando();
-
-    // Once the other program lets go, the same button opens the list.
     sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(outro);
-    dialogos->Chamadas.clear();
-    FecharModalAoAbrir();
-    principal->BtnAbrirDeclaracao->click();
-    EXPECT_TRUE(Textos(TTipoDialogo::Erro).empty());
-    EXPECT_EQ(DeQt(principal->StatusContagem->text()), "3 contribuintes");
 }
 
 // A newer version is offered and its download raises, at the first show and
@@ -157,9 +140,9 @@ TEST_F(JornadaFalhas, DownloadQueLevantaErroEUmDownloadQueFalhou) {
     Iniciar();
     // An installed copy that knows its platform; no API key, so no event is
     // recorded or sent.
-    ArmazemAtual()->Gravar("config.ini",
-                           "[App]\r\nVersao=0.2.1\r\n[Plataforma]\r\nServidor=https://plataforma.invalid\r\n"
-                           "[Atualizacao]\r\nCanal=estavel\r\nOrigem=inno\r\n");
+    raiz.Armazem->Gravar("config.ini",
+                         "[App]\r\nVersao=0.2.1\r\n[Plataforma]\r\nServidor=https://plataforma.invalid\r\n"
+                         "[Atualizacao]\r\nCanal=estavel\r\nOrigem=inno\r\n");
     double agora = 46000.5;
     principal->Relogio = [&agora] { return agora; };
     for (const auto& c : casos) {
@@ -174,9 +157,9 @@ TEST_F(JornadaFalhas, DownloadQueLevantaErroEUmDownloadQueFalhou) {
             return r;
         };
         ambiente.Baixar = [&c](const TManifestoAtualizacao&) { return c.baixar(); };
-        principal->VerificarAtualizacoes = [&ambiente](QWidget* dono,
-                                                       const std::shared_ptr<ICripto>& cripto) {
-            return VerificarAtualizacoes(dono, cripto, false, ambiente);
+        principal->VerificarAtualizacoes = [this, &ambiente](QWidget* dono,
+                                                             const std::shared_ptr<ICripto>& cripto) {
+            return VerificarAtualizacoes(dono, cripto, false, AmbienteDoPrograma(raiz, ambiente));
         };
         // The user answers "Atualizar agora" in the offer dialog.
         const auto atualizarAgora = [] {

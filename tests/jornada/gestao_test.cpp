@@ -34,7 +34,9 @@ fs::path CaminhoGravado(const std::string& pergunta) {
 
 class JornadaGestao : public teste::Escritorio {
   protected:
-    void DefinirPasta(const fs::path& pasta) { TConfigApp(ArmazemAtual()).DefinirRaizPGD(pasta.string()); }
+    void DefinirPasta(const fs::path& pasta) {
+        TConfigApp(Programa().Armazem).DefinirRaizPGD(pasta.string());
+    }
     TFormGestao* Abrir() {
         Principal().BtnGestao->click();
         const auto janelas = Filhas<TFormGestao>();
@@ -101,7 +103,8 @@ TEST_F(JornadaGestao, IndiceDanificadoEDitoNaLinhaDeEstado) {
 }
 
 // Another copy of the program closes a declaration while this window still
-// shows it open: closing it here keeps the other copy's value and date.
+// shows it open: closing it here keeps the other copy's value and date, and
+// says what they are.
 TEST_F(JornadaGestao, FecharODeclaracaoQueOutraCopiaJaFechouMantemOFechamentoDela) {
     TFormGestao* gestao = Abrir();
     ASSERT_NE(gestao, nullptr);
@@ -110,17 +113,19 @@ TEST_F(JornadaGestao, FecharODeclaracaoQueOutraCopiaJaFechouMantemOFechamentoDel
     ASSERT_FALSE(FechamentoFechado(gestao->Linhas[0].Fechamento));
 
     TBancoQuenvar outraCopia(PastaDados() / "quenvar.db");
-    TRepositorioGestao(outraCopia).GravarFechamento(cpf, Exercicio, TValor::DeCentavos(98765), 45000, "");
+    TRepositorioGestao(outraCopia)
+        .GravarFechamento(cpf, Exercicio, TValor::DeCentavos(98765), TDataHora::DeCampos(2025, 5, 2).Valor,
+                          "");
 
     gestao->GradeCobranca->setCurrentItem(gestao->GradeCobranca->topLevelItem(0));
     Dialogos().RespostasPerguntar = {true};
     gestao->BtnFecharDeclaracao->click();
     const auto avisos = Dialogos().DoTipo(TTipoDialogo::Informar);
     ASSERT_EQ(avisos.size(), 1u);
-    EXPECT_EQ(avisos[0].Texto, "Esta declaracao ja esta fechada.");
-    const TFechamento gravado = TRepositorioGestao(Banco()).LerFechamento(cpf, Exercicio);
+    EXPECT_EQ(avisos[0].Texto, "Esta declaracao ja esta fechada.\r\n\r\nFechada em 02/05/2025 por 987,65.");
+    const TFechamento gravado = TRepositorioGestao(*Programa().Banco).LerFechamento(cpf, Exercicio);
     EXPECT_EQ(gravado.Valor.Valor, TValor::DeCentavos(98765).Valor);
-    EXPECT_EQ(gravado.FechadoEm.Valor, 45000);
+    EXPECT_EQ(gravado.FechadoEm.FormatarData(), "02/05/2025");
     // The window now shows the other copy's closing.
     EXPECT_TRUE(FechamentoFechado(gestao->Linhas[0].Fechamento));
 }

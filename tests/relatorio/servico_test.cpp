@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
 #include "relatorio/apoio_relatorios.hpp"
-#include "apoio/ambiente_pgd.hpp"
+#include "rfb/leitor.hpp"
 
 namespace quenvar {
 namespace {
@@ -198,16 +199,27 @@ TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
     EXPECT_EQ(erro.Mensagem, "O exercício 2030 não tem declaração com dados neste computador.");
 }
 
-TEST_F(ServicoRelatorios, LePrimeiroArquivoDaListagemSemOlharORecibo) {
+// The report describes the file the windows show: of a transmitted original
+// and a rectifying draft listed first, the original; of an original and the
+// rectifying declaration that replaced it, the rectifying one, whatever the
+// order in which the folder lists them.
+TEST_F(ServicoRelatorios, LeOArquivoQueOLeitorEscolhe) {
     const auto g = Gerar({2025}, true, 12);
-    const TDeclaranteGerado& dup = DoCaso(g, TCasoGerado::cgDuplicada);
-    const auto arquivos = TFileSystemWindows().ListFiles(dup.ArquivoXml.parent_path(), dup.Cpf + "-*.xml");
-    ASSERT_EQ(arquivos.size(), 2u);
-    const auto decl = NovoServico().CarregarDeclaracao(2025, TCpf::DeTexto(dup.Cpf));
-    ASSERT_NE(decl, nullptr);
-    // The transmitted file is named by its receipt; the draft by the year.
-    const bool primeiroEhRascunho = arquivos.front().filename() == dup.Cpf + "-2025.xml";
-    EXPECT_EQ(decl->Identificacao.Transmitida(), !primeiroEhRascunho);
+    for (TCasoGerado caso : {TCasoGerado::cgDuplicada, TCasoGerado::cgRetificadora}) {
+        const TDeclaranteGerado& d = DoCaso(g, caso);
+        SCOPED_TRACE(NomeCasoGerado(caso));
+        const auto arquivos = TFileSystemWindows().ListFiles(d.ArquivoXml.parent_path(), d.Cpf + "-*.xml");
+        ASSERT_EQ(arquivos.size(), 2u);
+        const TCpf cpf = TCpf::DeTexto(d.Cpf);
+        const auto decl = NovoServico().CarregarDeclaracao(2025, cpf);
+        ASSERT_NE(decl, nullptr);
+        const TLeituraDeclaracao lida = TLeitorRfb(fsRegistrado).LerDeclaracao(2025, cpf);
+        ASSERT_TRUE(lida.Ok());
+        EXPECT_EQ(lida.Local.Arquivo, d.ArquivoXml);
+        EXPECT_EQ(decl->Identificacao.numReciboTransmitido, d.NumRecibo);
+        EXPECT_EQ(decl->Identificacao.numReciboTransmitido,
+                  lida.Declaracao->Identificacao.numReciboTransmitido);
+    }
 }
 
 TEST_F(ServicoRelatorios, ProcuraNaPastaDoProgramaDada) {

@@ -1,5 +1,7 @@
 #include "rfb/leitor.hpp"
 
+#include <cerrno>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -116,6 +118,13 @@ TEST_F(InstalacoesGeradas, LeCadaDeclaranteConformeASituacao) {
                 break;
         }
         EXPECT_EQ(r.Situacao, esperada);
+        // The generator cuts the invalid file in half and takes the read
+        // permission of the unreadable one.
+        const TMotivoLeitura motivo = d.Caso == TCasoGerado::cgXmlInvalido ? TMotivoLeitura::mlIncompleto
+                                      : d.Caso == TCasoGerado::cgIlegivel  ? TMotivoLeitura::mlSemPermissao
+                                                                           : TMotivoLeitura::mlNenhum;
+        EXPECT_EQ(r.Motivo, motivo);
+        EXPECT_EQ(r.Ilegivel(), motivo != TMotivoLeitura::mlNenhum);
         const bool comModelo = esperada == TSituacaoLeitura::slOk || esperada == TSituacaoLeitura::slVazia;
         ASSERT_EQ(r.Declaracao != nullptr, comModelo);
         EXPECT_EQ(r.Ok(), esperada == TSituacaoLeitura::slOk);
@@ -389,6 +398,108 @@ TEST(TLeitorRfbCandidatos, PrimeiroQueLeComDadosSenaoOPrimeiro) {
     }
 }
 
+// A file that cannot be read says why, in the reader's own words: the office
+// acts differently on a file the declaration program holds, one the user may
+// not read, one cut short and one that is not XML at all.
+TEST(TLeitorRfbMotivo, CadaFalhaDizPorQue) {
+    const std::string inteira = ComDados("Jose da Conceição");
+    struct Caso {
+        const char* nome;
+        std::string texto;
+        int recusa;  // errno of every read; 0: none
+        bool semPermissao;
+        TSituacaoLeitura situacao;
+        TMotivoLeitura motivo;
+        const char* textoMotivo;
+    };
+    const Caso casos[] = {
+        {"lida", inteira, 0, false, TSituacaoLeitura::slOk, TMotivoLeitura::mlNenhum, ""},
+        {"em uso pelo programa", inteira, EBUSY, false, TSituacaoLeitura::slErroLeitura,
+         TMotivoLeitura::mlEmUso, "Arquivo em uso pelo PGD"},
+        {"sem permissao de leitura", inteira, 0, true, TSituacaoLeitura::slErroLeitura,
+         TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo"},
+        {"erro do disco", inteira, EIO, false, TSituacaoLeitura::slErroLeitura,
+         TMotivoLeitura::mlFalhaLeitura, "Erro ao ler o arquivo"},
+        {"cortada ao meio", inteira.substr(0, inteira.size() / 2), 0, false, TSituacaoLeitura::slXmlInvalido,
+         TMotivoLeitura::mlIncompleto, "Arquivo incompleto"},
+        {"cortada dentro de uma letra", inteira.substr(0, inteira.find("ç") + 1), 0, false,
+         TSituacaoLeitura::slXmlInvalido, TMotivoLeitura::mlIncompleto, "Arquivo incompleto"},
+        {"vazia", "", 0, false, TSituacaoLeitura::slXmlInvalido, TMotivoLeitura::mlIncompleto,
+         "Arquivo incompleto"},
+        {"texto comum", "Declaracao de Jose\r\nBens: 1\r\n", 0, false, TSituacaoLeitura::slXmlInvalido,
+         TMotivoLeitura::mlNaoXml, "Arquivo nao e XML"},
+        {"danificada por dentro", "<classe><bens></resumo></classe>\r\n", 0, false,
+         TSituacaoLeitura::slXmlInvalido, TMotivoLeitura::mlXmlInvalido, "Arquivo ilegivel"},
+        {"outro documento", "<?xml version=\"1.0\"?><outra/>", 0, false, TSituacaoLeitura::slXmlInvalido,
+         TMotivoLeitura::mlXmlInvalido, "Arquivo ilegivel"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbientePgd ambiente;
+        InstalacaoMontada inst(ambiente);
+        inst.Indice({{kCpfA, "", "01/03/2025"}});
+        const fs::path arquivo = inst.Xml(kCpfA, "2025", c.texto);
+        if (c.semPermissao) fs::permissions(arquivo, fs::perms::none);
+        auto sistema = std::make_shared<TFileSystemRegistrado>();
+        if (c.recusa != 0) sistema->Recusar(arquivo, c.recusa);
+
+        const TLeituraDeclaracao r =
+            TLeitorRfb(sistema, inst.Base()).LerDeclaracao(2025, TCpf::DeTexto(kCpfA));
+        EXPECT_EQ(r.Situacao, c.situacao);
+        EXPECT_EQ(r.Motivo, c.motivo);
+        EXPECT_EQ(TextoMotivoLeitura(r.Motivo), c.textoMotivo);
+        EXPECT_EQ(r.Ilegivel(), c.motivo != TMotivoLeitura::mlNenhum);
+        // The system's or the XML reader's own words are kept for the curious.
+        EXPECT_EQ(r.Detalhe.empty(), c.motivo == TMotivoLeitura::mlNenhum) << r.Detalhe;
+        EXPECT_EQ(r.Local.Arquivo, arquivo);
+    }
+}
+
+// Where the declaration lives follows the reader's choice: of an original
+// and its rectifying declaration in one folder, the entry tried first (the
+// later one) and the file named by its receipt, even though the original's
+// file comes first in the listing; when that file cannot be read, the
+// original that was read instead.
+TEST(TLeitorRfbLocal, OArquivoQueOLeitorLe) {
+    TAmbientePgd ambiente;
+    InstalacaoMontada inst(ambiente);
+    inst.Indice({{kCpfA, "1111111111", "01/03/2025"}, {kCpfA, "2222222222", "05/04/2025"}});
+    const fs::path original = inst.Xml(kCpfA, "1111111111", ComDados("original"));
+    const fs::path retificadora = inst.Xml(kCpfA, "2222222222", ComDados("retificadora"));
+    inst.Rec(NomeRecibo(kCpfA, 2025, "RETIF"), Recibo("2222222222", "20042025100000"));
+    inst.Rec(NomeRecibo(kCpfA, 2025, "ORIGI"), Recibo("1111111111", "10032025100000"));
+    auto sistema = std::make_shared<TFileSystemRegistrado>();
+    TLeitorRfb leitor(sistema, inst.Base());
+    const TCpf cpf = TCpf::DeTexto(kCpfA);
+
+    const TLocalDeclaracao local = leitor.LocalizarDeclaracao(2025, cpf);
+    EXPECT_EQ(local.Instalacao.Exercicio, 2025);
+    ASSERT_TRUE(local.TemEntrada);
+    EXPECT_EQ(local.Entrada.NumReciboTransmitido, "2222222222");
+    EXPECT_EQ(local.Pasta, inst.Dados() / kCpfA);
+    EXPECT_EQ(local.Arquivo, retificadora);
+    ASSERT_EQ(local.Recibos.size(), 2u);
+    EXPECT_EQ(local.Recibos[0].filename(), NomeRecibo(kCpfA, 2025, "ORIGI"));
+    const TLeituraDeclaracao lida = leitor.LerDeclaracao(2025, cpf);
+    ASSERT_TRUE(lida.Ok());
+    EXPECT_EQ(lida.Declaracao->Identificacao.nome, "retificadora");
+    EXPECT_EQ(lida.Local.Arquivo, local.Arquivo);
+
+    sistema->Recusar(retificadora, EBUSY);
+    const TLocalDeclaracao emUso = leitor.LocalizarDeclaracao(2025, cpf);
+    EXPECT_EQ(emUso.Entrada.NumReciboTransmitido, "1111111111");
+    EXPECT_EQ(emUso.Arquivo, original);
+
+    // Nothing to name: an exercise not installed, a CPF outside the index.
+    const TLocalDeclaracao semExercicio = leitor.LocalizarDeclaracao(2024, cpf);
+    EXPECT_EQ(semExercicio.Instalacao.Exercicio, 0);
+    EXPECT_FALSE(semExercicio.TemEntrada);
+    const TLocalDeclaracao foraDoIndice = leitor.LocalizarDeclaracao(2025, TCpf::DeTexto(kCpfB));
+    EXPECT_EQ(foraDoIndice.Instalacao.Exercicio, 2025);
+    EXPECT_FALSE(foraDoIndice.TemEntrada);
+    EXPECT_TRUE(foraDoIndice.Arquivo.empty());
+}
+
 // An entry without a usable CPF would make the data folder itself the
 // taxpayer's folder; nothing is read for it.
 TEST(TLeitorRfbCandidatos, CpfVazioOuInvalidoNaoEncontraNada) {
@@ -497,7 +608,7 @@ TEST(TLeitorRfb, PastaDadaEReleituraDasInstalacoes) {
     TAmbientePgd ambiente;
     const fs::path base = ambiente.Raiz() / "configurada";
     const fs::path propria = CriarPastaPgd(base, "IRPF2024");
-    // The process-wide settings name a folder the reader must not look at:
+    // The settings name a folder the reader must not look at:
     // only the folder it is given counts.
     const fs::path alheia = CriarPastaPgd(ambiente.Raiz() / "alheia", "IRPF2021");
     ambiente.Armazem()->Gravar("config.ini", "[PGD]\r\nRaiz=" + alheia.string() + "\r\n");

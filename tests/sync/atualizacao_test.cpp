@@ -240,13 +240,14 @@ TEST_F(TConsulta, AvisoSemArquivoEMinimaSuportada) {
 
 TEST(LerManifestoAtualizacao, LeTiposDosMembros) {
     TManifestoAtualizacao m;
-    std::string erro;
+    TErroDominio erro;
     ASSERT_TRUE(LerManifestoAtualizacao(
         R"({"versao":"1.2.3","canal":7,"notas":["x"],"publicado_em":null,"obrigatoria":true,)"
         R"("arquivos":{"x86":{"url":"HTTPS://cdn/a.exe","sha256":")" +
             std::string(64, 'F') + R"(","bytes":"12","assinatura":5}}})",
         "x86", m, erro))
-        << erro;
+        << erro.Mensagem;
+    EXPECT_FALSE(erro.Ocorreu());
     EXPECT_EQ(m.Canal, "7");
     EXPECT_EQ(m.Notas, "");
     EXPECT_EQ(m.PublicadoEm, "");
@@ -255,7 +256,8 @@ TEST(LerManifestoAtualizacao, LeTiposDosMembros) {
     EXPECT_EQ(m.Arquivo.Bytes, 0);
     EXPECT_EQ(m.Arquivo.Assinatura, "5");
     EXPECT_FALSE(LerManifestoAtualizacao("nao json", "x86", m, erro));
-    EXPECT_EQ(erro, "payload do manifesto nao e JSON");
+    EXPECT_EQ(erro.Codigo, "manifesto_invalido");
+    EXPECT_EQ(erro.Mensagem, "payload do manifesto nao e JSON");
 }
 
 TEST(ArquiteturaDoPrograma, EADaArquiteturaDoBuild) {

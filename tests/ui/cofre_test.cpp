@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "apoio/cripto_rapida.hpp"
 #include "apoio/http_falso.hpp"
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
@@ -29,6 +30,7 @@
 #include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -48,14 +50,7 @@ double Momento() {
     return TDataHora::DeCampos(2025, 6, 1, 12).Valor;
 }
 
-// The real cryptography with a thousandth of the PBKDF2 iterations, so that
-// each test does not derive 600,000 rounds several times.
-class TCriptoRapida : public TCriptoOpenSsl {
-  public:
-    TBytes DerivarPbkdf2(const std::string& senha, const TBytes& sal, int iteracoes, int tamanho) override {
-        return TCriptoOpenSsl::DerivarPbkdf2(senha, sal, std::max(1, iteracoes / 1000), tamanho);
-    }
-};
+using teste::TCriptoRapida;
 
 std::vector<std::string> NomesNaPasta(const fs::path& pasta) {
     std::vector<std::string> nomes;
@@ -100,8 +95,8 @@ class FormCofre : public ::testing::Test {
         fs::create_directories(destino);
     }
 
-    static void Nuvem(bool ligada, bool plataforma = true) {
-        TConfigApp config(ArmazemAtual());
+    void Nuvem(bool ligada, bool plataforma = true) {
+        TConfigApp config(ambiente.Armazem());
         config.DefinirBackupNaNuvem(ligada);
         if (plataforma) config.DefinirPlataforma("https://plataforma.exemplo", "chave-123", "Escritorio");
     }
@@ -109,8 +104,9 @@ class FormCofre : public ::testing::Test {
     std::unique_ptr<TFormCofre> Abrir(
         const char* cpf = CpfA, int exercicio = 2025,
         std::shared_ptr<IFileSystem> sistema = std::make_shared<TFileSystemWindows>()) {
-        auto form = TFormCofre::Criar(nullptr, std::move(sistema), TCpf::DeTexto(cpf), "Ana Souza", exercicio,
-                                      cripto, http);
+        auto form = TFormCofre::Criar(
+            nullptr, teste::RaizDeTeste(ambiente.Armazem(), http, std::move(sistema), cripto),
+            TCpf::DeTexto(cpf), "Ana Souza", exercicio);
         form->Relogio = Momento;
         return form;
     }
@@ -237,7 +233,8 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         int largura;
     };
     // 48 + (12 + width) per visible button: 808 fits in 860; with the
-    // upload button, 996 does not.
+    // upload button, 996 does not (or a little more, where a button is wider
+    // than designed to show its whole text).
     const Caso casos[] = {{false, false, 860}, {true, true, 996}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nuvem);
@@ -253,8 +250,12 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         EXPECT_FALSE(form->BtnTrocarSenha->isEnabled());
         EXPECT_FALSE(form->BtnNuvem->isEnabled());
         EXPECT_EQ(!form->BtnNuvem->isHidden(), c.nuvemVisivel);
-        EXPECT_EQ(form->width(), c.largura);
-        EXPECT_EQ(form->minimumWidth(), c.largura);
+        int rodape = 48;
+        for (const QPushButton* b : form->Rodape->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->isHidden()) rodape += 12 + b->width();
+        EXPECT_EQ(form->width(), std::max(c.largura, rodape));
+        EXPECT_EQ(form->minimumWidth(), std::max(c.largura, rodape));
+        EXPECT_LE(rodape - c.largura, 20);
 
         Configurar(*form);
         EXPECT_TRUE(form->BtnBackup->isEnabled());
@@ -265,7 +266,7 @@ TEST_F(FormCofre, CofreNaoConfiguradoSoPermiteConfigurarEFechar) {
         EXPECT_EQ(Texto(form->LblEstado),
                   std::string("Cofre configurado em 01/06/2025. Pronto para receber backups.") +
                       (c.nuvem ? "  Envio para a nuvem ligado em Configuracoes." : ""));
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
     }
 }
 
@@ -292,9 +293,9 @@ TEST_F(FormCofre, FecharEncerraComoCancelamentoEF1AbreAAjuda) {
 TEST_F(FormCofre, ChaveiroDanificadoNaoAbreAJanela) {
     // A damaged keychain is not an unconfigured one: the window does not
     // open and offer to configure the vault over it.
-    ArmazemAtual()->Gravar("chaveiro.json", "{ isto nao e json");
+    ambiente.Armazem()->Gravar("chaveiro.json", "{ isto nao e json");
     EXPECT_THROW(Abrir(), ECripto);
-    EXPECT_EQ(ArmazemAtual()->Ler("chaveiro.json").rfind("{ isto nao e json", 0), 0u);
+    EXPECT_EQ(ambiente.Armazem()->Ler("chaveiro.json").rfind("{ isto nao e json", 0), 0u);
     const QWidgetList janelas = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(janelas.begin(), janelas.end(),
                              [](QWidget* w) { return qobject_cast<TFormCofre*>(w) != nullptr; }));
@@ -311,9 +312,9 @@ TEST_F(FormCofre, EnvelopeDaSenhaDanificadoAindaRestauraComOCodigo) {
         codigo = Configurar(*form);
         arquivo = FazerBackup(*form);
     }
-    auto documento = nlohmann::json::parse(ArmazemAtual()->Ler("chaveiro.json"));
+    auto documento = nlohmann::json::parse(ambiente.Armazem()->Ler("chaveiro.json"));
     documento["senha"]["cifrado"] = "00";
-    ArmazemAtual()->Gravar("chaveiro.json", documento.dump(2));
+    ambiente.Armazem()->Gravar("chaveiro.json", documento.dump(2));
 
     const auto form = Abrir();
     EXPECT_EQ(Texto(form->LblEstado), "Chaveiro danificado " + Travessao +
@@ -488,7 +489,7 @@ TEST_F(FormCofre, TrocarSenha) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
         const auto form = Abrir();
         const std::string codigo = Configurar(*form);
         const TBytes mestra = form->Chaveiro().AbrirComCodigo(codigo);
@@ -625,7 +626,7 @@ TEST_F(FormCofre, BackupQueNaoChegaAoCofreNaoGravaNada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
         const auto form = Abrir(c.cpf);
         Configurar(*form);
         dialogos->Chamadas.clear();
@@ -724,8 +725,8 @@ TEST_F(FormCofre, EnvioSemPlataformaSemArquivosOuRecusadoNaoSobeNada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        ArmazemAtual()->Gravar("chaveiro.json", "");
-        ArmazemAtual()->Gravar("config.ini", "");
+        ambiente.Armazem()->Gravar("chaveiro.json", "");
+        ambiente.Armazem()->Gravar("config.ini", "");
         Nuvem(true, c.plataforma);
         const auto form = Abrir(c.cpf);
         Configurar(*form);

@@ -32,6 +32,7 @@
 #include "ui/icones.hpp"
 #include "ui/perfil.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -64,15 +65,14 @@ class FormConfiguracoes : public ::testing::Test {
         return LerValorIni(ambiente_.Armazem()->Ler("config.ini"), secao, chave, "?");
     }
     std::unique_ptr<TFormConfiguracoes> Abrir(bool marcador = false) {
-        auto janela = std::make_unique<TFormConfiguracoes>();
-        janela->NovoHttp = [this] { return http_; };
-        janela->NovoCripto = [] { return std::make_shared<TCriptoOpenSsl>(); };
+        auto janela = std::make_unique<TFormConfiguracoes>(
+            teste::RaizDeTeste(ambiente_.Armazem(), http_, std::make_shared<TFsComMarcador>(marcador)));
         janela->Dispositivo = [](ICripto&) { return std::string(32, 'a'); };
         janela->VerificarAtualizacoes = [](QWidget*, const std::shared_ptr<ICripto>&) -> std::string {
             ADD_FAILURE() << "verificacao inesperada";
             return {};
         };
-        janela->Carregar(std::make_shared<TFsComMarcador>(marcador));
+        janela->Carregar();
         return janela;
     }
     std::vector<std::string> Linhas(const TFormConfiguracoes& janela) {
@@ -444,7 +444,7 @@ TEST_F(FormConfiguracoes, F1AbreAAjudaEmCadastro) {
 
 TEST_F(FormConfiguracoes, ExecutarCriaECarrega) {
     Configurar("[PGD]\r\nRaiz=/uma/pasta\r\n");
-    const auto janela = TFormConfiguracoes::Executar(nullptr, std::make_shared<TFileSystemWindows>());
+    const auto janela = TFormConfiguracoes::Executar(nullptr, teste::RaizDeTeste(ambiente_.Armazem(), http_));
     EXPECT_EQ(DeQt(janela->EdPgd->text()), "/uma/pasta");
     EXPECT_NE(janela->Cadastro, nullptr);
 }

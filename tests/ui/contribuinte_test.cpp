@@ -31,6 +31,7 @@
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -84,15 +85,15 @@ class FormContribuinte : public ::testing::Test {
     }
 
     std::unique_ptr<TFormContribuinte> Abrir(const TDeclaranteGerado& d, int exercicio = 2025) {
-        auto form = std::make_unique<TFormContribuinte>();
+        auto form = std::make_unique<TFormContribuinte>(teste::RaizDeTeste(ambiente.Armazem()));
         form->Relogio = Momento;
-        form->Inicializar(std::make_shared<TFileSystemWindows>(), TCpf::DeTexto(d.Cpf), d.Nome, exercicio);
+        form->Inicializar(TCpf::DeTexto(d.Cpf), d.Nome, exercicio);
         return form;
     }
 
     // The same five years loaded by the core alone.
     TSerieContribuinte Referencia(const TDeclaranteGerado& d, int exercicio = 2025) {
-        TCarregadorContribuinte c(std::make_shared<TFileSystemWindows>(), ArmazemAtual());
+        TCarregadorContribuinte c(std::make_shared<TFileSystemWindows>(), ambiente.Armazem());
         c.Relogio = Momento;
         return c.Carregar(TCpf::DeTexto(d.Cpf), exercicio);
     }
@@ -369,11 +370,9 @@ TEST_F(FormContribuinte, FalhaAoInicializarPassaAoChamador) {
     QWidget dono;
     auto quebrado = std::make_shared<teste::TArmazemEmMemoria>();
     quebrado->falharLeitura = quebrado->falharGravacao = true;
-    DefinirArmazem(quebrado);
-    EXPECT_THROW(TFormContribuinte::Criar(&dono, std::make_shared<TFileSystemWindows>(), TCpf::DeTexto(d.Cpf),
-                                          d.Nome, 2025),
-                 std::exception);
-    DefinirArmazem(ambiente.Armazem());
+    EXPECT_THROW(
+        TFormContribuinte::Criar(&dono, teste::RaizDeTeste(quebrado), TCpf::DeTexto(d.Cpf), d.Nome, 2025),
+        std::exception);
     // Nothing half-built stays with the owner.
     EXPECT_TRUE(dono.findChildren<TFormContribuinte*>().isEmpty());
     EXPECT_TRUE(dialogos->Chamadas.empty());
@@ -397,6 +396,23 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     EXPECT_GE(celula.width(),
               16 + LarguraChip(QFontMetrics(form->GradeSerie->font()), "Transmitida em 09/04/2025"));
     form->hide();
+
+    // A year whose file is there but cut short says so in the error colour,
+    // never in the grey of a year without data.
+    const TDeclaranteGerado& d = Declarante(2025, 0);
+    const std::string inteiro = teste::LerTexto(d.ArquivoXml);
+    teste::Escrever(d.ArquivoXml, inteiro.substr(0, inteiro.size() / 2));
+    const auto cortado = Abrir(d);
+    cortado->resize(1080, 520);
+    cortado->show();
+    EXPECT_EQ(Celula(*cortado, 0, 2), "Arquivo incompleto");
+    const QRect primeiro = cortado->GradeSerie->visualRect(cortado->GradeSerie->model()->index(0, 2));
+    // Off the selected row, whose cell takes the selection's colour.
+    cortado->GradeSerie->setCurrentItem(cortado->GradeSerie->topLevelItem(3));
+    const QImage comErro = cortado->GradeSerie->viewport()->grab().toImage();
+    const QPoint chip(primeiro.left() + 10, primeiro.center().y());
+    EXPECT_EQ(comErro.pixelColor(chip * comErro.devicePixelRatio()).rgb(), cortado->Paleta.Erro.rgb());
+    cortado->hide();
 }
 
 // At 1400 px the year grid shows every column without scrolling sideways,
@@ -446,10 +462,48 @@ TEST_F(FormContribuinte, CofreAbreAJanelaDoContribuinte) {
 
 // ---- Pending items ----
 
-// A manual marking of exercise 2025 for the CPF; returns its identifier.
-std::string MarcarFaltaDoInforme(const std::string& cpf) {
-    return TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
+// A manual marking of exercise 2025 for the CPF in the store; returns its
+// identifier.
+std::string MarcarFaltaDoInforme(const std::shared_ptr<IArmazemTexto>& armazem, const std::string& cpf) {
+    return TRepositorioMarcacoes(armazem, "marcacoes.json")
         .Adicionar(cpf, 2025, "Falta o informe do banco", "", "", TSeveridade::svAtencao, {}, Momento());
+}
+
+// The findings list fills its row however wide the window: what was found
+// takes the width the other columns leave, each other column shows its
+// widest text whole, and every cell gives its whole text as its tooltip.
+TEST_F(FormContribuinte, PendenciasOcupamALinhaComTextoInteiroNaDica) {
+    const TDeclaranteGerado& d = ComCincoAnos();
+    const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
+    const std::string titulo =
+        "Aguardando o informe de rendimentos do banco, o extrato da previdencia complementar e o recibo "
+        "do plano de saude de todos os dependentes";
+    TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json")
+        .Adicionar(cpf, 2025, titulo, "", "", TSeveridade::svAtencao, {}, Momento());
+    const auto form = Abrir(d);
+    form->Abas->setCurrentWidget(form->AbaPendencias);
+    form->show();
+    QTableWidget* lista = form->ListaPendencias;
+    ASSERT_GT(lista->rowCount(), 0);
+    for (const int largura : {1000, 1600}) {
+        SCOPED_TRACE(largura);
+        form->resize(largura, 700);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        int soma = 0;
+        for (int c = 0; c < lista->columnCount(); ++c) soma += lista->columnWidth(c);
+        EXPECT_EQ(soma, lista->viewport()->width());
+    }
+    bool achado = false;
+    for (int linha = 0; linha < lista->rowCount(); ++linha)
+        for (int c = 0; c < lista->columnCount(); ++c) {
+            const QTableWidgetItem* item = lista->item(linha, c);
+            EXPECT_EQ(item->toolTip(), item->text());
+            achado = achado || DeQt(item->text()).find(titulo) != std::string::npos;
+            if (c != 4) {
+                EXPECT_LE(lista->fontMetrics().horizontalAdvance(item->text()), lista->columnWidth(c) - 8);
+            }
+        }
+    EXPECT_TRUE(achado);
 }
 
 // A silencings document that cannot be read is set aside by the first
@@ -457,8 +511,8 @@ std::string MarcarFaltaDoInforme(const std::string& cpf) {
 TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {
     const TDeclaranteGerado& d = ComCincoAnos();
     const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
-    const std::string id = MarcarFaltaDoInforme(cpf);
-    ArmazemAtual()->Gravar("silenciamentos.json", "{ isto nao e json");
+    const std::string id = MarcarFaltaDoInforme(ambiente.Armazem(), cpf);
+    ambiente.Armazem()->Gravar("silenciamentos.json", "{ isto nao e json");
     const auto form = Abrir(d);
     const int linha = LinhaDaChave(*form, "manual#" + id);
     ASSERT_GE(linha, 0);
@@ -471,7 +525,7 @@ TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {
     EXPECT_EQ(avisos[0].Texto,
               "O documento silenciamentos.json estava ilegivel e foi substituido. O texto anterior foi "
               "guardado em silenciamentos.json.ilegivel.");
-    EXPECT_EQ(ArmazemAtual()->Ler("silenciamentos.json.ilegivel").rfind("{ isto nao e json", 0), 0u);
+    EXPECT_EQ(ambiente.Armazem()->Ler("silenciamentos.json.ilegivel").rfind("{ isto nao e json", 0), 0u);
 
     SelecionarPendencia(*form, LinhaDaChave(*form, "manual#" + id));
     form->BtnReabrir->click();
@@ -482,7 +536,7 @@ TEST_F(FormContribuinte, DocumentoIlegivelGuardadoEAvisadoUmaVez) {
 TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     const TDeclaranteGerado& d = ComCincoAnos();
     const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
-    const std::string id = MarcarFaltaDoInforme(cpf);
+    const std::string id = MarcarFaltaDoInforme(ambiente.Armazem(), cpf);
     const auto form = Abrir(d);
     const int n = form->ListaPendencias->rowCount();
     ASSERT_GT(n, 0);
@@ -499,7 +553,7 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     EXPECT_EQ(dialogos->Chamadas[0].Texto, "Selecione uma pendencia na lista.");
 
     // Cancel, then blanks only: nothing is stored.
-    TRepositorioSilenciamentos silenciados(ArmazemAtual(), "silenciamentos.json");
+    TRepositorioSilenciamentos silenciados(ambiente.Armazem(), "silenciamentos.json");
     dialogos->Chamadas.clear();
     dialogos->RespostasTexto = {std::nullopt, std::string("   \t ")};
     SelecionarPendencia(*form, linha);
@@ -522,7 +576,7 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     form->BtnSilenciar->click();
     ASSERT_EQ(dialogos->Chamadas.size(), 2u);
     EXPECT_EQ(dialogos->Chamadas[1].Texto, TextoSilenciada());
-    TRepositorioSilenciamentos depois(ArmazemAtual(), "silenciamentos.json");
+    TRepositorioSilenciamentos depois(ambiente.Armazem(), "silenciamentos.json");
     const auto lista = depois.DoContribuinte(cpf, 2025);
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].Justificativa, "conferido com o extrato");
@@ -543,8 +597,9 @@ TEST_F(FormContribuinte, SilenciarPedeNotaEReabrirDesfaz) {
     SelecionarPendencia(*form, nova);
     form->BtnReabrir->click();
     EXPECT_TRUE(dialogos->Chamadas.empty());
-    EXPECT_TRUE(
-        TRepositorioSilenciamentos(ArmazemAtual(), "silenciamentos.json").DoContribuinte(cpf, 2025).empty());
+    EXPECT_TRUE(TRepositorioSilenciamentos(ambiente.Armazem(), "silenciamentos.json")
+                    .DoContribuinte(cpf, 2025)
+                    .empty());
     const int aberta = LinhaDaChave(*form, "manual#" + id);
     ASSERT_GE(aberta, 0);
     EXPECT_EQ(DeQt(form->ListaPendencias->item(aberta, 2)->text()), "aberta");
@@ -569,7 +624,7 @@ TEST_F(FormContribuinte, ConcluirSoValeParaMarcacaoManual) {
     ASSERT_NE(escolhido, nullptr);
     const std::string cpf = TCpf::DeTexto(escolhido->Cpf).Digitos;
     const std::string id =
-        TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
+        TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json")
             .Adicionar(cpf, 2025, "Pedir recibo medico", "", "", TSeveridade::svImpeditiva, {}, Momento());
     const auto form = Abrir(*escolhido);
     const int n = form->ListaPendencias->rowCount();
@@ -591,14 +646,14 @@ TEST_F(FormContribuinte, ConcluirSoValeParaMarcacaoManual) {
     EXPECT_EQ(dialogos->Chamadas.size(), 1u);
     EXPECT_EQ(LinhaDaChave(*form, "manual#" + id), -1);
     EXPECT_EQ(form->ListaPendencias->rowCount(), n - 1);
-    EXPECT_TRUE(TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json").Pendentes(cpf, 2025).empty());
+    EXPECT_TRUE(TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json").Pendentes(cpf, 2025).empty());
 }
 
 TEST_F(FormContribuinte, NovaMarcacaoGravaNoAnoSelecionado) {
     const TDeclaranteGerado& d = ComCincoAnos();
     const std::string cpf = TCpf::DeTexto(d.Cpf).Digitos;
     const auto form = Abrir(d);
-    TRepositorioMarcacoes marcacoes(ArmazemAtual(), "marcacoes.json");
+    TRepositorioMarcacoes marcacoes(ambiente.Armazem(), "marcacoes.json");
 
     // No year selected.
     form->GradeSerie->clearSelection();
@@ -623,7 +678,7 @@ TEST_F(FormContribuinte, NovaMarcacaoGravaNoAnoSelecionado) {
     };
     form->Abas->setCurrentIndex(0);
     form->BtnNovaMarcacao->click();
-    const auto gravadas = TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json").Pendentes(cpf, 2024);
+    const auto gravadas = TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json").Pendentes(cpf, 2024);
     ASSERT_EQ(gravadas.size(), 1u);
     EXPECT_EQ(gravadas[0].Titulo, "Falta o informe do banco");
     EXPECT_EQ(form->IndiceSelecionado(), 1);
@@ -638,7 +693,7 @@ TEST_F(FormContribuinte, NovaMarcacaoGravaNoAnoSelecionado) {
     form->BtnNovaMarcacao->click();
     ASSERT_EQ(dialogos->Chamadas.size(), 2u);
     EXPECT_EQ(dialogos->Chamadas[1].Tipo, TTipoDialogo::Erro);
-    EXPECT_EQ(TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json").DaDeclaracao(cpf, 2024).size(), 1u);
+    EXPECT_EQ(TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json").DaDeclaracao(cpf, 2024).size(), 1u);
     EXPECT_EQ(form->Abas->currentIndex(), 0);
 }
 

@@ -8,11 +8,16 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <cstdlib>
+#include <map>
+#include <utility>
 
 namespace quenvar {
 namespace {
@@ -295,6 +300,95 @@ TEST(TGrupoResumo, SemLinhasSoTituloERegra) {
 // Under a dark desktop theme the program's look still paints the designed
 // colours: the style paints with the application's palette, and every role a
 // control draws with comes from the palette.
+// A label longer than its room ends in an ellipsis before the value box, and
+// the line's tooltip gives it whole with its value.
+TEST(TGrupoResumo, RotuloLongoCortadoComReticenciasEDica) {
+    TGrupoResumo grupo;
+    grupo.resize(420, 120);
+    const std::string longo = "Recebidos de Pessoa Fisica/Exterior pelos dependentes";
+    grupo.AdicionarLinha(longo, "1.234,56");
+    grupo.AdicionarDestaque("Total", "9,00");
+    const QString desenhado = grupo.RotuloDesenhado(0);
+    EXPECT_TRUE(desenhado.endsWith(QChar(0x2026))) << desenhado.toStdString();
+    EXPECT_LE(QFontMetrics(grupo.font()).horizontalAdvance(desenhado), grupo.LarguraDoRotulo());
+    EXPECT_EQ(grupo.RotuloDesenhado(1), QStringLiteral("Total"));
+    EXPECT_EQ(grupo.DicaEm(QPoint(30, 24 + 5)), longo + ": 1.234,56");
+    EXPECT_EQ(grupo.DicaEm(QPoint(30, 24 + 22 + 5)), "Total: 9,00");
+    EXPECT_EQ(grupo.DicaEm(QPoint(30, 10)), "");
+    EXPECT_EQ(grupo.DicaEm(QPoint(30, 24 + 44 + 5)), "");
+}
+
+TEST(RazaoDeContraste, DoPretoNoBrancoAUmaCorSobreSiMesma) {
+    struct Caso {
+        QColor a, b;
+        double minimo, maximo;
+    };
+    const TPaleta p = ObterPaleta();
+    const Caso casos[] = {
+        {Qt::black, Qt::white, 20.99, 21.01},
+        {Qt::white, Qt::black, 20.99, 21.01},
+        {p.Selecao, p.Selecao, 1.0, 1.0},
+        // White on the light selection blue: the unreadable active title.
+        {p.TextoSobreDestaque, p.Selecao, 1.0, 1.3},
+        {p.TextoSobreDestaque, CorTituloAtivo(p), 4.5, 21},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(Rgb(c.a) + " / " + Rgb(c.b));
+        EXPECT_GE(RazaoDeContraste(c.a, c.b), c.minimo);
+        EXPECT_LE(RazaoDeContraste(c.a, c.b), c.maximo);
+    }
+}
+
+// The colour of a title bar's background (its most frequent pixel) and the
+// contrast of the title written on it (its pixel most unlike the background).
+std::pair<QColor, double> FundoEContrasteDoTitulo(const QImage& img, const QRect& titulo) {
+    std::map<QRgb, int> contagem;
+    for (int y = titulo.top(); y <= titulo.bottom(); ++y)
+        for (int x = titulo.left(); x <= titulo.right(); ++x) ++contagem[img.pixel(x, y)];
+    QRgb fundo = 0;
+    int maximo = 0;
+    for (const auto& [cor, n] : contagem)
+        if (n > maximo) {
+            maximo = n;
+            fundo = cor;
+        }
+    double contraste = 1;
+    for (const auto& [cor, n] : contagem)
+        contraste = std::max(contraste, RazaoDeContraste(QColor(cor), QColor(fundo)));
+    return {QColor(fundo), contraste};
+}
+
+// The active child window of the main window's area shows its title as
+// clearly as an inactive one, and on a title bar unlike the inactive ones.
+TEST(AparenciaDoPrograma, TituloDaJanelaFilhaAtivaLegivel) {
+    const QPalette paletaAntes = QApplication::palette();
+    AplicarAparenciaDoPrograma();
+    {
+        QMdiArea area;
+        area.resize(700, 500);
+        QMdiSubWindow* a = area.addSubWindow(new QLabel(QStringLiteral("a")));
+        a->setWindowTitle(QStringLiteral("Gestao do escritorio"));
+        QMdiSubWindow* b = area.addSubWindow(new QLabel(QStringLiteral("b")));
+        b->setWindowTitle(QStringLiteral("Contribuinte"));
+        area.show();
+        a->setGeometry(0, 0, 400, 200);
+        b->setGeometry(0, 220, 400, 200);
+        area.setActiveSubWindow(a);
+        QApplication::processEvents();
+        ASSERT_EQ(area.activeSubWindow(), a);
+        const int altura = a->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, a);
+        // The title's text lies between the icon and the buttons.
+        const QRect titulo(altura, 3, 400 - 4 * altura, altura - 6);
+        const auto [fundoAtivo, contrasteAtivo] = FundoEContrasteDoTitulo(a->grab().toImage(), titulo);
+        const auto [fundoInativo, contrasteInativo] = FundoEContrasteDoTitulo(b->grab().toImage(), titulo);
+        EXPECT_GE(contrasteAtivo, 4.5) << Rgb(fundoAtivo);
+        EXPECT_GE(contrasteInativo, 4.5) << Rgb(fundoInativo);
+        EXPECT_GE(RazaoDeContraste(fundoAtivo, fundoInativo), 3)
+            << Rgb(fundoAtivo) << " " << Rgb(fundoInativo);
+    }
+    QApplication::setPalette(paletaAntes);
+}
+
 TEST(AparenciaDoPrograma, TemaEscuroNaoMudaAsCoresDoPrograma) {
     const QPalette original = QApplication::palette();
     const QString estiloOriginal = QApplication::style()->name();
@@ -308,7 +402,10 @@ TEST(AparenciaDoPrograma, TemaEscuroNaoMudaAsCoresDoPrograma) {
     AplicarAparenciaDoPrograma();
     const TPaleta p = ObterPaleta();
     const QPalette q = QApplication::palette();
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // Fusion, under the program's own touches (the active child window's title bar).
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     struct Caso {
         QPalette::ColorRole papel;
         QColor cor;

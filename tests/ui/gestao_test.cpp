@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,7 @@
 #include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 
 namespace quenvar {
 namespace {
@@ -77,14 +79,17 @@ class TDialogosIniciais : public teste::TDialogosFalsos {
 // nothing.
 class FormGestao : public ::testing::Test {
   protected:
-    FormGestao() {
-        AbrirBanco(ambiente.Raiz() / "quenvar.db");
-        DefinirDialogos(dialogos);
-    }
+    FormGestao() { DefinirDialogos(dialogos); }
     ~FormGestao() override {
         if (form) delete form.data();
         DefinirDialogos(nullptr);
-        LiberarBanco();
+    }
+
+    // The program's root over the home's store and the test's database.
+    TRaizPrograma Raiz() {
+        TRaizPrograma raiz = teste::RaizDeTeste(ambiente.Armazem());
+        raiz.Banco = banco;
+        return raiz;
     }
 
     void Gerar(int declarantes, bool situacoes = true) {
@@ -98,7 +103,7 @@ class FormGestao : public ::testing::Test {
 
     // The window prepared at a fixed moment; shown (and so loaded) on request.
     TFormGestao& Abrir(bool mostrar = true) {
-        form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+        form = TFormGestao::Criar(nullptr, Raiz());
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
         form->ProcessarMensagens = [this] {
@@ -133,6 +138,7 @@ class FormGestao : public ::testing::Test {
     fs::path PastaRelatorios() const { return ambiente.Home() / "Documents" / "Quenvar" / "relatórios"; }
 
     teste::TAmbientePgd ambiente;
+    std::shared_ptr<TBancoQuenvar> banco = std::make_shared<TBancoQuenvar>(ambiente.Raiz() / "quenvar.db");
     std::shared_ptr<TDialogosIniciais> dialogos = std::make_shared<TDialogosIniciais>();
     TShellDeTeste shell;
     TResultadoGerador gerado;
@@ -250,6 +256,34 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     EXPECT_EQ(f.Linhas.size(), 25u);
 }
 
+// A declaration cut short is never a clean row: the list's pending items give
+// the reader's reason and the card of rows with pending items counts it.
+TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
+    Gerar(12);
+    std::string cortado;
+    for (const TDeclaranteGerado& d : gerado.Declarantes)
+        if (d.Exercicio == 2025 && d.Caso == TCasoGerado::cgXmlInvalido) cortado = d.Cpf;
+    ASSERT_FALSE(cortado.empty());
+    TFormGestao& f = Abrir();
+    const int i = Linha([&](const TLinhaCarteira& l) { return l.Cpf.Digitos == cortado; });
+    EXPECT_EQ(Celulas(f.GradeContribuintes, i)[6], "Arquivo incompleto");
+    int precisam = 0;
+    for (const TLinhaCarteira& l : f.Linhas)
+        if (l.Pendencias > 0 || l.Ilegivel()) ++precisam;
+    EXPECT_EQ(DeQt(f.LblValorCartao[2]->text()), std::to_string(precisam));
+    EXPECT_GT(precisam, std::count_if(f.Linhas.begin(), f.Linhas.end(),
+                                      [](const TLinhaCarteira& l) { return l.Pendencias > 0; }));
+    // The dashboard's attention list names it with the reason.
+    int naAtencao = 0;
+    for (int k = 0; k < f.GradeAtencao->topLevelItemCount(); ++k) {
+        const auto celulas = Celulas(f.GradeAtencao, k);
+        if (celulas[0] == "Declaracao que nao pode ser lida" &&
+            celulas[1] == f.Linhas[static_cast<size_t>(i)].Nome)
+            naAtencao += celulas[2] == "Arquivo incompleto" ? 1 : 100;
+    }
+    EXPECT_EQ(naAtencao, 1);
+}
+
 // Maximised inside the children's frame at its first show only: tiling
 // afterwards puts both children side by side, each in its own frame.
 TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
@@ -259,7 +293,7 @@ TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
     area.show();
     QMdiSubWindow* outra = area.addSubWindow(new QWidget());
     outra->show();
-    form = TFormGestao::Criar(nullptr, std::make_shared<TFileSystemWindows>());
+    form = TFormGestao::Criar(nullptr, Raiz());
     form->Relogio = Momento;
     QMdiSubWindow* quadro = area.addSubWindow(form.data());
     quadro->show();
@@ -430,18 +464,29 @@ TEST_F(FormGestao, F1AbreAAjudaEmGestao) {
 
 // ---- Price table ----
 
-TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
+TEST_F(FormGestao, DefinirValorAceitaDeZeroAoLimite) {
     Gerar(6, false);
     TFormGestao& f = Abrir();
     Clicar(f.BtnDefinirValor);
     ASSERT_EQ(dialogos->Chamadas.size(), 1u);
     EXPECT_EQ(dialogos->Chamadas[0].Texto, "Escolha na lista a informacao que quer precificar.");
 
+    const char* const foraDaFaixa = "Valor unitario: informe um valor de 0,00 a 999.999.999,99.";
     struct Caso {
         const char* digitado;
         std::optional<int64_t> centavos;  // nullopt: refused
+        const char* aviso;
     };
-    const Caso casos[] = {{"15", 1500}, {"15,00", 1500}, {"abc", std::nullopt}, {"-5", -500}, {"0", 0}};
+    const Caso casos[] = {
+        {"15", 1500, nullptr},
+        {"15,00", 1500, nullptr},
+        {"abc", std::nullopt, "Valor invalido. Use o formato 15,00."},
+        {"-5", std::nullopt, foraDaFaixa},
+        {"-50,00", std::nullopt, foraDaFaixa},
+        {"99999999999999,99", std::nullopt, foraDaFaixa},
+        {"999.999.999,99", 99'999'999'999, nullptr},
+        {"0", 0, nullptr},
+    };
     const auto bem = TItemHonorario::ihBem;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.digitado);
@@ -462,7 +507,8 @@ TEST_F(FormGestao, DefinirValorAceitaQualquerQuantiaLegivel) {
             EXPECT_EQ(DeQt(f.GradePrecos->topLevelItem(8)->text(1)), depois.Precos[8].Formatar());
         } else {
             ASSERT_EQ(dialogos->Chamadas.size(), 2u);
-            EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 15,00.");
+            EXPECT_EQ(dialogos->Chamadas[1].Tipo, TTipoDialogo::Informar);
+            EXPECT_EQ(dialogos->Chamadas[1].Texto, c.aviso);
             EXPECT_EQ(depois.Precos[8], antes);
         }
     }
@@ -517,6 +563,53 @@ TEST_F(FormGestao, CobrarOuNaoInverteSoOItemEscolhido) {
     EXPECT_TRUE(dialogos->Chamadas.empty());
 }
 
+// A fee beyond the money range (from a price stored before amounts were
+// bounded) is shown as an error box, never as a stopped amount in the lists,
+// and the price list stays usable to correct it.
+TEST_F(FormGestao, HonorarioForaDaFaixaViraErroNaJanela) {
+    Gerar(6, false);
+    const TValor absurdo = TValor::De(std::numeric_limits<int64_t>::max() / 3 * 2);
+    TFormGestao& f = Abrir();
+    const int comBens = Linha([](const TLinhaCarteira& l) { return l.Honorario.Contagens[8] >= 2; });
+    const int bens = f.Linhas[static_cast<size_t>(comBens)].Honorario.Contagens[8];
+    const std::string antes = Celulas(f.GradeHonorarios, comBens)[3];
+
+    // An edit that recomputes the fees meets it.
+    f.Servico().Gestao().GravarPreco(TItemHonorario::ihBem, absurdo, true);
+    Selecionar(f.GradePrecos, 0);
+    Clicar(f.BtnCobrarOuNao);
+    auto erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, ETransbordoValor().what());
+    // The lists keep the last figures they could tell.
+    EXPECT_EQ(Celulas(f.GradeHonorarios, comBens)[3], antes);
+
+    // So does reading the base, also at the window's first show.
+    delete form.data();
+    dialogos->Chamadas.clear();
+    TFormGestao& g = Abrir();
+    erros = dialogos->DoTipo(TTipoDialogo::Erro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0].Texto, ETransbordoValor().what());
+    EXPECT_TRUE(g.Linhas.empty());
+    EXPECT_FALSE(g.Carregando());
+    for (int k = 0; k < g.GradeHonorarios->topLevelItemCount(); ++k)
+        for (const std::string& celula : Celulas(g.GradeHonorarios, k))
+            EXPECT_EQ(celula.find("922.337.203.685.477"), std::string::npos);
+
+    // The price list still shows the prices, so the price can be set right
+    // and the base read again.
+    ASSERT_EQ(g.GradePrecos->topLevelItemCount(), QuantidadeItensHonorario);
+    EXPECT_EQ(DeQt(g.GradePrecos->topLevelItem(8)->text(1)), absurdo.Formatar());
+    Selecionar(g.GradePrecos, 8);
+    dialogos->RespostasTexto = {std::string("10,00")};
+    Clicar(g.BtnDefinirValor);
+    Clicar(g.BtnReler);
+    EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::Erro).size(), 1u);
+    ASSERT_EQ(g.Linhas.size(), 6u);
+    EXPECT_EQ(g.Linhas[static_cast<size_t>(comBens)].Honorario.Total, TValor::DeCentavos(1000 * bens));
+}
+
 // ---- Fees ----
 
 // Every priced item, the table total and the agreed value show in the item
@@ -567,6 +660,44 @@ TEST_F(FormGestao, ResumosDasBarrasCabemEmJanelaEstreita) {
     }
 }
 
+// Every amount column of the sections' lists is right-aligned, its title and
+// its cells, as every money column of the program; the other columns are not.
+TEST_F(FormGestao, ColunasDeValorAlinhadasADireita) {
+    Gerar(4);
+    TFormGestao& f = Abrir();
+    QApplication::processEvents();
+    struct Caso {
+        QTreeWidget* lista;
+        std::vector<std::string> valores;
+    };
+    const Caso casos[] = {
+        {f.GradeAtencao, {"Valor"}},
+        {f.GradeContribuintes, {"Saldo de caixa", "Honorario"}},
+        {f.GradeHonorarios, {"Calculado", "Combinado", "A cobrar"}},
+        {f.GradeItensHonorario, {"Unitario", "Subtotal"}},
+        {f.GradePrecos, {"Valor unitario"}},
+        {f.GradeCobranca, {"Valor", "Recebido", "Saldo"}},
+        {f.GradeRecebimentos, {"Valor"}},
+    };
+    for (const Caso& c : casos) {
+        for (int coluna = 0; coluna < c.lista->columnCount(); ++coluna) {
+            const std::string titulo = DeQt(c.lista->headerItem()->text(coluna));
+            SCOPED_TRACE(titulo);
+            const bool valor = std::find(c.valores.begin(), c.valores.end(), titulo) != c.valores.end();
+            const Qt::Alignment esperado = valor ? Qt::AlignRight : Qt::AlignLeft;
+            EXPECT_EQ(Qt::Alignment(c.lista->headerItem()->textAlignment(coluna)) & Qt::AlignHorizontal_Mask,
+                      esperado);
+            for (int i = 0; i < c.lista->topLevelItemCount(); ++i)
+                EXPECT_EQ(
+                    Qt::Alignment(c.lista->topLevelItem(i)->textAlignment(coluna)) & Qt::AlignHorizontal_Mask,
+                    esperado);
+        }
+    }
+    // Lists with rows, so that the cells were looked at.
+    EXPECT_GT(f.GradeCobranca->topLevelItemCount(), 0);
+    EXPECT_GT(f.GradePrecos->topLevelItemCount(), 0);
+}
+
 // Right of the last column a list's header is painted as its sections are,
 // not left showing the panel behind it.
 TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
@@ -600,8 +731,12 @@ TEST_F(FormGestao, CabecalhoPintadoAlemDaUltimaColuna) {
         const int y = cabecalho->height() / 2;
         const int ultima = cabecalho->count() - 1;
         // Inside the last section, away from its text, and past its end.
-        const QPoint secaoPt = cabecalho->mapTo(
-            &f, QPoint(cabecalho->sectionViewportPosition(ultima) + cabecalho->sectionSize(ultima) - 6, y));
+        // An amount's title is right-aligned: its section is sampled at the left.
+        const bool direita = grade->headerItem()->textAlignment(ultima) & Qt::AlignRight;
+        const QPoint secaoPt =
+            cabecalho->mapTo(&f, QPoint(cabecalho->sectionViewportPosition(ultima) +
+                                            (direita ? 2 : cabecalho->sectionSize(ultima) - 6),
+                                        y));
         const QPoint alem = cabecalho->mapTo(&f, QPoint(cabecalho->length() + 20, y));
         const double r = imagem.devicePixelRatio();
         // The sections' shading differs from a flat fill by a few levels at most;
@@ -669,6 +804,18 @@ TEST_F(FormGestao, CombinarValorEVoltarATabela) {
               l.Nome + "\r\nPela tabela: " + l.Honorario.Total.Formatar() + ". Valor combinado:");
     EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor invalido. Use o formato 750,00.");
     EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
+
+    // A negative value, or one above 999.999.999,99, is refused naming the field.
+    for (const char* digitado : {"-50,00", "99999999999999,99"}) {
+        SCOPED_TRACE(digitado);
+        Selecionar(f.GradeHonorarios, i);
+        dialogos->Chamadas.clear();
+        dialogos->RespostasTexto = {std::string(digitado), std::string("nota")};
+        Clicar(f.BtnCombinarValor);
+        ASSERT_EQ(dialogos->Chamadas.size(), 2u);
+        EXPECT_EQ(dialogos->Chamadas[1].Texto, "Valor combinado: informe um valor de 0,00 a 999.999.999,99.");
+        EXPECT_FALSE(f.Servico().Gestao().LerHonorario(cpf, 2025).Informado);
+    }
 
     // A value with its reason.
     Selecionar(f.GradeHonorarios, i);
@@ -776,25 +923,38 @@ TEST_F(FormGestao, FecharReabrirERecebimentos) {
     ASSERT_EQ(dialogos->Chamadas.size(), 1u);
     EXPECT_EQ(dialogos->Chamadas[0].Texto, "Esta declaracao ja esta fechada.");
 
-    // Payments: refused values and dates, then one stored.
+    // Payments: refused values and dates, cancelled boxes, then one stored.
     struct Caso {
         std::vector<std::optional<std::string>> respostas;
-        const char* aviso;  // nullptr: stored
+        const char* aviso;  // nullptr: stored; empty: nothing shown nor stored
     };
+    const std::string valido = "300,00";
+    const std::string dataValida = "02/06/2025";  // a day after the window's today
+    const char* const dataForaDaFaixa = "Data do recebimento: informe uma data de 01/01/2000 a 01/06/2026.";
     const Caso casos[] = {
         {{std::string("0")}, "Valor invalido. Use o formato 450,00."},
         {{std::string("-10")}, "Valor invalido. Use o formato 450,00."},
-        {{std::string("300,00"), std::string("31/02/2025")}, "Data invalida. Use o formato dd/mm/aaaa."},
-        {{std::string("300,00"), std::nullopt}, ""},
-        {{std::string("300,00"), std::string("02/06/2025"), std::nullopt, std::string("1a parcela")},
-         nullptr},
+        {{std::string("99999999999999,99")}, "Valor recebido: informe um valor de 0,01 a 999.999.999,99."},
+        {{valido, std::string("31/02/2025")}, "Data invalida. Use o formato dd/mm/aaaa."},
+        {{valido, std::string("01/01/1900")}, dataForaDaFaixa},
+        {{valido, std::string("01/01/2099")}, dataForaDaFaixa},
+        {{std::nullopt}, ""},
+        {{valido, std::nullopt}, ""},
+        // Cancel on the form or on the note ends the action too.
+        {{valido, dataValida, std::nullopt}, ""},
+        {{valido, dataValida, std::string("Pix"), std::nullopt}, ""},
+        {{valido, dataValida, std::string("Pix"), std::string("1a parcela")}, nullptr},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.respostas.size());
+    for (size_t k = 0; k < std::size(casos); ++k) {
+        const Caso& c = casos[k];
+        SCOPED_TRACE(k);
         dialogos->Chamadas.clear();
         Selecionar(f.GradeCobranca, i);
         dialogos->RespostasTexto = {c.respostas.begin(), c.respostas.end()};
         Clicar(f.BtnRegistrarRecebimento);
+        // Each answer went to a box, and no box came after a refusal or a Cancel.
+        EXPECT_EQ(dialogos->DoTipo(TTipoDialogo::PedirTexto).size(), c.respostas.size());
+        EXPECT_TRUE(dialogos->RespostasTexto.empty());
         const auto infos = dialogos->DoTipo(TTipoDialogo::Informar);
         if (c.aviso && *c.aviso) {
             ASSERT_EQ(infos.size(), 1u);
@@ -872,7 +1032,7 @@ TEST_F(FormGestao, RelatoriosDoEscritorio) {
     EXPECT_EQ(ctx.Extra, "Escritorio");
     EXPECT_EQ(ctx.Exercicio, 2025);
     EXPECT_EQ(ctx.AnoBase, 2024);
-    TConfigApp(ArmazemAtual()).DefinirPlataforma("", "", "Contabil Silva");
+    TConfigApp(ambiente.Armazem()).DefinirPlataforma("", "", "Contabil Silva");
     EXPECT_EQ(f.ContextoDoEscritorio().Extra, "Contabil Silva");
 
     // The note names the folder the files really go to.

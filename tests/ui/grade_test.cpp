@@ -153,6 +153,25 @@ TEST_F(GradeTeste, OExemploCabeNaColunaSemReticencias) {
     }
 }
 
+// A text cut to its column reads whole in the cell's tooltip; a text that
+// fits has none, and an icon cell never has one.
+TEST_F(GradeTeste, TextoCortadoInteiroNaDica) {
+    // The name column takes the grid's free width: only a name wider than the grid is cut.
+    linhas = {{"MARIA APARECIDA DE OLIVEIRA SOUZA E SILVA PEREIRA DOS SANTOS ALMEIDA COSTA RIBEIRO",
+               "Sem imposto", QColor()},
+              {"ANA", "A restituir 1.234.567,89 a conferir", QColor()}};
+    Carregar();
+    grade.header()->resizeSection(1, 120);
+    const auto dica = [&](int no, int coluna) {
+        return grade.model()->index(no, coluna).data(Qt::ToolTipRole);
+    };
+    EXPECT_EQ(dica(0, 0).toString().toStdString(), linhas[0].Nome);
+    EXPECT_EQ(dica(1, 1).toString().toStdString(), linhas[1].Situacao);
+    EXPECT_FALSE(dica(1, 0).isValid());
+    EXPECT_FALSE(dica(0, 1).isValid());
+    EXPECT_FALSE(dica(0, 2).isValid());
+}
+
 TEST_F(GradeTeste, DefinirColunasMontaCabecalhoETipos) {
     ASSERT_EQ(grade.header()->count(), 3);
     EXPECT_EQ(grade.Tipos,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace quenvar {
@@ -112,19 +113,111 @@ TEST(GraficoLogica, EscalaCobreOMaiorValorDosAnosComDados) {
     EXPECT_EQ(exata.Topo, 1000000 * U);
 }
 
-TEST(GraficoLogica, EscalaSemValorPositivoFicaNoZero) {
+// The scale runs from the smallest to the largest amount, zero included, in
+// whole steps on each side of zero, so that a negative net wealth is drawn
+// inside the plot above its bottom and the zero line is a grid line.
+TEST(GraficoLogica, EscalaVaiDoMenorAoMaiorValorComOZeroDentro) {
     TPontoGrafico vazio;
     vazio.Ano = 2024;  // amounts not informed count as zero
-    const TSerieGrafico casos[] = {
-        {},      {Ponto(2023, 0), Ponto(2024, -5000)}, {Ponto(2024, -300000, -1, -2)},
-        {vazio}, {Lacuna(2023), Lacuna(2024)},
+    struct Caso {
+        const char* nome;
+        TSerieGrafico serie;
+        int64_t passo;
+        int divisoes;
+        int abaixo;
+        int64_t piso;
+        int64_t topo;
     };
-    for (const TSerieGrafico& serie : casos) {
-        const TEscalaGrafico escala = EscalaDoGrafico(serie);
-        EXPECT_EQ(escala.Topo, 0);
-        EXPECT_EQ(escala.Divisoes, 1);
-        EXPECT_EQ(escala.Passo, U);
+    const Caso casos[] = {
+        {"todos positivos",
+         {Ponto(2023, 1000000, 1100000, 100000), Ponto(2024, 1250000, 1300000, 50000)},
+         500000 * U,
+         3,
+         0,
+         0,
+         1500000 * U},
+        {"todos negativos", {Ponto(2023, -120000), Ponto(2024, -300000)}, 100000 * U, 3, 3, -300000 * U, 0},
+        {"patrimonio negativo, bens e dividas positivos",
+         {Ponto(2023, -100000, 50000, 150000), Ponto(2024, -250000, 100000, 350000)},
+         200000 * U,
+         4,
+         2,
+         -400000 * U,
+         400000 * U},
+        // One cent below zero still takes a whole step under the zero line.
+        {"um centavo abaixo de zero",
+         {Ponto(2024, 1000000, 1000000), {2025, false, {}, {}, TValor::De(-100)}},
+         500000 * U,
+         3,
+         1,
+         -500000 * U,
+         1000000 * U},
+        {"todos zero", {Ponto(2023, 0), Ponto(2024, 0), vazio}, U, 1, 0, 0, 0},
+        {"sem pontos", {}, U, 1, 0, 0, 0},
+        {"so lacunas", {Lacuna(2023), Lacuna(2024)}, U, 1, 0, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const TEscalaGrafico escala = EscalaDoGrafico(c.serie);
+        EXPECT_EQ(escala.Passo, c.passo);
+        EXPECT_EQ(escala.Divisoes, c.divisoes);
+        EXPECT_EQ(escala.DivisoesAbaixo, c.abaixo);
+        EXPECT_EQ(escala.Piso, c.piso);
+        EXPECT_EQ(escala.Topo, c.topo);
+        EXPECT_EQ(escala.Topo - escala.Piso, escala.Divisoes * (c.topo == c.piso ? 0 : escala.Passo));
+        // Every amount with data lies on the scale.
+        for (const TPontoGrafico& p : c.serie)
+            for (const TValor& v : {p.Bens, p.Patrimonio, p.Dividas}) {
+                EXPECT_GE(v.ComoNumero(), escala.Piso);
+                EXPECT_LE(v.ComoNumero(), escala.Topo);
+            }
     }
+
+    // A gap's amounts, negative or positive, never widen the scale.
+    TPontoGrafico lacuna = Ponto(2022, -90000000, 90000000);
+    lacuna.SemDados = true;
+    const TEscalaGrafico comLacuna = EscalaDoGrafico({lacuna, Ponto(2023, -120000), Ponto(2024, -300000)});
+    EXPECT_EQ(comLacuna.Piso, -300000 * U);
+    EXPECT_EQ(comLacuna.Topo, 0);
+}
+
+TEST(GraficoLogica, PosicaoNaEscalaDoPisoAoTopo) {
+    const TEscalaGrafico misto =
+        EscalaDoGrafico({Ponto(2023, -100000, 50000, 150000), Ponto(2024, -250000, 100000, 350000)});
+    const TEscalaGrafico negativo = EscalaDoGrafico({Ponto(2023, -120000), Ponto(2024, -300000)});
+    const TEscalaGrafico zero = EscalaDoGrafico({Ponto(2024, 0)});
+    constexpr int64_t maximo = std::numeric_limits<int64_t>::max();
+    constexpr int64_t minimo = std::numeric_limits<int64_t>::min();
+    // Amounts at the fixed-point type's ends, from a damaged file.
+    TPontoGrafico extremo;
+    extremo.Bens = TValor::De(maximo);
+    extremo.Patrimonio = TValor::De(minimo);
+    const TEscalaGrafico extrema = EscalaDoGrafico({extremo});
+    struct Caso {
+        const char* nome;
+        const TEscalaGrafico& escala;
+        int64_t valor;
+        double posicao;
+    };
+    const Caso casos[] = {
+        {"misto, piso", misto, -400000 * U, 0.0},
+        {"misto, zero", misto, 0, 0.5},
+        {"misto, topo", misto, 400000 * U, 1.0},
+        {"misto, -250 mil", misto, -250000 * U, 0.1875},
+        {"negativo, zero no topo", negativo, 0, 1.0},
+        {"negativo, -120 mil", negativo, -120000 * U, 0.6},
+        {"tudo zero", zero, 0, 0.0},
+        {"extremo, maior", extrema, maximo, 1.0},
+        {"extremo, menor", extrema, minimo, 0.0},
+        {"extremo, zero", extrema, 0, 0.5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_DOUBLE_EQ(PosicaoNaEscala(c.escala, c.valor), c.posicao);
+    }
+    // Beyond the scale's ends the position stays at them.
+    EXPECT_DOUBLE_EQ(PosicaoNaEscala(negativo, 5000 * U), 1.0);
+    EXPECT_DOUBLE_EQ(PosicaoNaEscala(misto, minimo), 0.0);
 }
 
 TEST(GraficoLogica, UltimoEPenultimoComDados) {

@@ -354,31 +354,60 @@ TEST(GraficoEvolucao, ValorDoUltimoAnoFicaCentradoQuandoHaLacunaDepois) {
     EXPECT_FALSE(d.TextosIguais("2024")[0].Negrito);
 }
 
-TEST(GraficoEvolucao, ValoresZeroOuNegativosFicamNaBaseOuAbaixo) {
+// A net wealth below zero is drawn inside the plot: the scale runs down to
+// the smallest amount, the zero line is the solid grid line, and the area
+// under the net wealth closes along it.
+TEST(GraficoEvolucao, ValoresNegativosFicamDentroDoGraficoAbaixoDoZero) {
     const TSerieGrafico serie = {Ponto(2022, 0, 0, 0), Ponto(2023, 0, 0, -50000),
                                  Ponto(2024, -10, 0, -900000)};
     TDesenho d(kRect, serie);
-    int rotulos = 0;
-    for (const auto& t : d.M().Textos)
-        if (std::abs(t.Caixa.right() - (kOrigemX - 10)) <= 1.0) {
-            ++rotulos;
-            EXPECT_EQ(t.Texto, "0");
-        }
-    EXPECT_EQ(rotulos, 2);  // one interval: the baseline and the line above it
-    for (const auto& e : d.M().Elipses) EXPECT_GE(e.Caixa.center().y(), kBaseY - 0.5);
+    // Four steps of 250 mil from -1 mi up to 0, which is the plot's top.
+    const char* const rotulos[] = {"-1 mi", "-750 mil", "-500 mil", "-250 mil", "0"};
+    std::vector<TLinhaGravada> grade;
     for (const auto& l : d.M().Linhas)
-        if (l.Pen.widthF() == 2) {
-            EXPECT_GE(std::min(l.Linha.y1(), l.Linha.y2()), kBaseY);
+        if (l.Pen.color() == d.paleta.Borda && l.Linha.dy() == 0) grade.push_back(l);
+    ASSERT_EQ(grade.size(), 5u);
+    for (int j = 0; j < 5; ++j) {
+        SCOPED_TRACE(rotulos[j]);
+        const auto achados = d.TextosIguais(rotulos[j]);
+        ASSERT_EQ(achados.size(), 1u);
+        const int y = kBaseY - static_cast<int>(std::nearbyint(kAlturaUtil * j / 4.0));
+        EXPECT_NEAR(achados[0].Caixa.right(), kOrigemX - 10, 1.0);
+        EXPECT_EQ(grade[j].Linha.y1(), y);
+        EXPECT_EQ(grade[j].Pen.style(), j == 4 ? Qt::SolidLine : Qt::DotLine);
+    }
+    const int zeroY = 20 + 56;
+    for (const auto& e : d.M().Elipses) {
+        EXPECT_GE(e.Caixa.center().y(), zeroY - 0.5);
+        EXPECT_LE(e.Caixa.center().y(), kBaseY + 0.5);
+    }
+    const auto patrimonio = d.LinhasDe(d.paleta.Sucesso, 2);
+    ASSERT_EQ(patrimonio.size(), 2u);
+    EXPECT_EQ(patrimonio[0].Linha.y1(), zeroY);
+    EXPECT_EQ(patrimonio[1].Linha.y2(), kBaseY - std::nearbyint(0.1 * kAlturaUtil));
+    ASSERT_EQ(d.M().Poligonos.size(), 1u);
+    const QPolygonF& area = d.M().Poligonos[0].Pontos;
+    EXPECT_EQ(area[area.size() - 2], QPointF(XDoPonto(2, 3), zeroY));
+    EXPECT_EQ(area[area.size() - 1], QPointF(XDoPonto(0, 3), zeroY));
+    // The last year's value sits above its point, clear of the year labels.
+    const auto valor = d.TextosIguais("-900 mil");
+    ASSERT_EQ(valor.size(), 1u);
+    EXPECT_LT(valor[0].Caixa.bottom(), kBaseY);
+    for (const auto& t : d.M().Textos) {
+        if (t.Texto == "2024") {
+            EXPECT_FALSE(valor[0].Caixa.intersects(t.Caixa));
         }
+    }
 }
 
-TEST(GraficoEvolucao, ValorNegativoEnormeFicaAbaixoDaBase) {
-    // Far below a small top the y would overflow an int; it must stay below the plot.
+TEST(GraficoEvolucao, ValorNegativoEnormeFicaDentroDoGrafico) {
     const TSerieGrafico serie = {Ponto(2023, 100, 0, 100), Ponto(2024, 0, 0, -900000000)};
     TDesenho d(kRect, serie);
     const auto linhas = d.LinhasDe(d.paleta.Sucesso, 2);
     ASSERT_EQ(linhas.size(), 1u);
-    EXPECT_GT(linhas[0].Linha.y2(), kBaseY);
+    EXPECT_LT(linhas[0].Linha.y1(), linhas[0].Linha.y2());
+    EXPECT_LE(linhas[0].Linha.y2(), kBaseY);
+    EXPECT_GE(linhas[0].Linha.y1(), 20 + 56);
 }
 
 TEST(GraficoEvolucao, SemPontosOuAreaPequenaSoFundoETitulo) {
@@ -487,6 +516,83 @@ TEST(GraficoEvolucao, DefinirDadosCopiaERepinta) {
     vazio.resize(200, 100);
     const QImage imagemVazia = vazio.grab().toImage();
     EXPECT_EQ(imagemVazia.pixelColor(2, 98), ObterPaleta().Superficie);
+}
+
+// The widget itself, painted offscreen into an image: the net wealth's
+// markers and line sit where the scale puts them, inside the plot, and no
+// pixel of its colour falls below the plot onto the year labels.
+TEST(GraficoEvolucao, PatrimonioNegativoApareceDentroDoGraficoNaJanela) {
+    struct Caso {
+        const char* nome;
+        TSerieGrafico serie;
+    };
+    const Caso casos[] = {
+        {"todo negativo",
+         {Ponto(2020, 0, 0, -100000), Ponto(2021, 0, 0, -300000), Ponto(2022, 0, 0, -200000),
+          Ponto(2023, 0, 0, -250000), Ponto(2024, 0, 0, -150000)}},
+        {"bens e dividas positivos",
+         {Ponto(2020, 50000, 150000, -100000), Ponto(2021, 40000, 340000, -300000),
+          Ponto(2022, 60000, 260000, -200000), Ponto(2023, 20000, 270000, -250000),
+          Ponto(2024, 80000, 230000, -150000)}},
+        {"positivo e negativo", {Ponto(2020, 400000, 100000, 300000), Ponto(2021, 100000, 400000, -300000)}},
+    };
+    constexpr int W = 700, H = 420;
+    const int alturaUtil = H - 56 - 48;
+    const int baseY = 56 + alturaUtil;
+    const int larguraUtil = W - 96 - 20;
+    const TPaleta paleta = ObterPaleta();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TGraficoEvolucao grafico;
+        grafico.resize(W, H);
+        grafico.DefinirDados(paleta, c.serie, "Evolucao");
+        const QImage imagem = grafico.grab().toImage();
+        ASSERT_EQ(imagem.size(), QSize(W, H));
+
+        const TEscalaGrafico escala = EscalaDoGrafico(c.serie);
+        const int n = static_cast<int>(c.serie.size());
+        const auto xDe = [&](int i) {
+            return 96 + static_cast<int>(std::nearbyint(static_cast<double>(larguraUtil) / (n - 1) * i));
+        };
+        const auto yDe = [&](const TValor& v) {
+            return baseY -
+                   static_cast<int>(std::nearbyint(PosicaoNaEscala(escala, v.ComoNumero()) * alturaUtil));
+        };
+        const int zeroY = baseY - static_cast<int>(std::nearbyint(static_cast<double>(escala.DivisoesAbaixo) /
+                                                                  escala.Divisoes * alturaUtil));
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const int y = yDe(c.serie[i].Patrimonio);
+            EXPECT_GT(y, 56 - 1);
+            EXPECT_LT(y, baseY + 1);
+            EXPECT_EQ(imagem.pixelColor(xDe(i), y), paleta.Sucesso);
+            // Halfway to the next point the line passes within a pixel or two.
+            if (i + 1 < n) {
+                const int xm = (xDe(i) + xDe(i + 1)) / 2;
+                const int ym = (y + yDe(c.serie[i + 1].Patrimonio)) / 2;
+                bool linha = false;
+                for (int dy = -3; dy <= 3; ++dy)
+                    linha = linha || imagem.pixelColor(xm, ym + dy) == paleta.Sucesso;
+                EXPECT_TRUE(linha);
+                // The area between the net wealth and the zero line is shaded
+                // (the dotted grid lines cross it here and there).
+                int dentro = 0, sombreados = 0;
+                for (int ya = std::min(zeroY, ym) + 4; ya <= std::max(zeroY, ym) - 4; ++ya, ++dentro)
+                    if (imagem.pixelColor(xm, ya) == paleta.Selecao) ++sombreados;
+                EXPECT_GE(sombreados * 10, dentro * 8) << sombreados << " de " << dentro;
+            }
+        }
+        // Only the legend's box and the plot (with the markers' radius) hold the colour.
+        const QRect legenda(272, 35, 11, 9);
+        const QRect plot = QRect(96, 56, larguraUtil + 1, alturaUtil + 1).adjusted(-7, -7, 7, 7);
+        int fora = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (imagem.pixelColor(x, y) == paleta.Sucesso && !legenda.contains(x, y) &&
+                    !plot.contains(x, y))
+                    ++fora;
+        EXPECT_EQ(fora, 0);
+    }
 }
 
 }  // namespace

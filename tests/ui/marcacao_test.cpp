@@ -30,6 +30,7 @@ const char* const kSemTitulo =
 const char* const kPrazoInvalido =
     "O prazo precisa estar no formato dd/mm/aaaa \xE2\x80\x94 por exemplo 30/04/2026. Deixe em branco se nao "
     "houver prazo.";
+const char* const kPrazoForaDaFaixa = "Prazo: informe uma data de 01/01/2000 a 31/12/2100.";
 
 void Teclar(QWidget* alvo, int tecla) {
     QKeyEvent aperto(QEvent::KeyPress, tecla, Qt::NoModifier);
@@ -111,6 +112,10 @@ TEST(FormMarcacao, ConfirmarValidaTituloEPrazo) {
         {"Falta o informe", "31/02/2026", kPrazoInvalido, 0, 0, 0},
         {"Falta o informe", "amanha", kPrazoInvalido, 0, 0, 0},
         {"Falta o informe", "  /  /    ", kPrazoInvalido, 0, 0, 0},
+        // A deadline outside 2000 to 2100 is a typing slip, never a date to chase.
+        {"Falta o informe", "01/01/1900", kPrazoForaDaFaixa, 0, 0, 0},
+        {"Falta o informe", "01/01/2101", kPrazoForaDaFaixa, 0, 0, 0},
+        {"Falta o informe", "31/12/2100", nullptr, 31, 12, 2100},
         {"", "30/04/2026", kSemTitulo, 30, 4, 2026},
         {"  \t ", "", kSemTitulo, 0, 0, 0},
         {"", "31/02/2026", kSemTitulo, 0, 0, 0},

@@ -14,18 +14,19 @@ namespace fs = std::filesystem;
 
 TEST(PastaPgdDasConfiguracoes, LidaDeNovoACadaChamada) {
     teste::TAmbientePgd ambiente;
-    EXPECT_EQ(PastaPgdDasConfiguracoes(), "");
+    const auto pasta = PastaPgdDasConfiguracoes(ambiente.Armazem());
+    EXPECT_EQ(pasta(), "");
     TConfigApp(ambiente.Armazem()).DefinirRaizPGD("/primeira");
-    EXPECT_EQ(PastaPgdDasConfiguracoes(), "/primeira");
+    EXPECT_EQ(pasta(), "/primeira");
     TConfigApp(ambiente.Armazem()).DefinirRaizPGD("/segunda");
-    EXPECT_EQ(PastaPgdDasConfiguracoes(), "/segunda");
+    EXPECT_EQ(pasta(), "/segunda");
 }
 
 TEST(PastaPgdDasConfiguracoes, ArmazemIlegivelDaPastaEmBranco) {
     teste::TAmbientePgd ambiente;
     // A folder where the settings file should be: the store cannot read it.
     fs::create_directories(ambiente.Armazem()->CaminhoDaChave("config.ini"));
-    EXPECT_EQ(PastaPgdDasConfiguracoes(), "");
+    EXPECT_EQ(PastaPgdDasConfiguracoes(ambiente.Armazem())(), "");
 }
 
 }  // namespace

@@ -3,24 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
-#include "gerador/gerador.hpp"
 #include "apoio/ambiente_pgd.hpp"
+#include "dialogos_falsos.hpp"
+#include "gerador/gerador.hpp"
+#include "infra/config.hpp"
 #include "shell_falso.hpp"
 #include "ui/gestao.hpp"
 #include "ui/principal_logica.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 #include "ui/relacao.hpp"
 
 namespace quenvar {
 namespace {
 
+namespace fs = std::filesystem;
 using teste::TShellDeTeste;
 
 constexpr double kHora = 1.0 / 24.0;
@@ -87,7 +93,7 @@ TEST(PrincipalLogica, FundoCobreAAreaCortandoIgualDosDoisLados) {
 class FormPrincipal : public ::testing::Test {
   protected:
     void SetUp() override {
-        form = std::make_unique<TFormPrincipal>();
+        form = std::make_unique<TFormPrincipal>(teste::RaizDeTeste(ambiente.Armazem()));
         form->Relogio = [this] { return agora; };
         form->ConferirVersao = [this](const std::shared_ptr<ICripto>&) { chamadas.push_back("conferir"); };
         form->VerificarAtualizacoes = [this](QWidget*, const std::shared_ptr<ICripto>&) {
@@ -177,7 +183,7 @@ TEST_F(FormPrincipal, GestaoSoUmaVez) {
     int aberturas = 0;
     form->AbrirGestao = [&](TFormPrincipal* dono) {
         ++aberturas;
-        dono->Area->addSubWindow(new TFormGestao)->show();
+        dono->Area->addSubWindow(new TFormGestao(dono->Raiz))->show();
     };
     form->AoClicarGestao();
     EXPECT_EQ(aberturas, 1);
@@ -229,6 +235,81 @@ TEST_F(FormPrincipal, RelacaoFechadaMostraSeuStatusEContagem) {
     EXPECT_EQ(fichas, (std::vector<std::string>{"52998224725 Maria 2025"}));
     EXPECT_EQ(Status(), "Ficha de Maria aberta.");
     EXPECT_EQ(Contagem(), "3 contribuintes");
+}
+
+// While the list is open its filter changes what it shows, and the status
+// bar follows: the count of the rows that pass and the list's status.
+TEST_F(FormPrincipal, ContagemSegueOFiltroDaRelacaoAberta) {
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = 3;
+    opcoes.Situacoes = false;
+    const TResultadoGerador gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
+    form->MostrarStatus("Informe a pasta do programa da Receita em Configuracoes para comecar.", 1);
+
+    std::vector<std::string> vistas;
+    QTimer::singleShot(0, [&] {
+        auto* relacao = qobject_cast<TFormRelacao*>(QApplication::activeModalWidget());
+        if (!relacao) return;
+        vistas.push_back((Status() == relacao->TextoStatus() ? "status da relacao" : Status()) + " | " +
+                         Contagem());
+        relacao->CbCampo->setCurrentIndex(1);
+        relacao->EdBusca->setText(ParaQt(gerado.Declarantes[1].Cpf));
+        vistas.push_back(Contagem());
+        relacao->EdBusca->setText(ParaQt("nenhum nome assim"));
+        vistas.push_back(Contagem());
+        relacao->EdBusca->clear();
+        vistas.push_back(Contagem());
+        relacao->EdBusca->setText(ParaQt(gerado.Declarantes[1].Cpf));
+        relacao->reject();
+    });
+    form->AoClicarAbrirDeclaracao();
+    EXPECT_EQ(vistas, (std::vector<std::string>{"status da relacao | 3 contribuintes", "1 contribuinte",
+                                                "0 contribuintes", "3 contribuintes"}));
+    EXPECT_EQ(Contagem(), "1 contribuinte");
+}
+
+// After the settings are saved the bar tells what the folder they name holds
+// now; a cancelled settings window leaves it as it was.
+TEST_F(FormPrincipal, ConfiguracoesSalvasMostramOQueAPastaTem) {
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2024, 2025};
+    opcoes.Declarantes = 4;
+    opcoes.Situacoes = false;
+    const fs::path pasta = ambiente.Raiz() / "escritorio" / "rfb";
+    GerarInstalacoes(pasta, opcoes);
+    std::string novaPasta;
+    bool salvar = true;
+    form->AbrirConfiguracoes = [&](TFormPrincipal*) {
+        if (salvar) TConfigApp(form->Raiz.Armazem).DefinirRaizPGD(novaPasta);
+        return salvar;
+    };
+    struct Caso {
+        const char* nome;
+        std::string pasta;
+        bool salvar;
+        const char* status;
+        const char* contagem;
+    };
+    const Caso casos[] = {
+        {"pasta com o programa", pasta.string(), true, "Exercicio 2025  \xC2\xB7  ano-base 2024",
+         "4 contribuintes"},
+        {"cancelada", (ambiente.Raiz() / "vazia").string(), false, "Exercicio 2025  \xC2\xB7  ano-base 2024",
+         "4 contribuintes"},
+        {"pasta sem o programa", (ambiente.Raiz() / "vazia").string(), true,
+         "Informe a pasta do programa da Receita em Configuracoes para comecar.", ""},
+    };
+    teste::TDialogosDeTeste dialogos;
+    form->MostrarStatus("1 contribuinte de antes", 1);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        novaPasta = c.pasta;
+        salvar = c.salvar;
+        form->AoClicarConfiguracoes();
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Contagem(), c.contagem);
+    }
+    EXPECT_TRUE(dialogos->Chamadas.empty());
 }
 
 // Children wider than the client area are tiled or cascaded inside it: the

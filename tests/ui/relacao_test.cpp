@@ -26,6 +26,7 @@
 #include "shell_falso.hpp"
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
+#include "ui/raiz_teste.hpp"
 #include "ui/relacao_logica.hpp"
 
 namespace quenvar {
@@ -67,9 +68,10 @@ class FormRelacao : public ::testing::Test {
     }
 
     // The window loaded again at a fixed moment, so that deadlines compare
-    // the same on every run.
-    std::unique_ptr<TFormRelacao> Abrir() {
-        auto form = std::make_unique<TFormRelacao>();
+    // the same on every run; over the home's store unless given another.
+    std::unique_ptr<TFormRelacao> Abrir(std::shared_ptr<IArmazemTexto> armazem = {}) {
+        auto form =
+            std::make_unique<TFormRelacao>(teste::RaizDeTeste(armazem ? armazem : ambiente.Armazem()));
         form->SemPopups = true;
         form->Relacao().Relogio = Momento;
         form->Recarregar();
@@ -79,7 +81,7 @@ class FormRelacao : public ::testing::Test {
     // The same exercise loaded by the list's core alone.
     std::unique_ptr<TRelacaoDeclarantes> Referencia() {
         auto r =
-            std::make_unique<TRelacaoDeclarantes>(std::make_shared<TFileSystemWindows>(), ArmazemAtual());
+            std::make_unique<TRelacaoDeclarantes>(std::make_shared<TFileSystemWindows>(), ambiente.Armazem());
         r->Relogio = Momento;
         r->Carregar();
         return r;
@@ -156,7 +158,7 @@ TEST_F(FormRelacao, MostraOExercicioMaisNovoComoONucleoOLe) {
 
     // A transmitted declaration with impeditive findings stays under
     // "Transmitidas" and shows the error chip.
-    TRepositorioMarcacoes(ArmazemAtual(), "marcacoes.json")
+    TRepositorioMarcacoes(ambiente.Armazem(), "marcacoes.json")
         .Adicionar(LinhasDaGrade(*form->Grades[1]).front()->Cpf.Digitos, 2025, "Falta o informe do banco", "",
                    "", TSeveridade::svImpeditiva, {}, 0);
     const auto depois = Abrir();
@@ -275,6 +277,42 @@ TEST_F(FormRelacao, SemInstalacaoEIndiceIlegivel) {
     TErroDominio erro;
     ASSERT_FALSE(TLeitorRfb(std::make_shared<TFileSystemWindows>()).LerIndice(2025, itens, erro));
     EXPECT_EQ(form->TextoStatus(), erro.Mensagem);
+    // The centre of every tab says that the index could not be read and
+    // where, not that the office has no taxpayer.
+    const std::string falha = "Nao foi possivel ler o indice de declaracoes do programa da Receita: " +
+                              gerado.Instalacoes.back().ArquivoIndice.string() + "\n" + erro.Mensagem;
+    for (TGradeRelacao* grade : form->Grades) EXPECT_EQ(grade->TextoVazio.rfind(falha, 0), 0u);
+}
+
+// A tab the filter emptied says that the filter hides its rows, and a row
+// whose file could not be read waits among the pending ones with the
+// reader's reason.
+TEST_F(FormRelacao, FiltroQueEsvaziaAAbaEArquivoIlegivel) {
+    Gerar(12);
+    const auto form = Abrir();
+    const TDeclaranteGerado& cortado = DoCaso(TCasoGerado::cgXmlInvalido);
+    Selecionar(*form, cortado.Cpf);
+    EXPECT_EQ(form->SituacaoDaAbaAtual(), TSituacaoDeclaracao::sdComPendencias);
+    const TGradeRelacao& pendentes = *form->Grades[2];
+    int no = 0;
+    while (no < pendentes.NumeroDeNos() && pendentes.ObjetoDoNo(no)->Cpf.Digitos != cortado.Cpf) ++no;
+    ASSERT_LT(no, pendentes.NumeroDeNos());
+    EXPECT_EQ(pendentes.TextoDaCelula(no, 6), "Arquivo incompleto");
+
+    // By the CPF of a row in progress the pending tab shows nothing, and
+    // says why.
+    const int comPendencias = pendentes.NumeroDeNos();
+    ASSERT_GT(comPendencias, 0);
+    const TLinhaContribuinte* emAndamento = LinhasDaGrade(*form->Grades[0]).front();
+    form->CbCampo->setCurrentIndex(1);
+    form->EdBusca->setText(ParaQt(emAndamento->Cpf.Digitos));
+    EXPECT_EQ(pendentes.NumeroDeNos(), 0);
+    EXPECT_EQ(pendentes.TextoVazio, "O filtro esconde " + std::to_string(comPendencias) +
+                                        " contribuinte(s) desta aba. Limpe a pesquisa ou escolha \"Todos os "
+                                        "grupos\" para ve-los.");
+    EXPECT_EQ(form->Grades[0]->NumeroDeNos(), 1);
+    form->EdBusca->clear();
+    EXPECT_EQ(pendentes.NumeroDeNos(), comPendencias);
 }
 
 TEST_F(FormRelacao, AbrirDevolveOContribuinteDaAbaAtual) {
@@ -429,18 +467,17 @@ TEST_F(FormRelacao, CelulasImagensEChipsDasGrades) {
 TEST_F(FormRelacao, FalhaDoArmazem) {
     Gerar(6, false);
     auto armazem = std::make_shared<teste::TArmazemEmMemoria>();
-    DefinirArmazem(armazem);
 
     // The preparation's failure reaches the caller; nothing is left behind.
     armazem->falharLeitura = true;
-    EXPECT_THROW(TFormRelacao(), EQuenvar);
+    EXPECT_THROW(TFormRelacao(teste::RaizDeTeste(armazem)), EQuenvar);
     EXPECT_TRUE(QApplication::topLevelWidgets().empty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
                              [](QWidget* w) { return qobject_cast<TFormRelacao*>(w) != nullptr; }));
 
     // A command's failure is shown, and the window stays usable.
     armazem->falharLeitura = false;
-    const auto form = Abrir();
+    const auto form = Abrir(armazem);
     armazem->falharGravacao = true;
     Selecionar(*form, form->Relacao().Linhas().front().Cpf.Digitos);
     dialogos->RespostasTexto = {std::string("Familia")};
@@ -480,7 +517,7 @@ TEST_F(FormRelacao, LogoDoEscritorioOuOPadrao) {
 // the user is told where it went, once.
 TEST_F(FormRelacao, GruposIlegiveisGuardadosEAvisadosUmaVez) {
     Gerar(3);
-    ArmazemAtual()->Gravar("grupos.json", "[ quebrado");
+    ambiente.Armazem()->Gravar("grupos.json", "[ quebrado");
     const auto form = Abrir();
     dialogos->RespostasTexto = {std::string("Alfa"), std::string("Beta")};
     form->AoClicarCriarGrupo();
