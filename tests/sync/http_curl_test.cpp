@@ -262,29 +262,36 @@ TEST(THttpClientCurl, ServidorParadoEsgotaOTempoLimite) {
     fechado.FecharSemResponder = true;
     servidor.Rota("GET", "/fechado", fechado);
 
+    // Where nothing is to arrive, a short limit keeps the test short.
     THttpClientCurl cliente = ClienteConfiavel();
     cliente.DefinirTempoLimite(1);
     const TRespostaHttp semResposta = cliente.Executar("GET", servidor.Url("/calado"), {}, {});
     EXPECT_EQ(semResposta.Status, 0);
     EXPECT_TRUE(semResposta.Corpo.empty());
+    EXPECT_EQ(cliente.Executar("GET", servidor.Url("/fechado"), {}, {}).Status, 0);
 
     // Once the status was read, a stall keeps it and the part of the body
-    // that arrived.
-    const TRespostaHttp parcial = cliente.Executar("GET", servidor.Url("/meio"), {}, {});
+    // that arrived. The limit also bounds the handshake and the wait for the
+    // first bytes, which took over a second on a busy machine running the
+    // 32-bit build through an emulator: five seconds leaves room for that.
+    THttpClientCurl paciente = ClienteConfiavel();
+    paciente.DefinirTempoLimite(5);
+    const TRespostaHttp parcial = paciente.Executar("GET", servidor.Url("/meio"), {}, {});
     EXPECT_EQ(parcial.Status, 200);
     EXPECT_EQ(parcial.Texto(), std::string(300, 'x'));
-
-    EXPECT_EQ(cliente.Executar("GET", servidor.Url("/fechado"), {}, {}).Status, 0);
 }
 
 TEST(THttpClientCurl, DownloadLentoMasAndandoNaoECortadoPeloTempoLimite) {
     TServidorFalso servidor;
     TRespostaFalsa lento = TRespostaFalsa::Texto(200, "application/octet-stream", std::string(4000, 'z'));
-    lento.Pedacos = 4;
-    lento.Intervalo = 800ms;  // 2.4 s in all, never 2 s without progress
+    // 3.6 s in all, longer than the limit, in pauses of 0.4 s: each pause,
+    // and the handshake, leaves 2.6 s of the limit to a busy machine's
+    // delays, which only make the whole longer still.
+    lento.Pedacos = 10;
+    lento.Intervalo = 400ms;
     servidor.Rota("GET", "/instalador", lento);
     THttpClientCurl cliente = ClienteConfiavel();
-    cliente.DefinirTempoLimite(2);
+    cliente.DefinirTempoLimite(3);
     const TRespostaHttp r = cliente.Executar("GET", servidor.Url("/instalador"), {}, {});
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Corpo.size(), 4000u);
