@@ -12,10 +12,12 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringDecoder>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,7 +78,7 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     g->setHeaderLabels(titulos);
     for (size_t i = 0; i < colunas.size(); ++i) {
         g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
-        // The title's alignment is the one the column's cells take (AdicionarItem).
+        // The title's alignment is the one the column's cells take (TItemDaLista).
         g->headerItem()->setTextAlignment(
             static_cast<int>(i), (colunas[i].direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
@@ -115,23 +117,98 @@ qint64 DadoDoItem(const QTreeWidgetItem* item) {
     return item->data(0, Qt::UserRole).toLongLong();
 }
 
-void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
-    auto* item = new QTreeWidgetItem();
-    for (size_t i = 0; i < celulas.size(); ++i) {
-        const int c = static_cast<int>(i);
-        item->setText(c, ParaQt(celulas[i]));
-        item->setTextAlignment(c, Qt::Alignment(grade->headerItem()->textAlignment(c)));
+// A row of the section lists, read-only. Its cells lie end to end in one
+// string and take the alignment of their column's title, asked of the list
+// when drawn, so that a list of thousands of rows costs few allocations to
+// fill and to free; the row, fee item or payment id it stands for is a plain
+// field.
+class TItemDaLista : public QTreeWidgetItem {
+  public:
+    TItemDaLista(const std::vector<std::string>& celulas, qint64 dado)
+        : colunas_(static_cast<int>(celulas.size())), dado_(dado) {
+        qsizetype bytes = 0;
+        for (const std::string& c : celulas) bytes += static_cast<qsizetype>(c.size());
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        textos_.resize(utf8.requiredSpace(bytes));
+        QChar* const base = textos_.data();
+        QChar* fim = base;
+        inicios_.resize(celulas.size() + 1);
+        for (size_t c = 0; c < celulas.size(); ++c) {
+            inicios_[c] = static_cast<qsizetype>(fim - base);
+            fim = utf8.appendToBuffer(
+                fim, QByteArrayView(celulas[c].data(), static_cast<qsizetype>(celulas[c].size())));
+        }
+        inicios_[celulas.size()] = static_cast<qsizetype>(fim - base);
+        textos_.truncate(inicios_[celulas.size()]);
     }
-    item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(dado));
-    grade->addTopLevelItem(item);
-}
 
-// Clears the list and adds its items with painting held, so it repaints once.
+    QStringView Celula(int coluna) const {
+        const auto c = static_cast<size_t>(coluna);
+        return QStringView(textos_).sliced(inicios_[c], inicios_[c + 1] - inicios_[c]);
+    }
+
+    QVariant data(int coluna, int papel) const override {
+        switch (papel) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                if (coluna >= 0 && coluna < colunas_) return Celula(coluna).toString();
+                return {};
+            case Qt::TextAlignmentRole:
+                if (treeWidget()) return treeWidget()->headerItem()->data(coluna, papel);
+                break;
+            case Qt::UserRole:
+                if (coluna == 0) return QVariant::fromValue<qint64>(dado_);
+                break;
+            default:
+                break;
+        }
+        return QTreeWidgetItem::data(coluna, papel);
+    }
+
+  private:
+    QString textos_;
+    std::vector<qsizetype> inicios_;
+    int colunas_;
+    qint64 dado_;
+};
+
+// The items of a list as they are made, before the list takes them; with
+// larguras, each cell is measured for the list's column widths on the way.
+class TNovosItens {
+  public:
+    explicit TNovosItens(TLargurasDasColunas* larguras) : larguras_(larguras) {}
+
+    void Adicionar(const std::vector<std::string>& celulas, qint64 dado) {
+        auto item = std::make_unique<TItemDaLista>(celulas, dado);
+        if (larguras_)
+            for (size_t c = 0; c < celulas.size(); ++c)
+                larguras_->Medir(static_cast<int>(c), item->Celula(static_cast<int>(c)));
+        itens_.push_back(std::move(item));
+    }
+
+    QList<QTreeWidgetItem*> Entregar() {
+        QList<QTreeWidgetItem*> itens;
+        itens.reserve(static_cast<qsizetype>(itens_.size()));
+        for (auto& item : itens_) itens << item.release();
+        itens_.clear();
+        return itens;
+    }
+
+  private:
+    TLargurasDasColunas* larguras_;
+    std::vector<std::unique_ptr<TItemDaLista>> itens_;
+};
+
+// Replaces the list's items by those preencher adds: made apart, then taken
+// in one insertion with painting held, so that the list repaints once.
 template <class Preencher>
-void Refazer(QTreeWidget* grade, Preencher preencher) {
+void Refazer(QTreeWidget* grade, Preencher preencher, TLargurasDasColunas* larguras = nullptr) {
+    TNovosItens novos(larguras);
+    preencher(novos);
     grade->setUpdatesEnabled(false);
     grade->clear();
-    preencher();
+    grade->addTopLevelItems(novos.Entregar());
     grade->setUpdatesEnabled(true);
 }
 
@@ -633,26 +710,30 @@ void TFormGestao::PreencherPainel() {
     }
     LblAtencao->setText(ParaQt(TextoAtencao(Resumo)));
     LblAtencao->adjustSize();
-    Refazer(GradeAtencao, [this] {
+    Refazer(GradeAtencao, [this](TNovosItens& novos) {
         for (const TItemAtencao& a : ListaDeAtencao(Linhas))
-            AdicionarItem(GradeAtencao, {a.Motivo, a.Contribuinte, a.Situacao, a.Valor}, a.Linha);
+            novos.Adicionar({a.Motivo, a.Contribuinte, a.Situacao, a.Valor}, a.Linha);
     });
 }
 
 void TFormGestao::PreencherContribuintes() {
-    Refazer(GradeContribuintes, [this] {
-        for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeContribuintes, CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
-    });
     // Its designed widths add up to more than the section has in a 1400-px
     // window; sized to what it shows, every column stays in view.
-    AjustarColunasAoConteudo(*GradeContribuintes, 16);
+    TLargurasDasColunas larguras(*GradeContribuintes);
+    Refazer(
+        GradeContribuintes,
+        [this](TNovosItens& novos) {
+            for (size_t i = 0; i < Linhas.size(); ++i)
+                novos.Adicionar(CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
+        },
+        &larguras);
+    larguras.Aplicar(*GradeContribuintes, 16);
 }
 
 void TFormGestao::PreencherHonorarios() {
-    Refazer(GradeHonorarios, [this] {
+    Refazer(GradeHonorarios, [this](TNovosItens& novos) {
         for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeHonorarios, CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
+            novos.Adicionar(CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoHonorarios->setText(ParaQt(ResumoHonorarios(Resumo)));
     MostrarItensHonorario();
@@ -660,25 +741,25 @@ void TFormGestao::PreencherHonorarios() {
 
 void TFormGestao::MostrarItensHonorario() {
     const int linha = LinhaSelecionada(GradeHonorarios);
-    Refazer(GradeItensHonorario, [this, linha] {
+    Refazer(GradeItensHonorario, [this, linha](TNovosItens& novos) {
         if (linha < 0) return;
         for (const auto& celulas : ItensDoHonorario(Linhas[static_cast<size_t>(linha)]))
-            AdicionarItem(GradeItensHonorario, celulas, 0);
+            novos.Adicionar(celulas, 0);
     });
 }
 
 void TFormGestao::PreencherTabelaPrecos() {
     const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
-    Refazer(GradePrecos, [&] {
+    Refazer(GradePrecos, [&](TNovosItens& novos) {
         for (int i = 0; i < QuantidadeItensHonorario; ++i)
-            AdicionarItem(GradePrecos, CelulasPreco(tabela, static_cast<TItemHonorario>(i), Linhas), i);
+            novos.Adicionar(CelulasPreco(tabela, static_cast<TItemHonorario>(i), Linhas), i);
     });
 }
 
 void TFormGestao::PreencherCobranca() {
-    Refazer(GradeCobranca, [this] {
+    Refazer(GradeCobranca, [this](TNovosItens& novos) {
         for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeCobranca, CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
+            novos.Adicionar(CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoCobranca->setText(ParaQt(ResumoCobranca(Resumo)));
     MostrarRecebimentos();
@@ -690,9 +771,9 @@ void TFormGestao::MostrarRecebimentos() {
     if (linha >= 0)
         pagamentos = servico_->Gestao().ListarPagamentos(Linhas[static_cast<size_t>(linha)].Cpf.Digitos,
                                                          servico_->Exercicio());
-    Refazer(GradeRecebimentos, [&] {
+    Refazer(GradeRecebimentos, [&](TNovosItens& novos) {
         for (const TPagamentoHonorario& p : pagamentos)
-            AdicionarItem(GradeRecebimentos, CelulasRecebimento(p), static_cast<qint64>(p.Id));
+            novos.Adicionar(CelulasRecebimento(p), static_cast<qint64>(p.Id));
     });
 }
 
