@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -438,7 +439,16 @@ void TFormGestao::Carregar() {
 }
 
 void TFormGestao::AoProgresso(int atual, int total, const std::string& nome) {
-    MostrarStatus(TextoProgresso(atual, total, nome));
+    // Painting the text for every declarant would cost more than reading a
+    // small one, and no one reads a count that changes every millisecond. It
+    // is painted for the first and the last declarant and whenever
+    // IntervaloDoProgresso has passed since it last was, so that slow
+    // declarants still show one by one.
+    const auto agora = Cronometro ? Cronometro() : std::chrono::steady_clock::now();
+    if (atual == 1 || atual == total || agora - progressoPintado_ >= IntervaloDoProgresso) {
+        MostrarStatus(TextoProgresso(atual, total, nome));
+        progressoPintado_ = agora;
+    }
     if (ProcessaMensagensNoProgresso(atual, total) && ProcessarMensagens) ProcessarMensagens();
 }
 

@@ -14,8 +14,11 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,11 +104,13 @@ class FormGestao : public ::testing::Test {
         gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
     }
 
-    // The window prepared at a fixed moment; shown (and so loaded) on request.
+    // The window prepared at a fixed moment, its progress paced by a clock
+    // that moves only when a test moves it; shown (and so loaded) on request.
     TFormGestao& Abrir(bool mostrar = true) {
         form = TFormGestao::Criar(nullptr, Raiz());
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
+        form->Cronometro = [this] { return cronometro; };
         form->ProcessarMensagens = [this] {
             ++mensagens;
             if (AoProcessar) AoProcessar();
@@ -145,6 +150,7 @@ class FormGestao : public ::testing::Test {
     QPointer<TFormGestao> form;
     int mensagens = 0;
     std::function<void()> AoProcessar;
+    std::chrono::steady_clock::time_point cronometro{};
 };
 
 // ---- Frame and loading ----
@@ -215,9 +221,10 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     ASSERT_EQ(f.Linhas.size(), 25u);
     ASSERT_EQ(progresso.size(), 25u);
     EXPECT_EQ(progresso[0].substr(0, 17), "Lendo 1 de 25 " + Travessao);
-    // Messages ran after declarants 10, 20 and 25 only.
+    // Messages ran after declarants 10, 20 and 25 only; with the clock
+    // standing still the text showed the first declarant until the last.
     EXPECT_EQ(mensagens, 3);
-    EXPECT_EQ(vistos, (std::vector<std::string>{progresso[9], progresso[19], progresso[24]}));
+    EXPECT_EQ(vistos, (std::vector<std::string>{progresso[0], progresso[0], progresso[24]}));
     EXPECT_EQ(DeQt(f.LblExercicio->text()),
               "Exercicio 2025  \xC2\xB7  ano-base 2024  \xC2\xB7  25 contribuintes na base");
     EXPECT_EQ(Status(), "Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
@@ -254,6 +261,40 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     EXPECT_EQ(progresso.size(), 50u);
     EXPECT_EQ(f.Secao, 4);
     EXPECT_EQ(f.Linhas.size(), 25u);
+}
+
+// The progress text is painted for the first and the last declarant and
+// whenever 100 ms have passed since it last was.
+TEST_F(FormGestao, ProgressoPintadoACada100ms) {
+    Gerar(25, false);
+    std::vector<int> todos(25);
+    std::iota(todos.begin(), todos.end(), 1);
+    struct Caso {
+        const char* nome;
+        int passoMs;                // the time each declarant takes to be reached
+        std::map<int, int> lentos;  // declarants reached after another time
+        std::vector<int> pintados;
+    };
+    const Caso casos[] = {
+        {"rapidos", 0, {}, {1, 25}},
+        {"40 ms cada", 40, {}, {1, 4, 7, 10, 13, 16, 19, 22, 25}},
+        {"100 ms cada", 100, {}, todos},
+        {"um lento", 0, {{12, 99}, {13, 1}}, {1, 13, 25}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFormGestao& f = Abrir(false);
+        std::vector<int> pintados;
+        f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+            const auto lento = c.lentos.find(atual);
+            cronometro += std::chrono::milliseconds(lento == c.lentos.end() ? c.passoMs : lento->second);
+            f.AoProgresso(atual, total, nome);
+            if (Status() == TextoProgresso(atual, total, nome)) pintados.push_back(atual);
+        };
+        f.show();
+        EXPECT_EQ(pintados, c.pintados);
+        delete form.data();
+    }
 }
 
 // A declaration cut short is never a clean row: the list's pending items give
