@@ -363,13 +363,15 @@ void TFormGestao::MostrarStatus(const std::string& texto) {
 void TFormGestao::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (Carregado) return;
+    // Marked first: maximising the frame's child shows this window again from
+    // here, and that show must not load the portfolio a second time.
+    Carregado = true;
     // Maximised at its first show only: the children's frame shows this window
     // again when the user tiles or cascades them, and that arrangement stays.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->showMaximized();
     else if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
-    Carregado = true;
     Protegido([this] { Carregar(); });
 }
 

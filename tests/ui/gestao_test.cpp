@@ -325,6 +325,29 @@ TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
     EXPECT_EQ(naAtencao, 1);
 }
 
+// The program opens the window in its frame's area, whose maximising shows
+// the window once more from within its first show: the portfolio is still
+// read once.
+TEST_F(FormGestao, NaAreaDoQuadroCarregaUmaVez) {
+    Gerar(12, false);
+    QMdiArea area;
+    area.resize(1200, 700);
+    area.show();
+    TFormGestao& f = Abrir(false);
+    int lidos = 0;
+    f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+        ++lidos;
+        f.AoProgresso(atual, total, nome);
+    };
+    QMdiSubWindow* quadro = area.addSubWindow(&f);
+    quadro->show();
+    EXPECT_TRUE(quadro->isMaximized());
+    EXPECT_EQ(lidos, 12);
+    EXPECT_EQ(mensagens, 2);
+    EXPECT_EQ(f.Linhas.size(), 12u);
+    EXPECT_EQ(f.GradeContribuintes->topLevelItemCount(), 12);
+}
+
 // Maximised inside the children's frame at its first show only: tiling
 // afterwards puts both children side by side, each in its own frame.
 TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
