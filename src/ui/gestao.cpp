@@ -391,53 +391,57 @@ void TFormGestao::closeEvent(QCloseEvent* evento) {
 void TFormGestao::Carregar() {
     // A second load started from the messages a load lets run is refused.
     if (carregando_) return;
-    carregando_ = true;
-    Menu->setEnabled(false);
-    Conteudo->setEnabled(false);
-    struct TFim {
-        TFormGestao* f;
-        ~TFim() {
-            f->carregando_ = false;
-            f->Menu->setEnabled(true);
-            f->Conteudo->setEnabled(true);
-        }
-    } fim{this};
-
-    Linhas.clear();
     TErroDominio erro;
     erro.Limpar();
     bool ok = false;
-    TResumoCarteira resumo;
-    try {
-        TCursorOcupado cursor;
-        // Each load, "Reler a base" included, takes the folder the settings
-        // name now.
-        servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
-        ok = servico_->CarregarCarteira(Linhas, erro);
-        if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
-    } catch (const ETransbordoValor&) {
-        // A fee beyond the money range comes from a price stored before
-        // prices were bounded: the price list is filled all the same, so
-        // that the price can be corrected and the base read again.
+    {
+        carregando_ = true;
+        Menu->setEnabled(false);
+        Conteudo->setEnabled(false);
+        struct TFim {
+            TFormGestao* f;
+            ~TFim() {
+                f->carregando_ = false;
+                f->Menu->setEnabled(true);
+                f->Conteudo->setEnabled(true);
+            }
+        } fim{this};
+
         Linhas.clear();
-        PreencherTabelaPrecos();
-        throw;
-    } catch (...) {
-        // Rows half built by a failed load must not be taken for the rows
-        // the lists still show.
-        Linhas.clear();
-        throw;
+        TResumoCarteira resumo;
+        try {
+            TCursorOcupado cursor;
+            // Each load, "Reler a base" included, takes the folder the settings
+            // name now.
+            servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
+            ok = servico_->CarregarCarteira(Linhas, erro);
+            if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
+        } catch (const ETransbordoValor&) {
+            // A fee beyond the money range comes from a price stored before
+            // prices were bounded: the price list is filled all the same, so
+            // that the price can be corrected and the base read again.
+            Linhas.clear();
+            PreencherTabelaPrecos();
+            throw;
+        } catch (...) {
+            // Rows half built by a failed load must not be taken for the rows
+            // the lists still show.
+            Linhas.clear();
+            throw;
+        }
+        if (ok) {
+            Resumo = resumo;
+            LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
+            AtualizarPaineis();
+        } else {
+            Linhas.clear();
+            LblExercicio->setText(ParaQt("Sem base do programa da Receita"));
+        }
     }
-    if (!ok) {
-        Linhas.clear();
-        LblExercicio->setText(ParaQt("Sem base do programa da Receita"));
-        MostrarStatus(TextoFalhaCarga(erro));
-        return;
-    }
-    Resumo = resumo;
-    LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
-    AtualizarPaineis();
-    MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
+    // Told with the menu and the sections enabled again: the status is
+    // painted at once, and with it the whole window in its final state, once.
+    MostrarStatus(ok ? "Somente leitura: nenhum arquivo do programa da Receita foi modificado."
+                     : TextoFalhaCarga(erro));
 }
 
 void TFormGestao::AoProgresso(int atual, int total, const std::string& nome) {

@@ -348,6 +348,41 @@ TEST_F(FormGestao, NaAreaDoQuadroCarregaUmaVez) {
     EXPECT_EQ(f.GradeContribuintes->topLevelItemCount(), 12);
 }
 
+// Reports what a widget shows each time it is painted.
+class TAoPintar : public QObject {
+  public:
+    TAoPintar(QWidget* alvo, std::function<void()> aoPintar) : QObject(alvo), aoPintar_(std::move(aoPintar)) {
+        alvo->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) aoPintar_();
+        return false;
+    }
+
+  private:
+    std::function<void()> aoPintar_;
+};
+
+// The load's last status is painted with the menu and the sections enabled
+// again: the window is painted in its final state at once, not first still
+// disabled and then again.
+TEST_F(FormGestao, StatusFinalPintadoComAJanelaJaHabilitada) {
+    Gerar(5, false);
+    QMdiArea area;
+    area.resize(1200, 700);
+    area.show();
+    QApplication::processEvents();
+    TFormGestao& f = Abrir(false);
+    std::vector<bool> habilitada;
+    new TAoPintar(f.LblStatus, [&] {
+        if (Status() == "Somente leitura: nenhum arquivo do programa da Receita foi modificado.")
+            habilitada.push_back(f.Menu->isEnabled() && f.Conteudo->isEnabled());
+    });
+    area.addSubWindow(&f)->show();
+    ASSERT_FALSE(habilitada.empty());
+    EXPECT_TRUE(habilitada.front());
+}
+
 // Maximised inside the children's frame at its first show only: tiling
 // afterwards puts both children side by side, each in its own frame.
 TEST_F(FormGestao, LadoALadoComOutraJanelaFilha) {
