@@ -406,6 +406,10 @@ void TFormGestao::Carregar() {
                 f->Conteudo->setEnabled(true);
             }
         } fim{this};
+        // What showing or disabling the window asked for (polishing, layouts,
+        // the paint) is done now, so that the window is painted once before
+        // the first declarant rather than again at the first messages.
+        QCoreApplication::sendPostedEvents();
 
         Linhas.clear();
         TResumoCarteira resumo;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -151,6 +152,19 @@ class FormGestao : public ::testing::Test {
     int mensagens = 0;
     std::function<void()> AoProcessar;
     std::chrono::steady_clock::time_point cronometro{};
+    std::unique_ptr<QMdiArea> areaDoQuadro;
+
+    // The program's frame as a window sees it: an area on screen that the
+    // window opens in.
+    QMdiArea& Quadro() {
+        if (!areaDoQuadro) {
+            areaDoQuadro = std::make_unique<QMdiArea>();
+            areaDoQuadro->resize(1200, 700);
+            areaDoQuadro->show();
+            QApplication::processEvents();
+        }
+        return *areaDoQuadro;
+    }
 };
 
 // ---- Frame and loading ----
@@ -330,18 +344,15 @@ TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
 // read once.
 TEST_F(FormGestao, NaAreaDoQuadroCarregaUmaVez) {
     Gerar(12, false);
-    QMdiArea area;
-    area.resize(1200, 700);
-    area.show();
     TFormGestao& f = Abrir(false);
     int lidos = 0;
     f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
         ++lidos;
         f.AoProgresso(atual, total, nome);
     };
-    QMdiSubWindow* quadro = area.addSubWindow(&f);
-    quadro->show();
-    EXPECT_TRUE(quadro->isMaximized());
+    QMdiSubWindow* moldura = Quadro().addSubWindow(&f);
+    moldura->show();
+    EXPECT_TRUE(moldura->isMaximized());
     EXPECT_EQ(lidos, 12);
     EXPECT_EQ(mensagens, 2);
     EXPECT_EQ(f.Linhas.size(), 12u);
@@ -368,19 +379,35 @@ class TAoPintar : public QObject {
 // disabled and then again.
 TEST_F(FormGestao, StatusFinalPintadoComAJanelaJaHabilitada) {
     Gerar(5, false);
-    QMdiArea area;
-    area.resize(1200, 700);
-    area.show();
-    QApplication::processEvents();
     TFormGestao& f = Abrir(false);
     std::vector<bool> habilitada;
     new TAoPintar(f.LblStatus, [&] {
         if (Status() == "Somente leitura: nenhum arquivo do programa da Receita foi modificado.")
             habilitada.push_back(f.Menu->isEnabled() && f.Conteudo->isEnabled());
     });
-    area.addSubWindow(&f)->show();
+    Quadro().addSubWindow(&f)->show();
     ASSERT_FALSE(habilitada.empty());
     EXPECT_TRUE(habilitada.front());
+}
+
+// Opened in the frame, the window is painted before the first declarant is
+// read and not again until the last: reading does not pay for a second paint.
+TEST_F(FormGestao, NaoRepintaAJanelaEnquantoLe) {
+    Gerar(25, false);
+    TFormGestao& f = Abrir(false);
+    // The program's own message processing, which paints what is pending.
+    AoProcessar = [] { QApplication::processEvents(); };
+    bool lendo = false;
+    int pinturasLendo = 0;
+    new TAoPintar(f.Cartoes[0], [&] { pinturasLendo += lendo ? 1 : 0; });
+    f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+        lendo = atual > 1;
+        f.AoProgresso(atual, total, nome);
+        lendo = atual < total;
+    };
+    Quadro().addSubWindow(&f)->show();
+    EXPECT_EQ(mensagens, 3);
+    EXPECT_EQ(pinturasLendo, 0);
 }
 
 // Maximised inside the children's frame at its first show only: tiling
