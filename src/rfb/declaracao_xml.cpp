@@ -694,9 +694,14 @@ bool DeclaracaoVazia(const TDeclaracao& d) {
 bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& declaracao,
                                        TErroDominio& erro) const {
     erro.Limpar();
-    std::string convertido, detalhe;
+    std::string detalhe;
     std::string_view utf8;
-    TXmlPlano plano;
+    // One tree and one conversion buffer per thread, kept between
+    // declarations: a portfolio reads thousands in a row, and these buffers
+    // (about three times the text) would otherwise be taken and given back to
+    // the system each time.
+    thread_local TXmlPlano plano;
+    thread_local std::string convertido;
     pugi::xml_document documento;
     // The scan takes the program's usual files; whatever it declines goes
     // to pugixml, which alone decides what is malformed and how to say it.

@@ -100,7 +100,7 @@ uint32_t ReferenciaNumerica(std::string_view digitos, bool hexa) {
 class TLeitorPlano {
   public:
     TLeitorPlano(TXmlPlano& d, std::string_view texto)
-        : d_(d), p_(texto.data()), fim_(texto.data() + texto.size()) {}
+        : d_(d), inicio_(texto.data()), p_(texto.data()), fim_(texto.data() + texto.size()) {}
 
     bool Ler() {
         // The XML declaration, only as the text's first bytes.
@@ -162,35 +162,55 @@ class TLeitorPlano {
                     d_.elementos_[pai.UltimoFilho].Proximo = indice;
                 pai.UltimoFilho = indice;
             }
+            // The attributes, with the position in a local: this loop runs
+            // over most of the text.
             bool vazio = false;
+            const char* p = p_;
+            const char* const fim = fim_;
+            std::vector<TAtributoPlano>& atributos = d_.atributos_;
             for (;;) {
-                if (p_ == fim_) return false;
-                if (*p_ == '>') {
-                    ++p_;
+                if (p == fim) return false;
+                char c = *p;
+                if (c == '>') {
+                    ++p;
                     break;
                 }
-                if (*p_ == '/') {
-                    if (fim_ - p_ < 2 || p_[1] != '>') return false;
-                    p_ += 2;
+                if (c == '/') {
+                    if (fim - p < 2 || p[1] != '>') return false;
+                    p += 2;
                     vazio = true;
                     break;
                 }
-                if (!Tem(*p_, kBranco)) return false;
-                PularBrancos();
-                if (p_ == fim_) return false;
-                if (*p_ == '>' || *p_ == '/') continue;
-                if (!Tem(*p_, kInicioNome)) return false;
-                TAtributoPlano atributo;
-                atributo.Nome = LerNome();
-                PularBrancos();
-                if (p_ == fim_ || *p_ != '=') return false;
-                ++p_;
-                PularBrancos();
-                if (p_ == fim_ || (*p_ != '"' && *p_ != '\'')) return false;
-                const char aspa = *p_++;
-                if (!LerValor(aspa, atributo.Valor)) return false;
-                d_.atributos_.push_back(atributo);
+                if (!Tem(c, kBranco)) return false;
+                do ++p;
+                while (p != fim && Tem(*p, kBranco));
+                if (p == fim) return false;
+                c = *p;
+                if (c == '>' || c == '/') continue;
+                if (!Tem(c, kInicioNome)) return false;
+                const char* nome = p;
+                p = FimDoNome(p + 1, fim);
+                const std::string_view nomeLido(nome, static_cast<size_t>(p - nome));
+                while (p != fim && Tem(*p, kBranco)) ++p;
+                if (p == fim || *p != '=') return false;
+                ++p;
+                while (p != fim && Tem(*p, kBranco)) ++p;
+                if (p == fim || (*p != '"' && *p != '\'')) return false;
+                const char aspa = *p++;
+                const char* s = ProximoEspecial(p, fim, aspa);
+                if (s == fim) return false;
+                std::string_view valor;
+                if (*s == aspa) {
+                    valor = {p, static_cast<size_t>(s - p)};
+                    p = s + 1;
+                } else {
+                    p_ = p;
+                    if (!ReescreverValor(aspa, s, valor)) return false;
+                    p = p_;
+                }
+                atributos.push_back({nomeLido, valor});
             }
+            p_ = p;
             d_.elementos_[indice].FimAtributos = static_cast<uint32_t>(d_.atributos_.size());
             if (vazio)
                 raizFechada = pilha.empty();
@@ -220,21 +240,18 @@ class TLeitorPlano {
         return {inicio, static_cast<size_t>(p_ - inicio)};
     }
 
-    // The value from p_ to its closing quote, p_ left past the quote: the
-    // text as it stands when it has neither entity nor line break, else its
-    // rewriting. False for a '<', an entity this scan does not take on
-    // itself or a quote never closed.
-    bool LerValor(char aspa, std::string_view& valor) {
-        const char* s = ProximoEspecial(p_, fim_, aspa);
-        if (s == fim_) return false;
-        if (*s == aspa) {
-            valor = {p_, static_cast<size_t>(s - p_)};
-            p_ = s + 1;
-            return true;
-        }
+    // The value from p_ to its closing quote when it holds an entity or a
+    // line break (s is the first), rewritten; p_ left past the quote. False
+    // for a '<', an entity this scan does not take on itself or a quote never
+    // closed. Rare, so kept out of the scan's loop.
+    [[gnu::noinline]] bool ReescreverValor(char aspa, const char* s, std::string_view& valor) {
         const auto* q = static_cast<const char*>(std::memchr(s, aspa, static_cast<size_t>(fim_ - s)));
         if (q == nullptr) return false;
         std::string& r = d_.reescritos_;
+        // Reserved once, at the first value rewritten, for the whole text:
+        // a value rewritten is never longer than written, so the buffer never
+        // moves under the views already taken into it.
+        if (r.capacity() < static_cast<size_t>(fim_ - inicio_)) r.reserve(static_cast<size_t>(fim_ - inicio_));
         const size_t inicio = r.size();
         r.append(p_, s);
         while (s != q) {
@@ -282,6 +299,7 @@ class TLeitorPlano {
     }
 
     TXmlPlano& d_;
+    const char* inicio_;
     const char* p_;
     const char* fim_;
 };
@@ -294,8 +312,6 @@ void TXmlPlano::Limpar() {
 
 bool TXmlPlano::Ler(std::string_view texto) {
     Limpar();
-    // Values rewritten are never longer than they were written.
-    reescritos_.reserve(texto.size());
     elementos_.reserve(texto.size() / 256);
     atributos_.reserve(texto.size() / 24);
     if (TLeitorPlano(*this, texto).Ler()) return true;
