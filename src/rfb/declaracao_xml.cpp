@@ -694,8 +694,6 @@ bool DeclaracaoVazia(const TDeclaracao& d) {
 bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& declaracao,
                                        TErroDominio& erro) const {
     erro.Limpar();
-    std::string detalhe;
-    std::string_view utf8;
     // One tree and one conversion buffer per thread, kept between
     // declarations: a portfolio reads thousands in a row, and these buffers
     // (about three times the text) would otherwise be taken and given back to
@@ -703,22 +701,11 @@ bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& decl
     thread_local TXmlPlano plano;
     thread_local std::string convertido;
     pugi::xml_document documento;
-    // The scan takes the program's usual files; whatever it declines goes
-    // to pugixml, which alone decides what is malformed and how to say it.
+    std::string detalhe;
     bool sanear = false;
-    if (!DecodificarXmlVista(texto, convertido, utf8, detalhe)) {
+    if (!CarregarXmlPlano(texto, convertido, plano, documento, sanear, detalhe)) {
         erro = TErroDominio::Criar("E-XML-001", "Nao foi possivel interpretar o XML da declaracao.", detalhe);
         return false;
-    }
-    if (!plano.Ler(utf8)) {
-        if (!AnalisarXmlUtf8(utf8, documento, detalhe)) {
-            erro = TErroDominio::Criar("E-XML-001", "Nao foi possivel interpretar o XML da declaracao.", detalhe);
-            return false;
-        }
-        plano.DePugi(documento);
-        // A character reference may have made a value that is not UTF-8;
-        // the scan's values always are.
-        sanear = true;
     }
     const TNoPlano raiz = plano.Raiz();
     if (!raiz || raiz.Nome() != "classe") {

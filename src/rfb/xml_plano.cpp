@@ -371,6 +371,18 @@ bool TXmlPlano::operator==(const TXmlPlano& outro) const {
     return true;
 }
 
+bool CarregarXmlPlano(std::string_view bytes, std::string& convertido, TXmlPlano& plano,
+                      pugi::xml_document& documento, bool& sanear, std::string& detalhe) {
+    sanear = false;
+    std::string_view utf8;
+    if (!DecodificarXmlVista(bytes, convertido, utf8, detalhe)) return false;
+    if (plano.Ler(utf8)) return true;
+    if (!AnalisarXmlUtf8(utf8, documento, detalhe)) return false;
+    plano.DePugi(documento);
+    sanear = true;
+    return true;
+}
+
 std::string_view TNoPlano::Atributo(std::string_view nome) const {
     for (const TAtributoPlano& a : Atributos())
         if (a.Nome == nome) return a.Valor;

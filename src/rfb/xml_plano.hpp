@@ -93,6 +93,16 @@ class TXmlPlano {
     std::string reescritos_;
 };
 
+// Decodes a file's bytes (DecodificarXmlVista, the conversion kept in
+// convertido) and reads them into plano: by the scan when it takes the text,
+// else by pugixml into documento, whose tree plano then points into; both
+// must outlive plano's use. False with the reason in detalhe when the
+// encoding or pugixml refuses the text. sanear is set when a value may hold
+// a sequence that is not UTF-8, which only pugixml's character references
+// can make.
+bool CarregarXmlPlano(std::string_view bytes, std::string& convertido, TXmlPlano& plano,
+                      pugi::xml_document& documento, bool& sanear, std::string& detalhe);
+
 inline std::string_view TNoPlano::Nome() const {
     return documento_->elementos_[indice_].Nome;
 }
