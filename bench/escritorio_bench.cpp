@@ -267,12 +267,13 @@ std::vector<fs::path> ArquivosDoExercicio(const TEscritorio& e) {
     return arquivos;
 }
 
-// Runs the work in every iteration, then its floor with the benchmark's
-// clock paused, and reports declarations per second, the floor per
-// iteration, the ratio of the two sums and the peak memory of one more run
-// of the work.
+// Runs the work once untimed (its files back in the page cache, whatever
+// ran before), then, in every iteration, the work and its floor with the
+// benchmark's clock paused; reports declarations per second, the floor per
+// iteration, the ratio of the two sums and the peak memory of one more run.
 template <typename Trabalho, typename Piso>
 void MedirContraPiso(benchmark::State& state, size_t declaracoes, Trabalho trabalho, Piso pisoMs) {
+    trabalho();
     double trabalhoMs = 0;
     double somaPisoMs = 0;
     for (auto _ : state) {
