@@ -7,6 +7,13 @@
 // conversion flatters no ratio), the ratio to that floor and the peak memory
 // of the measured work ("pico_mb").
 //
+// The floor is timed in every iteration, right after the work it is compared
+// with, and the ratio is the sum of the work's times over the sum of the
+// floor's: a machine that slows down for a while slows both. Memory is
+// counted in one more run of the work after the timed ones, so that the
+// counting, which pugixml's own allocations escape, costs the timed work
+// nothing.
+//
 //   build/bench/bench/escritorio_bench --benchmark_counters_tabular=true
 //
 // BM_CarteiraFria drops the page cache before each load and before each
@@ -14,7 +21,9 @@
 // QUENVAR_BENCH_FRIO=1, since it slows everything else on the machine.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -66,9 +75,10 @@ constexpr int kExercicio = 2025;
 // resident size).
 std::atomic<int64_t> gEmUso{0};
 std::atomic<int64_t> gPico{0};
+std::atomic<bool> gContando{false};
 
 void Contar(void* p) {
-    if (!p) return;
+    if (!p || !gContando.load(std::memory_order_relaxed)) return;
     const int64_t agora = gEmUso.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
                           static_cast<int64_t>(malloc_usable_size(p));
     int64_t pico = gPico.load();
@@ -77,7 +87,8 @@ void Contar(void* p) {
 }
 
 void Descontar(void* p) {
-    if (p) gEmUso.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+    if (p && gContando.load(std::memory_order_relaxed))
+        gEmUso.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
 }
 
 int64_t gBase = 0;
@@ -87,10 +98,22 @@ void ZerarPico() {
     gPico = gBase;
 }
 
-// Megabytes the work added at its peak.
-double PicoMb() {
+// Megabytes one run of the work adds at its peak.
+template <typename F>
+double PicoMb(F trabalho) {
+    ZerarPico();
+    gContando = true;
+    trabalho();
+    gContando = false;
     return static_cast<double>(gPico.load() - gBase) / (1024.0 * 1024.0);
 }
+
+// glibc gives the top of its heap back to the system whenever more than
+// 128 KiB lies free there, so a parse that frees its document at the end may
+// pay page faults at every run or at none, by where its pages fell: the
+// floor measured 16 or 50 us on one file by that alone. A threshold far
+// above any load keeps both sides of every ratio at their best.
+const bool kSemDevolverMemoria = [] { return mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1; }();
 
 // ---- The generated office ----------------------------------------------------
 
@@ -172,12 +195,26 @@ TEscritorio& Escritorio(int declarantes) {
     return *e;
 }
 
-// The file's bytes in one read, as the program's file system reads them: a
-// floor that read byte by byte would flatter every ratio.
+// The file's bytes with the fewest calls a plain reader can make (open,
+// fstat, one read, close), as the program's file system reads them: a floor
+// that went through a stream or asked for the size apart would flatter every
+// ratio.
 std::string LerTexto(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    std::string texto(static_cast<size_t>(fs::file_size(arquivo)), '\0');
-    f.read(texto.data(), static_cast<std::streamsize>(texto.size()));
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("nao abriu " + arquivo.string());
+    struct stat info {};
+    std::string texto;
+    if (::fstat(fd, &info) == 0) {
+        texto.resize(static_cast<size_t>(info.st_size));
+        size_t lidos = 0;
+        while (lidos < texto.size()) {
+            const ssize_t n = ::read(fd, texto.data() + lidos, texto.size() - lidos);
+            if (n <= 0) break;
+            lidos += static_cast<size_t>(n);
+        }
+        texto.resize(lidos);
+    }
+    ::close(fd);
     return texto;
 }
 
@@ -204,22 +241,6 @@ double PisoPugixmlMs(const std::vector<std::string>& textos) {
     return MsDesde(inicio);
 }
 
-// Milliseconds pugixml takes to parse one UTF-8 text, averaged over enough
-// parses to last 20 ms: a single parse is too short to time on its own.
-double PisoDeUmTextoMs(const std::string& utf8) {
-    int vezes = 0;
-    const auto inicio = std::chrono::steady_clock::now();
-    double decorrido = 0;
-    do {
-        pugi::xml_document doc;
-        benchmark::DoNotOptimize(
-            doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8));
-        ++vezes;
-        decorrido = MsDesde(inicio);
-    } while (decorrido < 20.0);
-    return decorrido / vezes;
-}
-
 // Reading the files and parsing their UTF-8 content with pugixml, the floor
 // of any load: only the read and the parse are on the clock.
 double PisoArquivosMs(const std::vector<fs::path>& arquivos) {
@@ -238,65 +259,58 @@ double PisoArquivosMs(const std::vector<fs::path>& arquivos) {
     return ms;
 }
 
-// The floor measured a few times, its best run.
-template <typename F>
-double MelhorDe(F medir) {
-    double melhor = medir();
-    for (int i = 0; i < 4; ++i) melhor = std::min(melhor, medir());
-    return melhor;
-}
-
-// The floor of a load of the newest exercise: its index and every
+// The files of a load of the newest exercise: its index and every
 // declaration file.
-double PisoDoExercicioMs(const TEscritorio& e) {
+std::vector<fs::path> ArquivosDoExercicio(const TEscritorio& e) {
     std::vector<fs::path> arquivos = e.ArquivosXml;
     arquivos.push_back(e.ArquivoIndice);
-    return MelhorDe([&] { return PisoArquivosMs(arquivos); });
+    return arquivos;
 }
 
-// Wall time of the measured loop, taken around it: the library gives a
-// benchmark no way to read its own elapsed time.
-class TCronometro {
-  public:
-    double Ms() const {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio_).count();
+// Runs the work once untimed (its files back in the page cache, whatever
+// ran before), then, in every iteration, the work and its floor with the
+// benchmark's clock paused; reports declarations per second, the floor per
+// iteration, the ratio of the two sums and the peak memory of one more run.
+template <typename Trabalho, typename Piso>
+void MedirContraPiso(benchmark::State& state, size_t declaracoes, Trabalho trabalho, Piso pisoMs) {
+    trabalho();
+    double trabalhoMs = 0;
+    double somaPisoMs = 0;
+    for (auto _ : state) {
+        const auto inicio = std::chrono::steady_clock::now();
+        trabalho();
+        trabalhoMs += MsDesde(inicio);
+        state.PauseTiming();
+        somaPisoMs += pisoMs();
+        state.ResumeTiming();
     }
-
-  private:
-    std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
-};
-
-void Relatar(benchmark::State& state, double lacoMs, int declaracoes, double pisoMs, double pico) {
-    const double porIteracaoMs =
-        lacoMs / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["decl/s"] =
         benchmark::Counter(static_cast<double>(declaracoes), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["piso_ms"] = pisoMs;
-    state.counters["pico_mb"] = pico;
-    // Wall time of one iteration over the floor, a plain ratio.
-    state.counters["x_piso"] = porIteracaoMs / pisoMs;
+    state.counters["piso_ms"] = somaPisoMs / n;
+    state.counters["x_piso"] = trabalhoMs / somaPisoMs;
+    state.counters["pico_mb"] = PicoMb(trabalho);
 }
 
 // ---- Benchmarks ----------------------------------------------------------------
 
+// The index's entries per second.
 void BM_Indice(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
     const std::string texto = LerTexto(e.ArquivoIndice);
-    size_t itens = 0;
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        std::vector<TItemIndice> lista;
-        TErroDominio erro;
-        if (!TIndiceXmlParser().Interpretar(texto, lista, erro)) state.SkipWithError(erro.Mensagem.c_str());
-        itens = lista.size();
-        benchmark::DoNotOptimize(lista.data());
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    const std::string utf8 = ParaUtf8(texto);
-    Relatar(state, lacoMs, static_cast<int>(itens), MelhorDe([&] { return PisoDeUmTextoMs(utf8); }), pico);
+    const std::vector<std::string> textos{ParaUtf8(texto)};
+    std::vector<TItemIndice> entradas;
+    TErroDominio erroEntradas;
+    TIndiceXmlParser().Interpretar(texto, entradas, erroEntradas);
+    MedirContraPiso(
+        state, entradas.size(),
+        [&] {
+            std::vector<TItemIndice> lista;
+            TErroDominio erro;
+            if (!TIndiceXmlParser().Interpretar(texto, lista, erro)) throw std::runtime_error(erro.Mensagem);
+            benchmark::DoNotOptimize(lista.data());
+        },
+        [&] { return PisoPugixmlMs(textos); });
 }
 
 // The file of median size among the plain declarations of the newest
@@ -318,21 +332,17 @@ void BM_Declaracao(benchmark::State& state) {
     const char* codificacao = state.range(0) == 0 ? "UTF-8" : "ISO-8859-1";
     state.SetLabel(codificacao);
     const std::string texto = LerTexto(DeclaracaoTipica(e, codificacao));
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        TDeclaracao decl;
-        TErroDominio erro;
-        if (!TDeclaracaoXmlParser().Interpretar(texto, decl, erro))
-            state.SkipWithError(erro.Mensagem.c_str());
-        benchmark::DoNotOptimize(&decl);
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
+    const std::vector<std::string> textos{ParaUtf8(texto)};
+    MedirContraPiso(
+        state, 1,
+        [&] {
+            TDeclaracao decl;
+            TErroDominio erro;
+            if (!TDeclaracaoXmlParser().Interpretar(texto, decl, erro)) throw std::runtime_error(erro.Mensagem);
+            benchmark::DoNotOptimize(&decl);
+        },
+        [&] { return PisoPugixmlMs(textos); });
     state.counters["bytes"] = static_cast<double>(texto.size());
-    const std::string utf8 = ParaUtf8(texto);
-    Relatar(state, lacoMs, 1, MelhorDe([&] { return PisoDeUmTextoMs(utf8); }), pico);
 }
 
 // Every declaration of the newest exercise through the reader facade, as
@@ -349,19 +359,17 @@ void BM_CarregarExercicio(benchmark::State& state) {
         state.SkipWithError("o indice do exercicio nao foi encontrado");
         return;
     }
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
-        const TLeitorRfb::TCarga carga(leitor);
-        int lidas = 0;
-        for (const auto& item : indice) lidas += leitor.LerDeclaracao(kExercicio, item.Cpf).Ok() ? 1 : 0;
-        benchmark::DoNotOptimize(lidas);
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    Relatar(state, lacoMs, static_cast<int>(indice.size()), PisoDoExercicioMs(e), pico);
+    const std::vector<fs::path> arquivos = ArquivosDoExercicio(e);
+    MedirContraPiso(
+        state, indice.size(),
+        [&] {
+            TLeitorRfb leitor(std::make_shared<TFileSystemWindows>(), e.PastaRfb());
+            const TLeitorRfb::TCarga carga(leitor);
+            int lidas = 0;
+            for (const auto& item : indice) lidas += leitor.LerDeclaracao(kExercicio, item.Cpf).Ok() ? 1 : 0;
+            benchmark::DoNotOptimize(lidas);
+        },
+        [&] { return PisoArquivosMs(arquivos); });
 }
 
 // The cash and wealth analyses and the rules of declarations already read.
@@ -379,46 +387,38 @@ void BM_RegrasEAnalises(benchmark::State& state) {
         }
     }
     const TMotorRegras motor;
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        int ocorrencias = 0;
-        for (const auto& decl : modelos) {
-            TContextoAvaliacao ctx;
-            ctx.Declaracao = decl.get();
-            ctx.DataReferencia = 46000;
-            ctx.Caixa = TAnalisadorCaixa().Analisar(*decl);
-            ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(decl.get(), nullptr);
-            ocorrencias += motor.Avaliar(ctx).Quantidade();
-        }
-        benchmark::DoNotOptimize(ocorrencias);
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    Relatar(state, lacoMs, static_cast<int>(modelos.size()), MelhorDe([&] { return PisoPugixmlMs(textos); }),
-            pico);
+    MedirContraPiso(
+        state, modelos.size(),
+        [&] {
+            int ocorrencias = 0;
+            for (const auto& decl : modelos) {
+                TContextoAvaliacao ctx;
+                ctx.Declaracao = decl.get();
+                ctx.DataReferencia = 46000;
+                ctx.Caixa = TAnalisadorCaixa().Analisar(*decl);
+                ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(decl.get(), nullptr);
+                ocorrencias += motor.Avaliar(ctx).Quantidade();
+            }
+            benchmark::DoNotOptimize(ocorrencias);
+        },
+        [&] { return PisoPugixmlMs(textos); });
 }
 
 // The office portfolio of the newest exercise with its fees and settlements.
 void BM_Carteira(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    size_t linhas = 0;
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem, e.PastaRfb());
-        servico.Relogio = [] { return 46000.5; };
-        TCarteira carteira;
-        TErroDominio erro;
-        if (!servico.CarregarCarteira(carteira, erro)) state.SkipWithError(erro.Mensagem.c_str());
-        linhas = carteira.size();
-        benchmark::DoNotOptimize(carteira.data());
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    Relatar(state, lacoMs, static_cast<int>(linhas), PisoDoExercicioMs(e), pico);
+    const std::vector<fs::path> arquivos = ArquivosDoExercicio(e);
+    MedirContraPiso(
+        state, e.ArquivosXml.size(),
+        [&] {
+            TServicoGestao servico(std::make_shared<TFileSystemWindows>(), *e.Banco, e.Armazem, e.PastaRfb());
+            servico.Relogio = [] { return 46000.5; };
+            TCarteira carteira;
+            TErroDominio erro;
+            if (!servico.CarregarCarteira(carteira, erro)) throw std::runtime_error(erro.Mensagem);
+            benchmark::DoNotOptimize(carteira.data());
+        },
+        [&] { return PisoArquivosMs(arquivos); });
 }
 
 // The portfolio loaded as the office window loads it, once; false with the
@@ -481,20 +481,16 @@ void BM_CarteiraFria(benchmark::State& state) {
 // The declarant list of the newest exercise.
 void BM_RelacaoDeclarantes(benchmark::State& state) {
     TEscritorio& e = Escritorio(static_cast<int>(state.range(0)));
-    size_t linhas = 0;
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
-        relacao.Relogio = [] { return 46000.5; };
-        relacao.Carregar();
-        linhas = relacao.Linhas().size();
-        benchmark::DoNotOptimize(linhas);
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    Relatar(state, lacoMs, static_cast<int>(linhas), PisoDoExercicioMs(e), pico);
+    const std::vector<fs::path> arquivos = ArquivosDoExercicio(e);
+    MedirContraPiso(
+        state, e.ArquivosXml.size(),
+        [&] {
+            TRelacaoDeclarantes relacao(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
+            relacao.Relogio = [] { return 46000.5; };
+            relacao.Carregar();
+            benchmark::DoNotOptimize(relacao.Linhas().size());
+        },
+        [&] { return PisoArquivosMs(arquivos); });
 }
 
 // One taxpayer's five exercises, as the taxpayer window opens them.
@@ -517,18 +513,15 @@ void BM_Contribuinte(benchmark::State& state) {
         return;
     }
     for (const auto& inst : e.Gerado.Instalacoes) arquivos.push_back(inst.ArquivoIndice);
-    ZerarPico();
-    const TCronometro laco;
-    for (auto _ : state) {
-        TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
-        carregador.Relogio = [] { return 46000.5; };
-        const TSerieContribuinte serie = carregador.Carregar(TCpf::DeTexto(cpf), kExercicio);
-        benchmark::DoNotOptimize(&serie);
-    }
-    // Taken before the floor is measured, which allocates too.
-    const double lacoMs = laco.Ms();
-    const double pico = PicoMb();
-    Relatar(state, lacoMs, 5, MelhorDe([&] { return PisoArquivosMs(arquivos); }), pico);
+    MedirContraPiso(
+        state, 5,
+        [&] {
+            TCarregadorContribuinte carregador(std::make_shared<TFileSystemWindows>(), e.Armazem, e.PastaRfb());
+            carregador.Relogio = [] { return 46000.5; };
+            const TSerieContribuinte serie = carregador.Carregar(TCpf::DeTexto(cpf), kExercicio);
+            benchmark::DoNotOptimize(&serie);
+        },
+        [&] { return PisoArquivosMs(arquivos); });
 }
 
 }  // namespace

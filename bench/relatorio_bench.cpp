@@ -104,4 +104,4 @@ void BM_CarteiraPdf(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CarteiraPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarteiraPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

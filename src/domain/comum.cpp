@@ -145,6 +145,20 @@ bool VersaoMaisNova(std::string_view a, std::string_view b) {
 // ---- Money ----
 
 TValor TValor::DeTexto(std::string_view texto) {
+    // The declaration program writes most amounts as plain digits, a comma
+    // and two decimals: read directly, they cost a quarter of the general
+    // path. Up to 14 digits before the comma, so nothing can overflow.
+    if (texto.size() >= 4 && texto.size() <= 17 && texto[texto.size() - 3] == ',') {
+        int64_t quantia = 0;
+        bool digitos = true;
+        for (size_t i = 0; i < texto.size() && digitos; ++i) {
+            if (i == texto.size() - 3) continue;
+            const auto d = static_cast<unsigned>(texto[i] - '0');
+            digitos = d <= 9;
+            quantia = quantia * 10 + d;
+        }
+        if (digitos) return De(quantia * (Escala / 100));
+    }
     if (SoMascara(texto)) return Vazio();
     bool negativo = false;
     bool temVirgula = false;

@@ -50,19 +50,26 @@ class TDescritor {
     int fd_;
 };
 
+// Makes reads on the descriptor wait again.
+bool LimparNaoBloqueante(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // Opens a regular file for reading. The open itself does not block (a FIFO
 // would wait for a writer), and anything that is not a regular file is refused
-// before a byte is read.
-int AbrirRegular(const fs::path& caminho, struct stat& info) {
+// before a byte is read. O_NONBLOCK has no effect on reading a regular file,
+// so a caller that reads with LerAte (which clears it should a read ever say
+// EAGAIN) may keep it and save the two calls that clear it: a portfolio opens
+// two files per declaration, thousands in a row.
+int AbrirRegular(const fs::path& caminho, struct stat& info, bool limparNaoBloqueante = true) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw ErroDoSistema("abrir", caminho, errno);
     TDescritor guarda(fd);
     if (::fstat(fd, &info) != 0) throw ErroDoSistema("abrir", caminho, errno);
     if (!S_ISREG(info.st_mode))
         throw EArquivo("Nao foi possivel abrir o arquivo " + caminho.string() + ": nao e um arquivo comum");
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw ErroDoSistema("abrir", caminho, errno);
+    if (limparNaoBloqueante && !LimparNaoBloqueante(fd)) throw ErroDoSistema("abrir", caminho, errno);
     return guarda.Soltar();
 }
 
@@ -73,6 +80,7 @@ ssize_t LerAte(int fd, char* destino, size_t n) {
         const ssize_t r = ::read(fd, destino + lidos, n - lidos);
         if (r < 0) {
             if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && LimparNaoBloqueante(fd)) continue;
             return -1;
         }
         if (r == 0) break;
@@ -305,7 +313,7 @@ namespace {
 template <typename Container>
 Container LerTudo(const fs::path& caminho) {
     struct stat info {};
-    TDescritor fd(AbrirRegular(caminho, info));
+    TDescritor fd(AbrirRegular(caminho, info, false));
     // Everything read here is small XML or text; 2 GiB and more is refused.
     if (info.st_size > std::numeric_limits<int32_t>::max())
         throw EArquivo("Nao foi possivel ler o arquivo " + caminho.string() + ": arquivo grande demais");

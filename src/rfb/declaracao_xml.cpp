@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "rfb/documento_xml.hpp"
+#include "rfb/xml_plano.hpp"
 
 namespace quenvar {
 
@@ -79,16 +80,16 @@ struct TNome {
     uint64_t Inicio = 0;
     uint64_t Fim = 0;
 
-    static TNome De(const char* texto) {
+    static TNome De(std::string_view texto) {
         TNome n;
-        n.Texto = texto;
-        n.Tamanho = std::strlen(texto);
+        n.Texto = texto.data();
+        n.Tamanho = texto.size();
         if (n.Tamanho >= 8) {
-            std::memcpy(&n.Inicio, texto, 8);
-            std::memcpy(&n.Fim, texto + n.Tamanho - 8, 8);
+            std::memcpy(&n.Inicio, n.Texto, 8);
+            std::memcpy(&n.Fim, n.Texto + n.Tamanho - 8, 8);
         } else {
             for (size_t i = 0; i < n.Tamanho; ++i)
-                n.Inicio |= static_cast<uint64_t>(static_cast<unsigned char>(texto[i])) << (8 * i);
+                n.Inicio |= static_cast<uint64_t>(static_cast<unsigned char>(n.Texto[i])) << (8 * i);
         }
         return n;
     }
@@ -135,17 +136,17 @@ class TIndiceCampos {
 
     // Every field from the element's attribute of its name, the first one
     // when a name repeats; a missing attribute counts as empty text.
-    void Ler(const pugi::xml_node& no, T& alvo, bool sanear) const {
+    void Ler(const TNoPlano& no, T& alvo, bool sanear) const {
         std::bitset<kMaximo> lidos;
         std::string limpo;
-        for (const pugi::xml_attribute atributo : no.attributes()) {
-            const TNome nome = TNome::De(atributo.name());
+        for (const TAtributoPlano& atributo : no.Atributos()) {
+            const TNome nome = TNome::De(atributo.Nome);
             for (size_t v = nome.Hash() & (kVagas - 1); vagas_[v] != kLivre; v = (v + 1) & (kVagas - 1)) {
                 const size_t i = vagas_[v];
                 if (!nomes_[i].Igual(nome)) continue;
                 if (!lidos.test(i)) {
                     lidos.set(i);
-                    Atribuir(alvo, campos_[i], TextoAparado(atributo.value(), limpo, sanear));
+                    Atribuir(alvo, campos_[i], TextoAparado(atributo.Valor, limpo, sanear));
                 }
                 break;
             }
@@ -165,7 +166,7 @@ class TIndiceCampos {
 
 // Reads the fields of one table; its index is built once, at first use.
 template <const auto& kCampos, typename T>
-void LerCampos(bool sanear, const pugi::xml_node& no, T& alvo) {
+void LerCampos(bool sanear, const TNoPlano& no, T& alvo) {
     static const TIndiceCampos<T> indice{std::span<const TCampo<T>>(kCampos)};
     indice.Ler(no, alvo, sanear);
 }
@@ -176,26 +177,22 @@ bool TerminaSemCaixa(std::string_view texto, std::string_view sufixo) {
 }
 
 // The first child element of that exact name; an empty node when there is none.
-pugi::xml_node Filho(const pugi::xml_node& pai, const char* nome) {
-    for (const pugi::xml_node no : pai.children(nome))
-        if (no.type() == pugi::node_element) return no;
-    return {};
+TNoPlano Filho(const TNoPlano& pai, std::string_view nome) {
+    return pai ? pai.Filho(nome) : TNoPlano();
 }
 
 // Calls ler for every direct child element named exactly "item", in order.
 template <typename F>
-void ParaCadaItem(const pugi::xml_node& pai, F ler) {
-    for (const pugi::xml_node no : pai.children("item"))
-        if (no.type() == pugi::node_element) ler(no);
+void ParaCadaItem(const TNoPlano& pai, F ler) {
+    for (TNoPlano no = pai.PrimeiroFilho(); no; no = no.Proximo())
+        if (no.Nome() == "item") ler(no);
 }
 
 // The first child sheet whose tipoItens ends in the given suffix, compared
 // without regard to case.
-pugi::xml_node FolhaDoTipo(const pugi::xml_node& raiz, const char* nome, std::string_view sufixo) {
-    for (const pugi::xml_node no : raiz.children(nome))
-        if (no.type() == pugi::node_element &&
-            TerminaSemCaixa(ApararVista(no.attribute("tipoItens").value()), sufixo))
-            return no;
+TNoPlano FolhaDoTipo(const TNoPlano& raiz, std::string_view nome, std::string_view sufixo) {
+    for (TNoPlano no = raiz.PrimeiroFilho(); no; no = no.Proximo())
+        if (no.Nome() == nome && TerminaSemCaixa(ApararVista(no.Atributo("tipoItens")), sufixo)) return no;
     return {};
 }
 
@@ -558,25 +555,25 @@ const TCampo<TDoacoes> kDoacoesEleitorais[] = {{"totalDoacoes", &TDoacoes::total
 // Reads a sheet's own attributes when the element exists; a missing sheet
 // leaves its part as created.
 template <const auto& kCampos, typename T>
-void LerSeExiste(bool sanear, const pugi::xml_node& no, T& alvo) {
+void LerSeExiste(bool sanear, const TNoPlano& no, T& alvo) {
     if (no) LerCampos<kCampos>(sanear, no, alvo);
 }
 
-void LerColecaoRendPJ(bool sanear, const pugi::xml_node& no, TRendPJ& colecao, bool dependentes) {
+void LerColecaoRendPJ(bool sanear, const TNoPlano& no, TRendPJ& colecao, bool dependentes) {
     if (!no) return;
     LerCampos<kColecaoRendPJ>(sanear, no, colecao);
-    ParaCadaItem(no, [&](const pugi::xml_node& itemNo) {
+    ParaCadaItem(no, [&](const TNoPlano& itemNo) {
         TRendPJItem& item = colecao.Adicionar();
         std::string limpo;
-        std::string_view ni = TextoAparado(itemNo.attribute("NIFontePagadora").value(), limpo, sanear);
-        if (ni.empty()) ni = TextoAparado(itemNo.attribute("niFontePagadora").value(), limpo, sanear);
+        std::string_view ni = TextoAparado(itemNo.Atributo("NIFontePagadora"), limpo, sanear);
+        if (ni.empty()) ni = TextoAparado(itemNo.Atributo("niFontePagadora"), limpo, sanear);
         item.niFontePagadora.assign(ni);
         LerCampos<kRendPJItem>(sanear, itemNo, item);
         if (dependentes) LerCampos<kRendPJItemDependente>(sanear, itemNo, item);
     });
 }
 
-void LerRendPF(bool sanear, const pugi::xml_node& no, TRendPF& rend) {
+void LerRendPF(bool sanear, const TNoPlano& no, TRendPF& rend) {
     if (!no) return;
     LerCampos<kRendPF>(sanear, no, rend);
     // One pass over the children: each month from the first element of its name.
@@ -586,9 +583,8 @@ void LerRendPF(bool sanear, const pugi::xml_node& no, TRendPF& rend) {
         return r;
     }();
     std::bitset<12> lidos;
-    for (const pugi::xml_node mesNo : no.children()) {
-        if (mesNo.type() != pugi::node_element) continue;
-        const auto nome = std::find(nomes.begin(), nomes.end(), std::string_view(mesNo.name()));
+    for (TNoPlano mesNo = no.PrimeiroFilho(); mesNo; mesNo = mesNo.Proximo()) {
+        const auto nome = std::find(nomes.begin(), nomes.end(), mesNo.Nome());
         if (nome == nomes.end()) continue;
         const size_t indice = static_cast<size_t>(nome - nomes.begin());
         if (lidos.test(indice)) continue;
@@ -601,20 +597,19 @@ void LerRendPF(bool sanear, const pugi::xml_node& no, TRendPF& rend) {
 
 // Every child whose name ends in "QuadroAuxiliar" is one auxiliary table,
 // named by what comes before that ending.
-void LerQuadros(bool sanear, const pugi::xml_node& no, TQuadros& quadros) {
+void LerQuadros(bool sanear, const TNoPlano& no, TQuadros& quadros) {
     constexpr std::string_view kSufixo = "QuadroAuxiliar";
-    for (const pugi::xml_node tabela : no.children()) {
-        if (tabela.type() != pugi::node_element) continue;
-        const std::string_view nome = tabela.name();
+    for (TNoPlano tabela = no.PrimeiroFilho(); tabela; tabela = tabela.Proximo()) {
+        const std::string_view nome = tabela.Nome();
         if (!TerminaSemCaixa(nome, kSufixo)) continue;
         const std::string quadro(nome.substr(0, nome.size() - kSufixo.size()));
-        ParaCadaItem(tabela, [&](const pugi::xml_node& itemNo) {
+        ParaCadaItem(tabela, [&](const TNoPlano& itemNo) {
             LerCampos<kQuadro>(sanear, itemNo, quadros.Adicionar(quadro));
         });
     }
 }
 
-void LerResumo(bool sanear, const pugi::xml_node& no, TDeclaracao& d) {
+void LerResumo(bool sanear, const TNoPlano& no, TDeclaracao& d) {
     if (!no) return;
     LerSeExiste<kOutrasInformacoes>(sanear, Filho(no, "outrasInformacoes"), d.Resumo.OutrasInformacoes);
     LerSeExiste<kCalculoImposto>(sanear, Filho(no, "calculoImposto"), d.Resumo.CalculoImposto);
@@ -623,57 +618,57 @@ void LerResumo(bool sanear, const pugi::xml_node& no, TDeclaracao& d) {
     LerSeExiste<kIdentificador>(sanear, Filho(no, "identificadorDeclaracao"), d.Identificacao);
 }
 
-void LerPartes(bool sanear, const pugi::xml_node& raiz, TDeclaracao& d) {
+void LerPartes(bool sanear, const TNoPlano& raiz, TDeclaracao& d) {
     LerCampos<kRaiz>(sanear, raiz, d);
     LerSeExiste<kContribuinte>(sanear, Filho(raiz, "contribuinte"), d.Contribuinte);
 
-    if (const pugi::xml_node no = Filho(raiz, "dependentes")) {
+    if (const TNoPlano no = Filho(raiz, "dependentes")) {
         LerCampos<kDependentes>(sanear, no, d.Dependentes);
-        ParaCadaItem(no, [&](const pugi::xml_node& i) {
+        ParaCadaItem(no, [&](const TNoPlano& i) {
             LerCampos<kDependente>(sanear, i, d.Dependentes.Adicionar());
         });
     }
-    if (const pugi::xml_node no = FolhaDoTipo(raiz, "bens", ".bens.Bem")) {
+    if (const TNoPlano no = FolhaDoTipo(raiz, "bens", ".bens.Bem")) {
         LerCampos<kBens>(sanear, no, d.Bens);
-        ParaCadaItem(no, [&](const pugi::xml_node& i) {
+        ParaCadaItem(no, [&](const TNoPlano& i) {
             TBemItem& bem = d.Bens.Adicionar();
             LerCampos<kBem>(sanear, i, bem);
-            bem.atualizadoValorBem = !ApararVista(i.attribute("atualizadoValorBem").value()).empty();
+            bem.atualizadoValorBem = !ApararVista(i.Atributo("atualizadoValorBem")).empty();
         });
     }
-    if (const pugi::xml_node no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
+    if (const TNoPlano no = FolhaDoTipo(raiz, "dividas", ".dividas.Divida")) {
         LerCampos<kDividas>(sanear, no, d.Dividas);
         ParaCadaItem(no,
-                     [&](const pugi::xml_node& i) { LerCampos<kDivida>(sanear, i, d.Dividas.Adicionar()); });
+                     [&](const TNoPlano& i) { LerCampos<kDivida>(sanear, i, d.Dividas.Adicionar()); });
     }
-    if (const pugi::xml_node no = Filho(raiz, "pagamentos")) {
+    if (const TNoPlano no = Filho(raiz, "pagamentos")) {
         LerCampos<kPagamentos>(sanear, no, d.Pagamentos);
         ParaCadaItem(
-            no, [&](const pugi::xml_node& i) { LerCampos<kPagamento>(sanear, i, d.Pagamentos.Adicionar()); });
+            no, [&](const TNoPlano& i) { LerCampos<kPagamento>(sanear, i, d.Pagamentos.Adicionar()); });
     }
-    if (const pugi::xml_node no = Filho(raiz, "rendPJ")) {
+    if (const TNoPlano no = Filho(raiz, "rendPJ")) {
         LerCampos<kRendPJs>(sanear, no, d.RendPJ);
         LerColecaoRendPJ(sanear, Filho(no, "colecaoRendPJTitular"), d.RendPJ.Titular, false);
         LerColecaoRendPJ(sanear, Filho(no, "colecaoRendPJDependente"), d.RendPJ.Dependentes, true);
     }
     LerRendPF(sanear, Filho(raiz, "rendPFTitular"), d.RendPFTitular);
     LerRendPF(sanear, Filho(raiz, "rendPFDependente"), d.RendPFDependentes);
-    if (const pugi::xml_node no = Filho(raiz, "rendAcm")) {
+    if (const TNoPlano no = Filho(raiz, "rendAcm")) {
         LerCampos<kRendAcm>(sanear, no, d.RendAcm);
         LerSeExiste<kRendAcmTitular>(sanear, Filho(no, "colecaoRendAcmTitular"), d.RendAcm);
         LerSeExiste<kRendAcmDependente>(sanear, Filho(no, "colecaoRendAcmDependente"), d.RendAcm);
     }
-    if (const pugi::xml_node no = Filho(raiz, "rendPJComExigibilidade")) {
+    if (const TNoPlano no = Filho(raiz, "rendPJComExigibilidade")) {
         LerSeExiste<kExigibilidadeTitular>(sanear, Filho(no, "colecaoRendPJComExigibilidadeTitular"),
                                            d.RendPJExigibilidade);
         LerSeExiste<kExigibilidadeDependente>(sanear, Filho(no, "colecaoRendPJComExigibilidadeDependente"),
                                               d.RendPJExigibilidade);
     }
-    if (const pugi::xml_node no = Filho(raiz, "rendIsentos")) {
+    if (const TNoPlano no = Filho(raiz, "rendIsentos")) {
         LerCampos<kRendIsentos>(sanear, no, d.RendIsentos);
         LerQuadros(sanear, no, d.RendIsentos.Quadros);
     }
-    if (const pugi::xml_node no = Filho(raiz, "rendTributacaoExclusiva")) {
+    if (const TNoPlano no = Filho(raiz, "rendTributacaoExclusiva")) {
         LerCampos<kRendTributacaoExclusiva>(sanear, no, d.RendTributacaoExclusiva);
         LerQuadros(sanear, no, d.RendTributacaoExclusiva.Quadros);
     }
@@ -699,25 +694,25 @@ bool DeclaracaoVazia(const TDeclaracao& d) {
 bool TDeclaracaoXmlParser::Interpretar(std::string_view texto, TDeclaracao& declaracao,
                                        TErroDominio& erro) const {
     erro.Limpar();
+    // One tree and one conversion buffer per thread, kept between
+    // declarations: a portfolio reads thousands in a row, and these buffers
+    // (about three times the text) would otherwise be taken and given back to
+    // the system each time.
+    thread_local TXmlPlano plano;
+    thread_local std::string convertido;
     pugi::xml_document documento;
     std::string detalhe;
-    if (!CarregarDocumentoXml(texto, documento, detalhe)) {
+    bool sanear = false;
+    if (!CarregarXmlPlano(texto, convertido, plano, documento, sanear, detalhe)) {
         erro = TErroDominio::Criar("E-XML-001", "Nao foi possivel interpretar o XML da declaracao.", detalhe);
         return false;
     }
-    const pugi::xml_node raiz = documento.document_element();
-    if (!raiz || std::strcmp(raiz.name(), "classe") != 0) {
+    const TNoPlano raiz = plano.Raiz();
+    if (!raiz || raiz.Nome() != "classe") {
         erro = TErroDominio::Criar("E-XML-002", "A declaracao nao tem a raiz <classe> esperada.");
         return false;
     }
-    // The text given to the DOM reader is valid UTF-8 (it was checked or
-    // converted), and so is every value taken from it unless a character
-    // reference made one: only then is each value checked again.
-    const bool utf16 =
-        texto.size() >= 2 &&
-        ((static_cast<unsigned char>(texto[0]) == 0xFF && static_cast<unsigned char>(texto[1]) == 0xFE) ||
-         (static_cast<unsigned char>(texto[0]) == 0xFE && static_cast<unsigned char>(texto[1]) == 0xFF));
-    LerPartes(utf16 || texto.find("&#") != std::string_view::npos, raiz, declaracao);
+    LerPartes(sanear, raiz, declaracao);
     declaracao.Vazia = DeclaracaoVazia(declaracao);
     return true;
 }

@@ -17,23 +17,6 @@ constexpr char16_t kCp1252[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void AnexarUtf8(std::string& destino, uint32_t cp) {
-    if (cp < 0x80) {
-        destino.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        destino.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        destino.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        destino.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Length of the valid UTF-8 sequence at pos, or 0 when it is not one.
 size_t SequenciaUtf8(std::string_view t, size_t pos) {
@@ -160,6 +143,24 @@ std::string CodificacaoDeclarada(std::string_view t) {
 
 }  // namespace
 
+void AnexarUtf8(std::string& destino, uint32_t cp) {
+    if (cp < 0x80) {
+        destino.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        destino.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        destino.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        destino.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
 bool Utf8Valido(std::string_view texto) {
     // Most attribute values are short and plain ASCII: one pass that ORs the
     // bytes together decides them without decoding a sequence.
@@ -186,10 +187,6 @@ std::string SanearUtf8(std::string_view texto) {
     return r;
 }
 
-namespace {
-
-// The document as UTF-8: a view into bytes when they are UTF-8 already (the
-// mark left out), otherwise a view of convertido, which holds the conversion.
 bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::string_view& texto,
                          std::string& detalhe) {
     std::string& utf8 = convertido;
@@ -259,8 +256,6 @@ bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::s
     return SemNulo(texto, codificacao, detalhe);
 }
 
-}  // namespace
-
 bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& detalhe) {
     std::string convertido;
     std::string_view texto;
@@ -312,6 +307,10 @@ bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento,
     std::string convertido;
     std::string_view utf8;
     if (!DecodificarXmlVista(bytes, convertido, utf8, detalhe)) return false;
+    return AnalisarXmlUtf8(utf8, documento, detalhe);
+}
+
+bool AnalisarXmlUtf8(std::string_view utf8, pugi::xml_document& documento, std::string& detalhe) {
     // Default options: no DOCTYPE node, no entity other than the five predefined
     // ones and character references; nothing outside the text is ever read.
     const pugi::xml_parse_result r =

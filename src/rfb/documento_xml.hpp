@@ -4,6 +4,7 @@
 // declaration, before the DOM reader sees them, so that every text reaching
 // the model is valid UTF-8. DTDs and external entities are never resolved.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,22 @@ namespace quenvar {
 // says which.
 bool DecodificarXml(std::string_view bytes, std::string& utf8, std::string& detalhe);
 
+// The same decoding without a copy: texto is a view into bytes when they are
+// UTF-8 already (the mark left out), otherwise into convertido, which holds
+// the conversion.
+bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::string_view& texto,
+                         std::string& detalhe);
+
+// Parses a text DecodificarXml has given. False with the reason in detalhe
+// when the DOM reader refuses it (an empty text included).
+bool AnalisarXmlUtf8(std::string_view utf8, pugi::xml_document& documento, std::string& detalhe);
+
 // Decodes and parses. False with the reason in detalhe when the encoding is
 // refused or the DOM reader refuses the text (an empty text included).
 bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe);
+
+// Appends a code point as UTF-8.
+void AnexarUtf8(std::string& destino, uint32_t cp);
 
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rfb/documento_xml.hpp"
+#include "rfb/xml_plano.hpp"
 
 namespace quenvar {
 
@@ -22,41 +23,51 @@ std::string TItemIndice::MascaraXml() const {
 bool TIndiceXmlParser::Interpretar(std::string_view texto, std::vector<TItemIndice>& lista,
                                    TErroDominio& erro) const {
     erro.Limpar();
+    TXmlPlano plano;
     pugi::xml_document documento;
-    std::string detalhe;
-    if (!CarregarDocumentoXml(texto, documento, detalhe)) {
+    std::string convertido, detalhe;
+    bool sanear = false;
+    if (!CarregarXmlPlano(texto, convertido, plano, documento, sanear, detalhe)) {
         erro = TErroDominio::Criar("E-XML-001", "Nao foi possivel interpretar o iddeclaracoes.xml.", detalhe);
         return false;
     }
-    const pugi::xml_node raiz = documento.document_element();
+    const TNoPlano raiz = plano.Raiz();
     if (!raiz) {
         erro = TErroDominio::Criar("E-XML-002", "O indice nao tem a raiz <classe> esperada.",
                                    "nenhum elemento raiz");
         return false;
     }
-    if (std::strcmp(raiz.name(), "classe") != 0) {
+    if (raiz.Nome() != "classe") {
         erro = TErroDominio::Criar("E-XML-002", "O indice nao tem a raiz <classe> esperada.",
-                                   "raiz encontrada: " + SanearUtf8(raiz.name()));
+                                   "raiz encontrada: " + SanearUtf8(raiz.Nome()));
         return false;
     }
-    for (const pugi::xml_node no : raiz.children("item")) {
-        if (no.type() != pugi::node_element) continue;
+    // Values from the scan are valid UTF-8; only pugixml's may need cleaning.
+    std::string limpo;
+    const auto valor = [&](const TNoPlano& no, std::string_view nome) -> std::string_view {
+        const std::string_view v = no.Atributo(nome);
+        if (!sanear || Utf8Valido(v)) return v;
+        limpo = SanearUtf8(v);
+        return limpo;
+    };
+    for (TNoPlano no = raiz.PrimeiroFilho(); no; no = no.Proximo()) {
+        if (no.Nome() != "item") continue;
         TItemIndice item;
-        item.Cpf = TCpf::DeTexto(Aparar(AtributoXml(no, "cpf")));
-        item.Nome = Aparar(AtributoXml(no, "nome"));
-        item.Exercicio = InteiroDeTexto(AtributoXml(no, "exercicio"));
-        item.NumReciboTransmitido = Aparar(AtributoXml(no, "numReciboTransmitido"));
-        item.NumeroReciboDecAnterior = Aparar(AtributoXml(no, "numeroReciboDecAnterior"));
-        item.NumReciboDecRetif = Aparar(AtributoXml(no, "numReciboDecRetif"));
-        item.TipoDeclaracao = OpcaoTributacaoDeTexto(AtributoXml(no, "tipoDeclaracao"));
-        item.TipoDeclaracaoAES = TipoDeclaracaoDeTexto(AtributoXml(no, "tipoDeclaracaoAES"));
-        item.ResultadoDeclaracao = ResultadoDeclaracaoDeTexto(AtributoXml(no, "resultadoDeclaracao"));
-        item.DeclaracaoRetificadora = FlagDeTexto(AtributoXml(no, "declaracaoRetificadora"));
-        item.InNovaDeclaracao = FlagDeTexto(AtributoXml(no, "inNovaDeclaracao"));
-        item.Prepreenchida = FlagDeTexto(AtributoXml(no, "prepreenchida"));
-        item.DataCriacao = TDataHora::DeTexto(AtributoXml(no, "dataCriacao"));
-        item.DataUltimoAcesso = TDataHora::DeTexto(AtributoXml(no, "dataUltimoAcesso"));
-        item.Transmitida = FlagDeTexto(AtributoXml(no, "transmitida"));
+        item.Cpf = TCpf::DeTexto(ApararVista(valor(no, "cpf")));
+        item.Nome = ApararVista(valor(no, "nome"));
+        item.Exercicio = InteiroDeTexto(valor(no, "exercicio"));
+        item.NumReciboTransmitido = ApararVista(valor(no, "numReciboTransmitido"));
+        item.NumeroReciboDecAnterior = ApararVista(valor(no, "numeroReciboDecAnterior"));
+        item.NumReciboDecRetif = ApararVista(valor(no, "numReciboDecRetif"));
+        item.TipoDeclaracao = OpcaoTributacaoDeTexto(valor(no, "tipoDeclaracao"));
+        item.TipoDeclaracaoAES = TipoDeclaracaoDeTexto(valor(no, "tipoDeclaracaoAES"));
+        item.ResultadoDeclaracao = ResultadoDeclaracaoDeTexto(valor(no, "resultadoDeclaracao"));
+        item.DeclaracaoRetificadora = FlagDeTexto(valor(no, "declaracaoRetificadora"));
+        item.InNovaDeclaracao = FlagDeTexto(valor(no, "inNovaDeclaracao"));
+        item.Prepreenchida = FlagDeTexto(valor(no, "prepreenchida"));
+        item.DataCriacao = TDataHora::DeTexto(valor(no, "dataCriacao"));
+        item.DataUltimoAcesso = TDataHora::DeTexto(valor(no, "dataUltimoAcesso"));
+        item.Transmitida = FlagDeTexto(valor(no, "transmitida"));
         lista.push_back(std::move(item));
     }
     return true;

@@ -317,9 +317,12 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
     if (it == pastas_.end()) {
         TPastaDaCarga nova;
         nova.Arquivos = fs_->ListFiles(pasta, "*");
+        nova.Nomes.reserve(nova.Arquivos.size());
         nova.PorNome.reserve(nova.Arquivos.size());
-        for (size_t i = 0; i < nova.Arquivos.size(); ++i)
-            nova.PorNome.emplace_back(MaiusculasAscii(nova.Arquivos[i].filename().string()), i);
+        for (size_t i = 0; i < nova.Arquivos.size(); ++i) {
+            nova.Nomes.push_back(nova.Arquivos[i].filename().string());
+            nova.PorNome.emplace_back(MaiusculasAscii(nova.Nomes.back()), i);
+        }
         std::sort(nova.PorNome.begin(), nova.PorNome.end());
         it = pastas_.emplace(pasta.native(), std::move(nova)).first;
     }
@@ -331,7 +334,7 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
                                  [](const auto& par, const std::string& valor) { return par.first < valor; });
     std::vector<size_t> posicoes;
     for (; nome != lista.PorNome.end() && nome->first.compare(0, prefixo.size(), prefixo) == 0; ++nome)
-        if (CasarMascara(lista.Arquivos[nome->second].filename().string(), mascara))
+        if (CasarMascara(lista.Nomes[nome->second], mascara))
             posicoes.push_back(nome->second);
     std::sort(posicoes.begin(), posicoes.end());
     std::vector<fs::path> arquivos;

@@ -164,7 +164,8 @@ class TLeitorRfb {
     // their names in upper case sorted for a search by the mask's prefix.
     struct TPastaDaCarga {
         std::vector<std::filesystem::path> Arquivos;
-        std::vector<std::pair<std::string, size_t>> PorNome;
+        std::vector<std::string> Nomes;                       // each file's name, as listed
+        std::vector<std::pair<std::string, size_t>> PorNome;  // upper-cased, sorted
     };
 
     void GarantirLocalizado();

@@ -104,6 +104,15 @@ TEST(TValorTexto, LeNumerosBrasileiros) {
         {"1.5", 150000, true},
         {"0", 0, true},
         {"0,00", 0, true},
+        // The program's usual form, read by a shorter path: its limits and
+        // its near misses.
+        {"1234,56", 12345600, true},
+        {"12345678901234,99", 123456789012349900, true},
+        {"123456789012345,99", 1234567890123459900, true},
+        {"12,3a", 0, false},
+        {"1-,00", -10000, true},
+        {"-1,00", -10000, true},
+        {" 1,00", 10000, true},
         {" 12 ", 120000, true},
         {"0,12345", 1235, true},
         {"0,12344", 1234, true},
