@@ -1,7 +1,8 @@
 // The office window's load against the office service's load alone, over
 // one generated office of 3,000 declarants: what the window adds (its
-// progress text repainted at every declarant, the messages processed at
-// every tenth, its lists filled at the end) as a ratio measured in one run.
+// progress text painted during the load, the messages processed at every
+// tenth declarant, its lists filled and painted at the end) as a ratio
+// measured in one run.
 //
 //   build/bench/bench/gestao_janela_bench --benchmark_counters_tabular=true
 //
@@ -12,6 +13,11 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -77,24 +83,67 @@ class TEscritorioJanela {
     fs::path raiz_;
 };
 
-// Milliseconds of the service's load alone.
+// Milliseconds of the service's load alone: built, loaded and freed with its
+// rows, as the window is.
 double ServicoMs(const TRaizPrograma& programa) {
     const auto inicio = std::chrono::steady_clock::now();
-    TServicoGestao servico(programa.FS, *programa.Banco, programa.Armazem, programa.PastaPgd());
-    servico.Relogio = Momento;
-    TCarteira linhas;
-    TErroDominio erro;
-    if (!servico.CarregarCarteira(linhas, erro)) throw std::runtime_error(erro.Mensagem);
+    {
+        TServicoGestao servico(programa.FS, *programa.Banco, programa.Armazem, programa.PastaPgd());
+        servico.Relogio = Momento;
+        TCarteira linhas;
+        TErroDominio erro;
+        if (!servico.CarregarCarteira(linhas, erro)) throw std::runtime_error(erro.Mensagem);
+    }
     return DesdeMs(inicio);
 }
 
-// The window opened as a user opens it: built, shown (its first show loads
-// the portfolio with its progress) and closed. Each iteration times the
-// window and then the service alone, so that both see the same machine; the
-// ratio given is the median of the iterations' ratios.
+// The program's frame as far as this window sees it: the area its children
+// live in, on a top-level window already on screen, so that what the window
+// paints while it loads reaches the screen as it does for a user.
+class TQuadro {
+  public:
+    TQuadro() {
+        area_.resize(1366, 768);
+        area_.show();
+        // Five seconds at most: a display that never shows it leaves the
+        // window unexposed, which the run then measures as it is.
+        for (int i = 0; i < 250 && !(area_.windowHandle() && area_.windowHandle()->isExposed()); ++i) {
+            QEventLoop espera;
+            QTimer::singleShot(20, &espera, &QEventLoop::quit);
+            espera.exec();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // The window opened as the program opens it, in the area, maximised at
+    // its first show, which loads the portfolio with its progress; returns
+    // once the loaded window is painted.
+    QMdiSubWindow* Abrir(TFormGestao* form) {
+        QMdiSubWindow* moldura = area_.addSubWindow(form);
+        moldura->show();
+        QCoreApplication::processEvents();
+        return moldura;
+    }
+
+    // Closed: the window is freed and the area painted without it.
+    static void Fechar(QMdiSubWindow* moldura) {
+        delete moldura;
+        QCoreApplication::processEvents();
+    }
+
+  private:
+    QMdiArea area_;
+};
+
+// The window opened as a user opens it: built, shown in the frame (its first
+// show loads the portfolio with its progress), painted and closed. Each
+// iteration times the window and then the service alone, so that both see
+// the same machine; the ratio given is the median of the iterations' ratios,
+// with the least and the greatest.
 void BM_JanelaGestao(benchmark::State& state) {
     const TEscritorioJanela escritorio(static_cast<int>(state.range(0)));
     ServicoMs(escritorio.Programa);  // the files in the page cache for both
+    TQuadro quadro;
     size_t linhas = 0;
     std::vector<double> razoes;
     double servicoTotalMs = 0;
@@ -103,9 +152,9 @@ void BM_JanelaGestao(benchmark::State& state) {
         TFormGestao* form = TFormGestao::Criar(nullptr, escritorio.Programa);
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
-        form->show();
+        QMdiSubWindow* moldura = quadro.Abrir(form);
         linhas = form->Linhas.size();
-        delete form;
+        TQuadro::Fechar(moldura);
         const double janelaMs = DesdeMs(inicio);
         state.PauseTiming();
         const double servicoMs = ServicoMs(escritorio.Programa);
@@ -117,6 +166,8 @@ void BM_JanelaGestao(benchmark::State& state) {
     state.counters["linhas"] = static_cast<double>(linhas);
     state.counters["servico_ms"] = servicoTotalMs / static_cast<double>(razoes.size());
     state.counters["x_servico"] = razoes[razoes.size() / 2];
+    state.counters["x_min"] = razoes.front();
+    state.counters["x_max"] = razoes.back();
 }
 
 }  // namespace

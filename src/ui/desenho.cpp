@@ -246,8 +246,16 @@ TPainelCartao::TPainelCartao(QWidget* dono) : QWidget(dono) {
 }
 
 void TPainelCartao::paintEvent(QPaintEvent*) {
+    const auto chave =
+        std::make_tuple(size(), CorFundo.rgba(), CorCartao.rgba(), CorBorda.rgba(), Raio, Sombra);
+    if (desenho_.isNull() || chave != desenhadoCom_) {
+        desenho_ = QImage(size(), QImage::Format_RGB32);
+        QPainter p(&desenho_);
+        DesenharCartao(p, rect(), CorFundo, CorCartao, CorBorda, Raio, Sombra);
+        desenhadoCom_ = chave;
+    }
     QPainter pintor(this);
-    DesenharCartao(pintor, rect(), CorFundo, CorCartao, CorBorda, Raio, Sombra);
+    pintor.drawImage(0, 0, desenho_);
 }
 
 TGrupoResumo::TGrupoResumo(QWidget* dono) : QWidget(dono) {

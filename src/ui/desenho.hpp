@@ -6,10 +6,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QPainter;
@@ -107,6 +109,12 @@ class TPainelCartao : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* evento) override;
+
+  private:
+    // The card as last drawn and what it was drawn from: drawing it is slow
+    // (supersampled), and a card is painted far more often than it changes.
+    QImage desenho_;
+    std::tuple<QSize, QRgb, QRgb, QRgb, int, bool> desenhadoCom_;
 };
 
 struct TLinhaResumo {

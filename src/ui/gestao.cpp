@@ -12,10 +12,13 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStringDecoder>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -76,7 +79,7 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     g->setHeaderLabels(titulos);
     for (size_t i = 0; i < colunas.size(); ++i) {
         g->setColumnWidth(static_cast<int>(i), colunas[i].largura);
-        // The title's alignment is the one the column's cells take (AdicionarItem).
+        // The title's alignment is the one the column's cells take (TItemDaLista).
         g->headerItem()->setTextAlignment(
             static_cast<int>(i), (colunas[i].direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
@@ -115,23 +118,98 @@ qint64 DadoDoItem(const QTreeWidgetItem* item) {
     return item->data(0, Qt::UserRole).toLongLong();
 }
 
-void AdicionarItem(QTreeWidget* grade, const std::vector<std::string>& celulas, qint64 dado) {
-    auto* item = new QTreeWidgetItem();
-    for (size_t i = 0; i < celulas.size(); ++i) {
-        const int c = static_cast<int>(i);
-        item->setText(c, ParaQt(celulas[i]));
-        item->setTextAlignment(c, Qt::Alignment(grade->headerItem()->textAlignment(c)));
+// A row of the section lists, read-only. Its cells lie end to end in one
+// string and take the alignment of their column's title, asked of the list
+// when drawn, so that a list of thousands of rows costs few allocations to
+// fill and to free; the row, fee item or payment id it stands for is a plain
+// field.
+class TItemDaLista : public QTreeWidgetItem {
+  public:
+    TItemDaLista(const std::vector<std::string>& celulas, qint64 dado)
+        : colunas_(static_cast<int>(celulas.size())), dado_(dado) {
+        qsizetype bytes = 0;
+        for (const std::string& c : celulas) bytes += static_cast<qsizetype>(c.size());
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        textos_.resize(utf8.requiredSpace(bytes));
+        QChar* const base = textos_.data();
+        QChar* fim = base;
+        inicios_.resize(celulas.size() + 1);
+        for (size_t c = 0; c < celulas.size(); ++c) {
+            inicios_[c] = static_cast<qsizetype>(fim - base);
+            fim = utf8.appendToBuffer(
+                fim, QByteArrayView(celulas[c].data(), static_cast<qsizetype>(celulas[c].size())));
+        }
+        inicios_[celulas.size()] = static_cast<qsizetype>(fim - base);
+        textos_.truncate(inicios_[celulas.size()]);
     }
-    item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(dado));
-    grade->addTopLevelItem(item);
-}
 
-// Clears the list and adds its items with painting held, so it repaints once.
+    QStringView Celula(int coluna) const {
+        const auto c = static_cast<size_t>(coluna);
+        return QStringView(textos_).sliced(inicios_[c], inicios_[c + 1] - inicios_[c]);
+    }
+
+    QVariant data(int coluna, int papel) const override {
+        switch (papel) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                if (coluna >= 0 && coluna < colunas_) return Celula(coluna).toString();
+                return {};
+            case Qt::TextAlignmentRole:
+                if (treeWidget()) return treeWidget()->headerItem()->data(coluna, papel);
+                break;
+            case Qt::UserRole:
+                if (coluna == 0) return QVariant::fromValue<qint64>(dado_);
+                break;
+            default:
+                break;
+        }
+        return QTreeWidgetItem::data(coluna, papel);
+    }
+
+  private:
+    QString textos_;
+    std::vector<qsizetype> inicios_;
+    int colunas_;
+    qint64 dado_;
+};
+
+// The items of a list as they are made, before the list takes them; with
+// larguras, each cell is measured for the list's column widths on the way.
+class TNovosItens {
+  public:
+    explicit TNovosItens(TLargurasDasColunas* larguras) : larguras_(larguras) {}
+
+    void Adicionar(const std::vector<std::string>& celulas, qint64 dado) {
+        auto item = std::make_unique<TItemDaLista>(celulas, dado);
+        if (larguras_)
+            for (size_t c = 0; c < celulas.size(); ++c)
+                larguras_->Medir(static_cast<int>(c), item->Celula(static_cast<int>(c)));
+        itens_.push_back(std::move(item));
+    }
+
+    QList<QTreeWidgetItem*> Entregar() {
+        QList<QTreeWidgetItem*> itens;
+        itens.reserve(static_cast<qsizetype>(itens_.size()));
+        for (auto& item : itens_) itens << item.release();
+        itens_.clear();
+        return itens;
+    }
+
+  private:
+    TLargurasDasColunas* larguras_;
+    std::vector<std::unique_ptr<TItemDaLista>> itens_;
+};
+
+// Replaces the list's items by those preencher adds: made apart, then taken
+// in one insertion with painting held, so that the list repaints once.
 template <class Preencher>
-void Refazer(QTreeWidget* grade, Preencher preencher) {
+void Refazer(QTreeWidget* grade, Preencher preencher, TLargurasDasColunas* larguras = nullptr) {
+    TNovosItens novos(larguras);
+    preencher(novos);
     grade->setUpdatesEnabled(false);
     grade->clear();
-    preencher();
+    grade->addTopLevelItems(novos.Entregar());
     grade->setUpdatesEnabled(true);
 }
 
@@ -285,13 +363,15 @@ void TFormGestao::MostrarStatus(const std::string& texto) {
 void TFormGestao::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (Carregado) return;
+    // Marked first: maximising the frame's child shows this window again from
+    // here, and that show must not load the portfolio a second time.
+    Carregado = true;
     // Maximised at its first show only: the children's frame shows this window
     // again when the user tiles or cascades them, and that arrangement stays.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->showMaximized();
     else if (!isMaximized())
         setWindowState(windowState() | Qt::WindowMaximized);
-    Carregado = true;
     Protegido([this] { Carregar(); });
 }
 
@@ -311,57 +391,74 @@ void TFormGestao::closeEvent(QCloseEvent* evento) {
 void TFormGestao::Carregar() {
     // A second load started from the messages a load lets run is refused.
     if (carregando_) return;
-    carregando_ = true;
-    Menu->setEnabled(false);
-    Conteudo->setEnabled(false);
-    struct TFim {
-        TFormGestao* f;
-        ~TFim() {
-            f->carregando_ = false;
-            f->Menu->setEnabled(true);
-            f->Conteudo->setEnabled(true);
-        }
-    } fim{this};
-
-    Linhas.clear();
     TErroDominio erro;
     erro.Limpar();
     bool ok = false;
-    TResumoCarteira resumo;
-    try {
-        TCursorOcupado cursor;
-        // Each load, "Reler a base" included, takes the folder the settings
-        // name now.
-        servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
-        ok = servico_->CarregarCarteira(Linhas, erro);
-        if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
-    } catch (const ETransbordoValor&) {
-        // A fee beyond the money range comes from a price stored before
-        // prices were bounded: the price list is filled all the same, so
-        // that the price can be corrected and the base read again.
+    {
+        carregando_ = true;
+        Menu->setEnabled(false);
+        Conteudo->setEnabled(false);
+        struct TFim {
+            TFormGestao* f;
+            ~TFim() {
+                f->carregando_ = false;
+                f->Menu->setEnabled(true);
+                f->Conteudo->setEnabled(true);
+            }
+        } fim{this};
+        // What showing or disabling the window asked for (polishing, layouts,
+        // the paint) is done now, so that the window is painted once before
+        // the first declarant rather than again at the first messages.
+        QCoreApplication::sendPostedEvents();
+
         Linhas.clear();
-        PreencherTabelaPrecos();
-        throw;
-    } catch (...) {
-        // Rows half built by a failed load must not be taken for the rows
-        // the lists still show.
-        Linhas.clear();
-        throw;
+        TResumoCarteira resumo;
+        try {
+            TCursorOcupado cursor;
+            // Each load, "Reler a base" included, takes the folder the settings
+            // name now.
+            servico_->Leitor().DefinirRaiz(programa_.PastaPgd());
+            ok = servico_->CarregarCarteira(Linhas, erro);
+            if (ok) ResumirCarteira(Linhas, servico_->Exercicio(), resumo);
+        } catch (const ETransbordoValor&) {
+            // A fee beyond the money range comes from a price stored before
+            // prices were bounded: the price list is filled all the same, so
+            // that the price can be corrected and the base read again.
+            Linhas.clear();
+            PreencherTabelaPrecos();
+            throw;
+        } catch (...) {
+            // Rows half built by a failed load must not be taken for the rows
+            // the lists still show.
+            Linhas.clear();
+            throw;
+        }
+        if (ok) {
+            Resumo = resumo;
+            LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
+            AtualizarPaineis();
+        } else {
+            Linhas.clear();
+            LblExercicio->setText(ParaQt("Sem base do programa da Receita"));
+        }
     }
-    if (!ok) {
-        Linhas.clear();
-        LblExercicio->setText(ParaQt("Sem base do programa da Receita"));
-        MostrarStatus(TextoFalhaCarga(erro));
-        return;
-    }
-    Resumo = resumo;
-    LblExercicio->setText(ParaQt(TextoCabecalhoGestao(servico_->Exercicio(), Resumo.Total)));
-    AtualizarPaineis();
-    MostrarStatus("Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
+    // Told with the menu and the sections enabled again: the status is
+    // painted at once, and with it the whole window in its final state, once.
+    MostrarStatus(ok ? "Somente leitura: nenhum arquivo do programa da Receita foi modificado."
+                     : TextoFalhaCarga(erro));
 }
 
 void TFormGestao::AoProgresso(int atual, int total, const std::string& nome) {
-    MostrarStatus(TextoProgresso(atual, total, nome));
+    // Painting the text for every declarant would cost more than reading a
+    // small one, and no one reads a count that changes every millisecond. It
+    // is painted for the first and the last declarant and whenever
+    // IntervaloDoProgresso has passed since it last was, so that slow
+    // declarants still show one by one.
+    const auto agora = Cronometro ? Cronometro() : std::chrono::steady_clock::now();
+    if (atual == 1 || atual == total || agora - progressoPintado_ >= IntervaloDoProgresso) {
+        MostrarStatus(TextoProgresso(atual, total, nome));
+        progressoPintado_ = agora;
+    }
     if (ProcessaMensagensNoProgresso(atual, total) && ProcessarMensagens) ProcessarMensagens();
 }
 
@@ -633,26 +730,30 @@ void TFormGestao::PreencherPainel() {
     }
     LblAtencao->setText(ParaQt(TextoAtencao(Resumo)));
     LblAtencao->adjustSize();
-    Refazer(GradeAtencao, [this] {
+    Refazer(GradeAtencao, [this](TNovosItens& novos) {
         for (const TItemAtencao& a : ListaDeAtencao(Linhas))
-            AdicionarItem(GradeAtencao, {a.Motivo, a.Contribuinte, a.Situacao, a.Valor}, a.Linha);
+            novos.Adicionar({a.Motivo, a.Contribuinte, a.Situacao, a.Valor}, a.Linha);
     });
 }
 
 void TFormGestao::PreencherContribuintes() {
-    Refazer(GradeContribuintes, [this] {
-        for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeContribuintes, CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
-    });
     // Its designed widths add up to more than the section has in a 1400-px
     // window; sized to what it shows, every column stays in view.
-    AjustarColunasAoConteudo(*GradeContribuintes, 16);
+    TLargurasDasColunas larguras(*GradeContribuintes);
+    Refazer(
+        GradeContribuintes,
+        [this](TNovosItens& novos) {
+            for (size_t i = 0; i < Linhas.size(); ++i)
+                novos.Adicionar(CelulasContribuinte(Linhas[i]), static_cast<qint64>(i));
+        },
+        &larguras);
+    larguras.Aplicar(*GradeContribuintes, 16);
 }
 
 void TFormGestao::PreencherHonorarios() {
-    Refazer(GradeHonorarios, [this] {
+    Refazer(GradeHonorarios, [this](TNovosItens& novos) {
         for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeHonorarios, CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
+            novos.Adicionar(CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoHonorarios->setText(ParaQt(ResumoHonorarios(Resumo)));
     MostrarItensHonorario();
@@ -660,25 +761,25 @@ void TFormGestao::PreencherHonorarios() {
 
 void TFormGestao::MostrarItensHonorario() {
     const int linha = LinhaSelecionada(GradeHonorarios);
-    Refazer(GradeItensHonorario, [this, linha] {
+    Refazer(GradeItensHonorario, [this, linha](TNovosItens& novos) {
         if (linha < 0) return;
         for (const auto& celulas : ItensDoHonorario(Linhas[static_cast<size_t>(linha)]))
-            AdicionarItem(GradeItensHonorario, celulas, 0);
+            novos.Adicionar(celulas, 0);
     });
 }
 
 void TFormGestao::PreencherTabelaPrecos() {
     const TTabelaPrecos tabela = servico_->Gestao().CarregarPrecos();
-    Refazer(GradePrecos, [&] {
+    Refazer(GradePrecos, [&](TNovosItens& novos) {
         for (int i = 0; i < QuantidadeItensHonorario; ++i)
-            AdicionarItem(GradePrecos, CelulasPreco(tabela, static_cast<TItemHonorario>(i), Linhas), i);
+            novos.Adicionar(CelulasPreco(tabela, static_cast<TItemHonorario>(i), Linhas), i);
     });
 }
 
 void TFormGestao::PreencherCobranca() {
-    Refazer(GradeCobranca, [this] {
+    Refazer(GradeCobranca, [this](TNovosItens& novos) {
         for (size_t i = 0; i < Linhas.size(); ++i)
-            AdicionarItem(GradeCobranca, CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
+            novos.Adicionar(CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoCobranca->setText(ParaQt(ResumoCobranca(Resumo)));
     MostrarRecebimentos();
@@ -690,9 +791,9 @@ void TFormGestao::MostrarRecebimentos() {
     if (linha >= 0)
         pagamentos = servico_->Gestao().ListarPagamentos(Linhas[static_cast<size_t>(linha)].Cpf.Digitos,
                                                          servico_->Exercicio());
-    Refazer(GradeRecebimentos, [&] {
+    Refazer(GradeRecebimentos, [&](TNovosItens& novos) {
         for (const TPagamentoHonorario& p : pagamentos)
-            AdicionarItem(GradeRecebimentos, CelulasRecebimento(p), static_cast<qint64>(p.Id));
+            novos.Adicionar(CelulasRecebimento(p), static_cast<qint64>(p.Id));
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,9 @@ class TFormGestao : public QWidget {
     // The moment of closings, of today's date and of the reports; the local
     // time when unset.
     std::function<double()> Relogio;
+    // The clock that paces the progress painting during a load; the steady
+    // clock when unset.
+    std::function<std::chrono::steady_clock::time_point()> Cronometro;
 
     TServicoGestao& Servico() { return *servico_; }
     // True while a load runs; the menu and the sections are then disabled
@@ -117,7 +121,10 @@ class TFormGestao : public QWidget {
     void AtualizarPaineis();
     void MostrarSecao(int secao);
     void MostrarStatus(const std::string& texto);
+    // The progress of a load, "Lendo n de N — name", before each declarant.
     void AoProgresso(int atual, int total, const std::string& nome);
+    // The longest the progress text goes unpainted while declarants are read.
+    static constexpr std::chrono::milliseconds IntervaloDoProgresso{100};
 
     void PreencherPainel();
     void PreencherContribuintes();
@@ -172,6 +179,7 @@ class TFormGestao : public QWidget {
     std::shared_ptr<IFileSystem> FS;
     std::unique_ptr<TServicoGestao> servico_;
     bool carregando_ = false;
+    std::chrono::steady_clock::time_point progressoPintado_{};
 };
 
 }  // namespace quenvar

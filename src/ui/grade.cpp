@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
@@ -160,16 +162,108 @@ TGradeBase::TGradeBase(QWidget* dono) : QTreeView(dono), Paleta(ObterPaleta()) {
 
 TGradeBase::~TGradeBase() = default;
 
+// The widths of many short texts in one font, as QFontMetrics gives them,
+// without laying out each text: a text of letters that need no context to
+// be shaped is as wide as its letters' advances plus the kerning of each
+// pair of neighbours, and both are measured once per letter and once per
+// pair. A list of thousands of rows then costs a few hundred layouts instead
+// of one per cell. Any other text (combining marks, scripts shaped in
+// context, controls) is measured whole.
+class TMedidorDeTextos {
+  public:
+    explicit TMedidorDeTextos(const QFont& fonte) : metrica_(fonte), metricaF_(fonte) {}
+
+    int Largura(QStringView texto) {
+        // In 1/64 px, the unit the layout adds advances in, so that the
+        // rounding below is the one QFontMetrics makes.
+        int64_t soma = 0;
+        int anterior = -1;
+        QChar letraAnterior;
+        for (const QChar c : texto) {
+            const int letra = Indice(c);
+            if (letra < 0) return metrica_.horizontalAdvance(texto.toString());
+            soma += Avanco(letra, c);
+            if (anterior >= 0) soma += Par(anterior, letraAnterior, letra, c);
+            anterior = letra;
+            letraAnterior = c;
+        }
+        return static_cast<int>((soma + 32) >> 6);
+    }
+
+  private:
+    // Latin letters, digits and signs, and the dashes, quotes and dots of
+    // general punctuation; -1 for anything else.
+    static int Indice(QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F) return u;
+        if (u >= 0xA0 && u < 0x180 && u != 0xAD) return u;
+        if (u >= 0x2010 && u <= 0x2027) return 0x180 + (u - 0x2010);
+        return -1;
+    }
+    static constexpr int Letras = 0x180 + (0x2027 - 0x2010) + 1;
+    static constexpr int32_t Desconhecido = INT32_MIN;
+
+    int64_t Medir(const QString& texto) const {
+        return std::llround(metricaF_.horizontalAdvance(texto) * 64);
+    }
+
+    int64_t Avanco(int letra, QChar c) {
+        if (avancos_.empty()) avancos_.assign(Letras, Desconhecido);
+        int32_t& a = avancos_[static_cast<size_t>(letra)];
+        if (a == Desconhecido) a = static_cast<int32_t>(Medir(QString(c)));
+        return a;
+    }
+
+    // What a pair adds to its letters' advances (kerning; negative mostly).
+    int64_t Par(int primeira, QChar a, int segunda, QChar b) {
+        if (pares_.empty()) pares_.assign(static_cast<size_t>(Letras) * Letras, Desconhecido);
+        int32_t& k = pares_[static_cast<size_t>(primeira) * Letras + static_cast<size_t>(segunda)];
+        if (k == Desconhecido)
+            k = static_cast<int32_t>(Medir(QString(a) + b) - avancos_[static_cast<size_t>(primeira)] -
+                                     avancos_[static_cast<size_t>(segunda)]);
+        return k;
+    }
+
+    QFontMetrics metrica_;
+    QFontMetricsF metricaF_;
+    std::vector<int32_t> avancos_;
+    std::vector<int32_t> pares_;
+};
+
+TLargurasDasColunas::TLargurasDasColunas(const QTreeWidget& lista)
+    : medidor_(std::make_unique<TMedidorDeTextos>(lista.font())) {
+    const QFontMetrics titulo(lista.header()->font());
+    for (int c = 0; c < lista.columnCount(); ++c)
+        larguras_.push_back(titulo.horizontalAdvance(lista.headerItem()->text(c)));
+}
+
+TLargurasDasColunas::~TLargurasDasColunas() = default;
+
+void TLargurasDasColunas::Medir(int coluna, QStringView texto) {
+    if (coluna < 0 || coluna >= static_cast<int>(larguras_.size())) return;
+    int& w = larguras_[static_cast<size_t>(coluna)];
+    w = std::max(w, medidor_->Largura(texto));
+}
+
+void TLargurasDasColunas::Aplicar(QTreeWidget& lista, int margens) const {
+    for (size_t c = 0; c < larguras_.size(); ++c)
+        lista.setColumnWidth(static_cast<int>(c), larguras_[c] + margens);
+}
+
 void AjustarColunasAoConteudo(QTreeWidget& lista, int margens,
                               const std::function<int(int coluna, const QString& texto)>& largura) {
-    const QFontMetrics celula(lista.font());
+    if (!largura) {
+        TLargurasDasColunas larguras(lista);
+        for (int i = 0; i < lista.topLevelItemCount(); ++i)
+            for (int c = 0; c < lista.columnCount(); ++c) larguras.Medir(c, lista.topLevelItem(i)->text(c));
+        larguras.Aplicar(lista, margens);
+        return;
+    }
     const QFontMetrics titulo(lista.header()->font());
     for (int c = 0; c < lista.columnCount(); ++c) {
         int w = titulo.horizontalAdvance(lista.headerItem()->text(c));
-        for (int i = 0; i < lista.topLevelItemCount(); ++i) {
-            const QString texto = lista.topLevelItem(i)->text(c);
-            w = std::max(w, largura ? largura(c, texto) : celula.horizontalAdvance(texto));
-        }
+        for (int i = 0; i < lista.topLevelItemCount(); ++i)
+            w = std::max(w, largura(c, lista.topLevelItem(i)->text(c)));
         lista.setColumnWidth(c, w + margens);
     }
 }

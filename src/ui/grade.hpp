@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,23 @@ class TGradeBase;
 // the list draws it otherwise than as plain text in its font (a chip).
 void AjustarColunasAoConteudo(QTreeWidget& lista, int margens,
                               const std::function<int(int coluna, const QString& texto)>& largura = {});
+
+class TMedidorDeTextos;
+
+// The same sizing for a list whose cells are measured as they are made,
+// before the list holds them: each column as wide as its title or the widest
+// text measured for it, plus `margens`.
+class TLargurasDasColunas {
+  public:
+    explicit TLargurasDasColunas(const QTreeWidget& lista);
+    ~TLargurasDasColunas();
+    void Medir(int coluna, QStringView texto);
+    void Aplicar(QTreeWidget& lista, int margens) const;
+
+  private:
+    std::unique_ptr<TMedidorDeTextos> medidor_;
+    std::vector<int> larguras_;
+};
 
 // The table behind the view: as many rows as the grid's node count.
 class TModeloGrade : public QAbstractTableModel {

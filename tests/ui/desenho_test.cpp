@@ -222,6 +222,16 @@ TEST(TPainelCartao, PadroesDaPaletaEPinturaDoCartao) {
     const QImage img = cartao.grab().toImage();
     EXPECT_TRUE(Perto(img.pixelColor(1, 1), p.Fundo));
     EXPECT_TRUE(Perto(img.pixelColor(50, 25), cartao.CorCartao));
+
+    // Painted again after a change of colour or size, the card shows it.
+    cartao.CorCartao = QColor(200, 230, 250);
+    EXPECT_TRUE(Perto(cartao.grab().toImage().pixelColor(50, 25), cartao.CorCartao));
+    cartao.CorFundo = QColor(40, 40, 40);
+    EXPECT_TRUE(Perto(cartao.grab().toImage().pixelColor(1, 1), cartao.CorFundo));
+    cartao.resize(200, 120);
+    const QImage maior = cartao.grab().toImage();
+    EXPECT_TRUE(Perto(maior.pixelColor(150, 60), cartao.CorCartao));
+    EXPECT_TRUE(Perto(maior.pixelColor(198, 1), cartao.CorFundo));
 }
 
 TEST(TGrupoResumo, PadroesLinhasEAltura) {

@@ -14,8 +14,12 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,11 +105,13 @@ class FormGestao : public ::testing::Test {
         gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
     }
 
-    // The window prepared at a fixed moment; shown (and so loaded) on request.
+    // The window prepared at a fixed moment, its progress paced by a clock
+    // that moves only when a test moves it; shown (and so loaded) on request.
     TFormGestao& Abrir(bool mostrar = true) {
         form = TFormGestao::Criar(nullptr, Raiz());
         form->Relogio = Momento;
         form->Servico().Relogio = Momento;
+        form->Cronometro = [this] { return cronometro; };
         form->ProcessarMensagens = [this] {
             ++mensagens;
             if (AoProcessar) AoProcessar();
@@ -145,6 +151,20 @@ class FormGestao : public ::testing::Test {
     QPointer<TFormGestao> form;
     int mensagens = 0;
     std::function<void()> AoProcessar;
+    std::chrono::steady_clock::time_point cronometro{};
+    std::unique_ptr<QMdiArea> areaDoQuadro;
+
+    // The program's frame as a window sees it: an area on screen that the
+    // window opens in.
+    QMdiArea& Quadro() {
+        if (!areaDoQuadro) {
+            areaDoQuadro = std::make_unique<QMdiArea>();
+            areaDoQuadro->resize(1200, 700);
+            areaDoQuadro->show();
+            QApplication::processEvents();
+        }
+        return *areaDoQuadro;
+    }
 };
 
 // ---- Frame and loading ----
@@ -215,9 +235,10 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     ASSERT_EQ(f.Linhas.size(), 25u);
     ASSERT_EQ(progresso.size(), 25u);
     EXPECT_EQ(progresso[0].substr(0, 17), "Lendo 1 de 25 " + Travessao);
-    // Messages ran after declarants 10, 20 and 25 only.
+    // Messages ran after declarants 10, 20 and 25 only; with the clock
+    // standing still the text showed the first declarant until the last.
     EXPECT_EQ(mensagens, 3);
-    EXPECT_EQ(vistos, (std::vector<std::string>{progresso[9], progresso[19], progresso[24]}));
+    EXPECT_EQ(vistos, (std::vector<std::string>{progresso[0], progresso[0], progresso[24]}));
     EXPECT_EQ(DeQt(f.LblExercicio->text()),
               "Exercicio 2025  \xC2\xB7  ano-base 2024  \xC2\xB7  25 contribuintes na base");
     EXPECT_EQ(Status(), "Somente leitura: nenhum arquivo do programa da Receita foi modificado.");
@@ -256,6 +277,40 @@ TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     EXPECT_EQ(f.Linhas.size(), 25u);
 }
 
+// The progress text is painted for the first and the last declarant and
+// whenever 100 ms have passed since it last was.
+TEST_F(FormGestao, ProgressoPintadoACada100ms) {
+    Gerar(25, false);
+    std::vector<int> todos(25);
+    std::iota(todos.begin(), todos.end(), 1);
+    struct Caso {
+        const char* nome;
+        int passoMs;                // the time each declarant takes to be reached
+        std::map<int, int> lentos;  // declarants reached after another time
+        std::vector<int> pintados;
+    };
+    const Caso casos[] = {
+        {"rapidos", 0, {}, {1, 25}},
+        {"40 ms cada", 40, {}, {1, 4, 7, 10, 13, 16, 19, 22, 25}},
+        {"100 ms cada", 100, {}, todos},
+        {"um lento", 0, {{12, 99}, {13, 1}}, {1, 13, 25}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFormGestao& f = Abrir(false);
+        std::vector<int> pintados;
+        f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+            const auto lento = c.lentos.find(atual);
+            cronometro += std::chrono::milliseconds(lento == c.lentos.end() ? c.passoMs : lento->second);
+            f.AoProgresso(atual, total, nome);
+            if (Status() == TextoProgresso(atual, total, nome)) pintados.push_back(atual);
+        };
+        f.show();
+        EXPECT_EQ(pintados, c.pintados);
+        delete form.data();
+    }
+}
+
 // A declaration cut short is never a clean row: the list's pending items give
 // the reader's reason and the card of rows with pending items counts it.
 TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
@@ -282,6 +337,77 @@ TEST_F(FormGestao, DeclaracaoIlegivelDizPorQueENaoPassaPorLimpa) {
             naAtencao += celulas[2] == "Arquivo incompleto" ? 1 : 100;
     }
     EXPECT_EQ(naAtencao, 1);
+}
+
+// The program opens the window in its frame's area, whose maximising shows
+// the window once more from within its first show: the portfolio is still
+// read once.
+TEST_F(FormGestao, NaAreaDoQuadroCarregaUmaVez) {
+    Gerar(12, false);
+    TFormGestao& f = Abrir(false);
+    int lidos = 0;
+    f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+        ++lidos;
+        f.AoProgresso(atual, total, nome);
+    };
+    QMdiSubWindow* moldura = Quadro().addSubWindow(&f);
+    moldura->show();
+    EXPECT_TRUE(moldura->isMaximized());
+    EXPECT_EQ(lidos, 12);
+    EXPECT_EQ(mensagens, 2);
+    EXPECT_EQ(f.Linhas.size(), 12u);
+    EXPECT_EQ(f.GradeContribuintes->topLevelItemCount(), 12);
+}
+
+// Reports what a widget shows each time it is painted.
+class TAoPintar : public QObject {
+  public:
+    TAoPintar(QWidget* alvo, std::function<void()> aoPintar) : QObject(alvo), aoPintar_(std::move(aoPintar)) {
+        alvo->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Paint) aoPintar_();
+        return false;
+    }
+
+  private:
+    std::function<void()> aoPintar_;
+};
+
+// The load's last status is painted with the menu and the sections enabled
+// again: the window is painted in its final state at once, not first still
+// disabled and then again.
+TEST_F(FormGestao, StatusFinalPintadoComAJanelaJaHabilitada) {
+    Gerar(5, false);
+    TFormGestao& f = Abrir(false);
+    std::vector<bool> habilitada;
+    new TAoPintar(f.LblStatus, [&] {
+        if (Status() == "Somente leitura: nenhum arquivo do programa da Receita foi modificado.")
+            habilitada.push_back(f.Menu->isEnabled() && f.Conteudo->isEnabled());
+    });
+    Quadro().addSubWindow(&f)->show();
+    ASSERT_FALSE(habilitada.empty());
+    EXPECT_TRUE(habilitada.front());
+}
+
+// Opened in the frame, the window is painted before the first declarant is
+// read and not again until the last: reading does not pay for a second paint.
+TEST_F(FormGestao, NaoRepintaAJanelaEnquantoLe) {
+    Gerar(25, false);
+    TFormGestao& f = Abrir(false);
+    // The program's own message processing, which paints what is pending.
+    AoProcessar = [] { QApplication::processEvents(); };
+    bool lendo = false;
+    int pinturasLendo = 0;
+    new TAoPintar(f.Cartoes[0], [&] { pinturasLendo += lendo ? 1 : 0; });
+    f.Servico().OnProgresso = [&](int atual, int total, const std::string& nome) {
+        lendo = atual > 1;
+        f.AoProgresso(atual, total, nome);
+        lendo = atual < total;
+    };
+    Quadro().addSubWindow(&f)->show();
+    EXPECT_EQ(mensagens, 3);
+    EXPECT_EQ(pinturasLendo, 0);
 }
 
 // Maximised inside the children's frame at its first show only: tiling

@@ -454,5 +454,58 @@ TEST_F(GradeTeste, AplicarTemaVoltaAPaleta) {
     EXPECT_EQ(grade.header()->palette().color(QPalette::ButtonText), ObterPaleta().TextoSecundario);
 }
 
+// A report list sized to its content: each column as wide as its widest
+// cell exactly as QFontMetrics measures it, plus the margins, whatever the
+// letters: kerned pairs, ligatures, accents, dashes, marks and scripts shaped
+// in context. One text per column, so that each is checked on its own.
+TEST(AjustarColunasAoConteudo, CadaColunaComALarguraMedidaDoTexto) {
+    const QStringList textos = {
+        "AVATAR WAVY",
+        "TOTAL LTDA",
+        "Yo Vo Wa",
+        "«Æ» 'A' \"V\"",
+        "To. Ty, P.",
+        "office affluent",
+        "fiel fluxo",
+        "JOÃO D'ÁVILA",
+        "Conceição Müller",
+        "ÇÃÕÉÍ ŁŠŽ ĞŒ",
+        "1.234,56",
+        "-98.765,43",
+        "123.456.789-00",
+        "Restituir 10,00",
+        "\u2014",
+        "Pendência \u2014 3 · 4",
+        "\u201Caspas\u201D \u2026 \u2013 \u2022",
+        "e\u0301 combinado",
+        "שלום",
+        "مرحبا",
+        "日本語",
+        "\U0001F600 ok",
+        "Ǆ ǅ ȘȚ",
+        "",
+        " ",
+        "  dois  espaços  ",
+    };
+    for (const bool negrito : {false, true}) {
+        QTreeWidget lista;
+        QFont fonte(NomeFonte(), 10);
+        fonte.setBold(negrito);
+        lista.setFont(fonte);
+        lista.setColumnCount(static_cast<int>(textos.size()));
+        // Untitled and without a least width, so that only the cell sizes its column.
+        lista.setHeaderLabels(QStringList(textos.size(), QString()));
+        lista.header()->setMinimumSectionSize(1);
+        auto* item = new QTreeWidgetItem(&lista);
+        for (int c = 0; c < textos.size(); ++c) item->setText(c, textos[c]);
+        AjustarColunasAoConteudo(lista, 16);
+        const QFontMetrics celula(lista.font());
+        for (int c = 0; c < textos.size(); ++c) {
+            SCOPED_TRACE(textos[c].toStdString() + (negrito ? " (negrito)" : ""));
+            EXPECT_EQ(lista.columnWidth(c), celula.horizontalAdvance(textos[c]) + 16);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quenvar
