@@ -2,8 +2,8 @@
 // with 1,000, 5,000 and 10,000 declarations per exercise, read the way the
 // windows read them. Each benchmark reports declarations per second, the time
 // of reading the same files and pugixml's parse of their content already in
-// UTF-8 ("piso_ms", the floor no reader can beat: a one-byte file's
-// conversion is made outside the floor's clock, so that pugixml's own
+// UTF-8 ("piso_ms", the least a plain reader of these files does: a one-byte
+// file's conversion is made outside the floor's clock, so that pugixml's own
 // conversion flatters no ratio), the ratio to that floor and the peak memory
 // of the measured work ("pico_mb").
 //
