@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "domain/comum.hpp"
 #include "infra/escrita_atomica.hpp"
 
 namespace quenvar {
@@ -41,24 +42,6 @@ std::string JuntarComCrLf(std::string_view texto) {
     return saida;
 }
 
-void AcrescentarUtf8(std::string& saida, uint32_t ponto) {
-    if (ponto < 0x80) {
-        saida.push_back(static_cast<char>(ponto));
-    } else if (ponto < 0x800) {
-        saida.push_back(static_cast<char>(0xC0 | (ponto >> 6)));
-        saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    } else if (ponto < 0x10000) {
-        saida.push_back(static_cast<char>(0xE0 | (ponto >> 12)));
-        saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    } else {
-        saida.push_back(static_cast<char>(0xF0 | (ponto >> 18)));
-        saida.push_back(static_cast<char>(0x80 | ((ponto >> 12) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | ((ponto >> 6) & 0x3F)));
-        saida.push_back(static_cast<char>(0x80 | (ponto & 0x3F)));
-    }
-}
-
 // UTF-16 text (without its mark) to UTF-8; a broken surrogate becomes U+FFFD
 // and an odd final byte is dropped.
 std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
@@ -75,13 +58,13 @@ std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
         if (u >= 0xD800 && u <= 0xDBFF && i + 2 < total) {
             const uint32_t baixo = unidade(i + 2);
             if (baixo >= 0xDC00 && baixo <= 0xDFFF) {
-                AcrescentarUtf8(saida, 0x10000 + ((u - 0xD800) << 10) + (baixo - 0xDC00));
+                AnexarUtf8(saida, 0x10000 + ((u - 0xD800) << 10) + (baixo - 0xDC00));
                 i += 2;
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        AcrescentarUtf8(saida, u);
+        AnexarUtf8(saida, u);
     }
     return saida;
 }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "domain/comum.hpp"
 #include "infra/escrita_atomica.hpp"
 #include "infra/marca.hpp"
 
@@ -90,24 +91,6 @@ size_t TamanhoCaractere(std::string_view texto, size_t i, char32_t* ponto = null
         return 0;
     if (ponto) *ponto = cp;
     return n;
-}
-
-void AcrescentarUtf8(std::string& saida, char32_t cp) {
-    if (cp < 0x80) {
-        saida += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        saida += static_cast<char>(0xC0 | (cp >> 6));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        saida += static_cast<char>(0xE0 | (cp >> 12));
-        saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        saida += static_cast<char>(0xF0 | (cp >> 18));
-        saida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The characters of a valid UTF-8 text, each as its own byte run.
@@ -381,9 +364,9 @@ std::string Windows1252ParaUtf8(std::string_view texto) {
     for (char ch : texto) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80 && c <= 0x9F) {
-            if (kWindows1252[c - 0x80] != 0) AcrescentarUtf8(saida, kWindows1252[c - 0x80]);
+            if (kWindows1252[c - 0x80] != 0) AnexarUtf8(saida, kWindows1252[c - 0x80]);
         } else {
-            AcrescentarUtf8(saida, c);
+            AnexarUtf8(saida, c);
         }
     }
     return saida;

@@ -4,7 +4,6 @@
 // declaration, before the DOM reader sees them, so that every text reaching
 // the model is valid UTF-8. DTDs and external entities are never resolved.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,9 +32,6 @@ bool AnalisarXmlUtf8(std::string_view utf8, pugi::xml_document& documento, std::
 // Decodes and parses. False with the reason in detalhe when the encoding is
 // refused or the DOM reader refuses the text (an empty text included).
 bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe);
-
-// Appends a code point as UTF-8.
-void AnexarUtf8(std::string& destino, uint32_t cp);
 
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "domain/comum.hpp"
 #include "rfb/documento_xml.hpp"
 
 namespace quenvar {
