@@ -543,15 +543,48 @@ class TResumoDaBarra : public QObject {
 
 }  // namespace
 
+// Places the dashboard's cards four to a row, 232 px apart, and fewer to a
+// row when the area is narrower than four cards (a laptop's screen at 125 %),
+// so that no card and no amount runs past the window's edge; the area grows
+// by the rows added and the caption below the cards follows them.
+class TDisporCartoes : public QObject {
+  public:
+    TDisporCartoes(QWidget* area, const std::array<TPainelCartao*, 7>& cartoes, QLabel* legenda)
+        : QObject(area), area_(area), cartoes_(cartoes), legenda_(legenda) {
+        area->installEventFilter(this);
+        Dispor(4);  // until the area has its width
+    }
+
+    bool eventFilter(QObject*, QEvent* evento) override {
+        // The last card ends 12 px short of the next one's place.
+        if (evento->type() == QEvent::Resize) Dispor(std::clamp((area_->width() - 16 + 12) / 232, 1, 4));
+        return false;
+    }
+
+  private:
+    void Dispor(int porLinha) {
+        const int linhas = (static_cast<int>(cartoes_.size()) + porLinha - 1) / porLinha;
+        for (size_t i = 0; i < cartoes_.size(); ++i) {
+            const int n = static_cast<int>(i);
+            // 96 high, captions from 44: a two-line caption ends 8 px above the
+            // card's lower edge, which lies 10 px above the control's (the shadow).
+            cartoes_[i]->setGeometry(16 + 232 * (n % porLinha), 16 + 104 * (n / porLinha), 220, 96);
+        }
+        legenda_->move(16, 16 + 104 * linhas);
+        const int altura = 32 + 104 * linhas;
+        if (area_->height() != altura) area_->setFixedHeight(altura);
+    }
+
+    QWidget* area_;
+    std::array<TPainelCartao*, 7> cartoes_;
+    QLabel* legenda_;
+};
+
 void TFormGestao::CriarSecaoPainel() {
     QWidget* secao = Paineis[0];
     AreaCartoes = new QWidget(secao);
-    AreaCartoes->setFixedHeight(240);
     for (int i = 0; i < 7; ++i) {
         auto* c = new TPainelCartao(AreaCartoes);
-        // 96 high, captions from 44: a two-line caption ends 8 px above the
-        // card's lower edge, which lies 10 px above the control's (the shadow).
-        c->setGeometry(16 + 232 * (i % 4), 16 + 104 * (i / 4), 220, 96);
         auto* valor = NovoRotulo(c, 16, 8, "\xE2\x80\x94", 20, true);
         valor->setMinimumWidth(188);
         auto* legenda = new QLabel(c);
@@ -573,6 +606,7 @@ void TFormGestao::CriarSecaoPainel() {
     for (size_t i = 0; i < 7; ++i) LblLegendaCartao[i]->setText(ParaQt(legendas[i]));
     LblAtencao = NovoRotulo(AreaCartoes, 16, 224, "");
     LblAtencao->setMinimumWidth(900);
+    new TDisporCartoes(AreaCartoes, Cartoes, LblAtencao);
     GradeAtencao = CriarGrade(
         {{"Precisa de atencao", 320}, {"Contribuinte", 260}, {"Situacao", 180}, {"Valor", 120, Valor}});
     auto* l = new QVBoxLayout(secao);
@@ -722,10 +756,28 @@ void TFormGestao::CriarSecaoRelatorios() {
 
 // ---- Refills ----
 
+namespace {
+
+// A card's amount is shown whole: one too wide for the card at its size
+// (a fee forecast of billions) is set smaller, since an amount cut short
+// would read as another amount.
+void CaberNoCartao(QLabel* valor) {
+    constexpr int kPontos = 20;
+    constexpr int kMenor = 9;
+    QFont fonte = valor->font();
+    fonte.setPointSize(kPontos);
+    while (fonte.pointSize() > kMenor && QFontMetrics(fonte).horizontalAdvance(valor->text()) > valor->width())
+        fonte.setPointSize(fonte.pointSize() - 1);
+    valor->setFont(fonte);
+}
+
+}  // namespace
+
 void TFormGestao::PreencherPainel() {
     const auto cartoes = CartoesDoPainel(Resumo);
     for (size_t i = 0; i < cartoes.size(); ++i) {
         LblValorCartao[i]->setText(ParaQt(cartoes[i].Valor));
+        CaberNoCartao(LblValorCartao[i]);
         LblLegendaCartao[i]->setText(ParaQt(cartoes[i].Legenda));
     }
     LblAtencao->setText(ParaQt(TextoAtencao(Resumo)));

@@ -219,6 +219,48 @@ TEST_F(FormGestao, MolduraMenuESecoes) {
     EXPECT_EQ(f.LblValorCartao[0]->palette().color(QPalette::WindowText), p.Texto);
 }
 
+// On a laptop's screen the dashboard is narrower than four cards: the cards
+// wrap to fewer per row instead of running past the window's edge, and the
+// caption under them moves down with the last row.
+TEST_F(FormGestao, CartoesDoPainelCabemNaLargura) {
+    Gerar(6);
+    TFormGestao& f = Abrir();
+    f.showNormal();
+    for (const int largura : {1500, 1000, 760, 420}) {
+        SCOPED_TRACE(largura);
+        f.resize(largura, 800);
+        QCoreApplication::processEvents();
+        const int area = f.AreaCartoes->width();
+        const int porLinha = std::clamp((area - 4) / 232, 1, 4);
+        int ultimaLinha = 0;
+        for (size_t i = 0; i < f.Cartoes.size(); ++i) {
+            const QRect c = f.Cartoes[i]->geometry();
+            EXPECT_LE(c.right(), std::max(area, 16 + 220) - 1) << i;
+            EXPECT_EQ(c.y(), 16 + 104 * (static_cast<int>(i) / porLinha)) << i;
+            ultimaLinha = std::max(ultimaLinha, c.bottom());
+        }
+        EXPECT_EQ(f.Cartoes[1]->y(), porLinha > 1 ? f.Cartoes[0]->y() : f.Cartoes[0]->y() + 104);
+        EXPECT_GT(f.LblAtencao->y(), ultimaLinha);
+        EXPECT_LE(f.LblAtencao->geometry().bottom(), f.AreaCartoes->height());
+    }
+}
+
+// A fee forecast of billions (an absurd price times many items) is shown
+// whole in its card, smaller, never cut to a shorter amount.
+TEST_F(FormGestao, ValorGrandeDoCartaoApareceInteiro) {
+    Gerar(6, false);
+    {
+        TRepositorioGestao gestao(*banco);
+        gestao.GravarPreco(TItemHonorario::ihBem, TValor::DeTexto("999.999.999,99"), true);
+    }
+    TFormGestao& f = Abrir();
+    QLabel* previsto = f.LblValorCartao[3];
+    ASSERT_GT(DeQt(previsto->text()).size(), 14u) << DeQt(previsto->text());
+    EXPECT_LE(QFontMetrics(previsto->font()).horizontalAdvance(previsto->text()), previsto->width());
+    EXPECT_LT(previsto->font().pointSize(), 20);
+    EXPECT_EQ(f.LblValorCartao[0]->font().pointSize(), 20);
+}
+
 TEST_F(FormGestao, PrimeiraExibicaoCarregaUmaVezEReleSoPeloBotao) {
     Gerar(25, false);
     std::vector<std::string> progresso;
