@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "analise/caixa.hpp"
-#include "analise/patrimonio.hpp"
+#include "gestao/avaliacao.hpp"
 #include "infra/db.hpp"
 #include "infra/exercicio.hpp"
 
@@ -121,28 +120,19 @@ TLinhaContribuinte TRelacaoDeclarantes::MontarLinha(const TItemIndice& item) {
     linha.Entrega = leitura.DataRecibo.FormatarDataHora();
     linha.Leitura = leitura.Situacao;
     linha.Motivo = leitura.Motivo;
-    if (leitura.Ok()) try {
-        const TDeclaracao& decl = *leitura.Declaracao;
-        linha.ImpostoRestituir = decl.Resumo.CalculoImposto.impostoRestituir;
-        linha.SaldoImpostoPagar = decl.Resumo.CalculoImposto.saldoImpostoPagar;
-        const std::string& digitos = linha.Cpf.Digitos;
-        motor_->DefinirSilenciamentos(silenciamentos_->DoContribuinte(digitos, exercicio_));
-        TContextoAvaliacao ctx{};
-        ctx.Declaracao = &decl;
-        ctx.TemArquivoRec = leitura.TemArquivoRec;
-        ctx.DataReferencia = Relogio ? Relogio() : AgoraLocal();
-        ctx.Marcacoes = marcacoes_->Pendentes(digitos, exercicio_);
-        ctx.Caixa = TAnalisadorCaixa().Analisar(decl);
-        ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(&decl, nullptr);
-        linha.Regras = motor_->Avaliar(ctx);
-    } catch (const ETransbordoValor&) {
-        // A damaged file whose amounts add up beyond what can be told: no
-        // figures, and the row says why instead of stopping the whole list.
-        linha.ImpostoRestituir = TValor::Vazio();
-        linha.SaldoImpostoPagar = TValor::Vazio();
-        linha.Regras = TResultadoRegras{};
-        linha.Leitura = TSituacaoLeitura::slXmlInvalido;
-        linha.Motivo = TMotivoLeitura::mlForaDaFaixa;
+    if (leitura.Ok()) {
+        const TAvaliacaoDeclaracao avaliacao =
+            AvaliarDeclaracao(leitura, linha.Cpf.Digitos, exercicio_, Relogio ? Relogio() : AgoraLocal(), *motor_,
+                              *marcacoes_, *silenciamentos_);
+        if (avaliacao.ForaDaFaixa) {
+            linha.Leitura = TSituacaoLeitura::slXmlInvalido;
+            linha.Motivo = TMotivoLeitura::mlForaDaFaixa;
+        } else {
+            const TCalculoImposto& calculo = leitura.Declaracao->Resumo.CalculoImposto;
+            linha.ImpostoRestituir = calculo.impostoRestituir;
+            linha.SaldoImpostoPagar = calculo.saldoImpostoPagar;
+            linha.Regras = avaliacao.Regras;
+        }
     }
     // A file that could not be read is never clean: its row waits with the
     // pending ones, transmitted or not, until the file reads again.

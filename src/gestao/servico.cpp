@@ -1,7 +1,6 @@
 #include "gestao/servico.hpp"
 
-#include "analise/caixa.hpp"
-#include "analise/patrimonio.hpp"
+#include "gestao/avaliacao.hpp"
 #include "infra/exercicio.hpp"
 
 namespace quenvar {
@@ -80,39 +79,26 @@ TLinhaCarteira TServicoGestao::MontarLinha(const TItemIndice& entrada, const TTa
     linha.TemDeclaracao = leitura.Ok();
     linha.Leitura = leitura.Situacao;
     TMotivoLeitura motivo = leitura.Motivo;
-    if (leitura.Ok()) try {
-        const TDeclaracao& decl = *leitura.Declaracao;
-        linha.ImpostoRestituir = decl.Resumo.CalculoImposto.impostoRestituir;
-        linha.SaldoImpostoPagar = decl.Resumo.CalculoImposto.saldoImpostoPagar;
-        TContextoAvaliacao ctx;
-        ctx.Declaracao = &decl;
-        ctx.TemArquivoRec = leitura.TemArquivoRec;
-        ctx.DataReferencia = Relogio ? Relogio() : AgoraLocal();
-        ctx.Caixa = TAnalisadorCaixa().Analisar(decl);
-        ctx.Patrimonio = TAnalisadorPatrimonio().Analisar(&decl, nullptr);
-        ctx.Marcacoes = marcacoes_->Pendentes(linha.Cpf.Digitos, exercicio_);
-        motor_->DefinirSilenciamentos(silenciamentos_->DoContribuinte(linha.Cpf.Digitos, exercicio_));
-        const TResultadoRegras regras = motor_->Avaliar(ctx);
-        linha.SobraCaixa = ctx.Caixa.Sobra;
-        linha.Descoberto = ctx.Caixa.Descoberto;
-        linha.Pendencias = regras.Impeditivas + regras.Atencoes;
-        linha.Impeditivas = regras.Impeditivas;
-        linha.ResumoPendencias = regras.Resumo();
-    } catch (const ETransbordoValor&) {
-        // A damaged file whose amounts add up beyond what can be told: its
-        // figures are not shown, and the row says why instead of stopping
-        // the whole office's load.
-        const TLinhaCarteira vazia;
-        linha.ImpostoRestituir = vazia.ImpostoRestituir;
-        linha.SaldoImpostoPagar = vazia.SaldoImpostoPagar;
-        linha.SobraCaixa = vazia.SobraCaixa;
-        linha.Descoberto = vazia.Descoberto;
-        linha.Pendencias = linha.Impeditivas = 0;
-        linha.TemDeclaracao = false;
-        linha.Leitura = TSituacaoLeitura::slXmlInvalido;
-        motivo = TMotivoLeitura::mlForaDaFaixa;
+    if (leitura.Ok()) {
+        const TAvaliacaoDeclaracao avaliacao =
+            AvaliarDeclaracao(leitura, linha.Cpf.Digitos, exercicio_, Relogio ? Relogio() : AgoraLocal(), *motor_,
+                              *marcacoes_, *silenciamentos_);
+        if (avaliacao.ForaDaFaixa) {
+            linha.TemDeclaracao = false;
+            linha.Leitura = TSituacaoLeitura::slXmlInvalido;
+            motivo = TMotivoLeitura::mlForaDaFaixa;
+        } else {
+            const TCalculoImposto& calculo = leitura.Declaracao->Resumo.CalculoImposto;
+            linha.ImpostoRestituir = calculo.impostoRestituir;
+            linha.SaldoImpostoPagar = calculo.saldoImpostoPagar;
+            linha.SobraCaixa = avaliacao.Caixa.Sobra;
+            linha.Descoberto = avaliacao.Caixa.Descoberto;
+            linha.Pendencias = avaliacao.Regras.Impeditivas + avaliacao.Regras.Atencoes;
+            linha.Impeditivas = avaliacao.Regras.Impeditivas;
+            linha.ResumoPendencias = avaliacao.Regras.Resumo();
+        }
     }
-    // Outside the guard above: a fee beyond the range comes from the office's
+    // Outside the evaluation: a fee beyond the range comes from the office's
     // price table, not from this declaration, and is the window's to tell.
     if (linha.TemDeclaracao) linha.Honorario = calculadora_->Calcular(leitura.Declaracao.get(), tabela);
     if (linha.Ilegivel()) {
