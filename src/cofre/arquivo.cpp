@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "domain/utf8.hpp"
 #include "infra/fs.hpp"
 
 namespace quenvar {
@@ -66,41 +67,6 @@ void EscreverTexto(std::string& saida, const std::string& texto) {
         }
     }
     saida += '"';
-}
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), the
-// same rule the JSON reader applies to the header on reading.
-bool Utf8Valido(const std::string& texto) {
-    size_t i = 0;
-    while (i < texto.size()) {
-        const auto b = static_cast<unsigned char>(texto[i]);
-        size_t extra = 0;
-        unsigned char min = 0x80, max = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            if (b == 0xE0) min = 0xA0;
-            if (b == 0xED) max = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            if (b == 0xF0) min = 0x90;
-            if (b == 0xF4) max = 0x8F;
-        } else {
-            return false;
-        }
-        if (extra > texto.size() - 1 - i) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(texto[i + k]);
-            const unsigned char lo = k == 1 ? min : 0x80, hi = k == 1 ? max : 0xBF;
-            if (c < lo || c > hi) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 int InteiroOuZero(const nlohmann::json& objeto, const char* chave) {

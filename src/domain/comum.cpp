@@ -34,24 +34,6 @@ std::string_view ApararVista(std::string_view texto) {
     return texto.substr(ini, fim - ini);
 }
 
-void AnexarUtf8(std::string& destino, uint32_t cp) {
-    if (cp < 0x80) {
-        destino.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        destino.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        destino.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        destino.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        destino.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string Aparar(std::string_view texto) {
     return std::string(ApararVista(texto));
 }

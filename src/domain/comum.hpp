@@ -99,8 +99,6 @@ std::string Aparar(std::string_view texto);
 // The same trim as a view into the text, for readers that copy nothing.
 std::string_view ApararVista(std::string_view texto);
 
-// Appends a Unicode code point as UTF-8.
-void AnexarUtf8(std::string& destino, uint32_t cp);
 // Equal under ASCII case folding (other bytes compared as they are).
 bool MesmoTextoSemCaixa(std::string_view a, std::string_view b);
 std::string Maiusculas(std::string_view texto);  // ASCII letters only

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "domain/comum.hpp"
+#include "domain/utf8.hpp"
 #include "infra/escrita_atomica.hpp"
 
 namespace quenvar {

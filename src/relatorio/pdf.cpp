@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "domain/comum.hpp"
+#include "domain/utf8.hpp"
 #include "infra/escrita_atomica.hpp"
 #include "infra/marca.hpp"
 
@@ -49,56 +50,12 @@ constexpr uint32_t kCorFaixaTotal = 0xEFF7FD;
 constexpr uint32_t kCorBarra = 0x006CC4;
 constexpr uint32_t kCorBarraNegativa = 0xC41E1E;
 
-// Unicode code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the
-// code page has no character.
-constexpr char32_t kWindows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-// Length of the well-formed UTF-8 character at texto[i], or 0 when the byte
-// there does not start one.
-size_t TamanhoCaractere(std::string_view texto, size_t i, char32_t* ponto = nullptr) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(texto[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        if (ponto) *ponto = c;
-        return 1;
-    }
-    size_t n;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > texto.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    if (ponto) *ponto = cp;
-    return n;
-}
-
 // The characters of a valid UTF-8 text, each as its own byte run.
 std::vector<std::string_view> Caracteres(std::string_view texto) {
     std::vector<std::string_view> lista;
     size_t i = 0;
     while (i < texto.size()) {
-        size_t n = TamanhoCaractere(texto, i);
+        size_t n = SequenciaUtf8(texto, i);
         if (n == 0) n = 1;
         lista.push_back(texto.substr(i, n));
         i += n;
@@ -316,29 +273,13 @@ std::string DataPdf(const TDataHora& data) {
 
 // ---- UTF-8 and Windows-1252 ---------------------------------------------
 
-std::string Utf8Valido(std::string_view texto) {
-    std::string saida;
-    saida.reserve(texto.size());
-    size_t i = 0;
-    while (i < texto.size()) {
-        const size_t n = TamanhoCaractere(texto, i);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
-        saida.append(texto.substr(i, n));
-        i += n;
-    }
-    return saida;
-}
-
 std::string Utf8ParaWindows1252(std::string_view texto) {
     std::string saida;
     saida.reserve(texto.size());
     size_t i = 0;
     while (i < texto.size()) {
         char32_t cp = 0;
-        const size_t n = TamanhoCaractere(texto, i, &cp);
+        const size_t n = SequenciaUtf8(texto, i, &cp);
         if (n == 0) {
             ++i;
             continue;
@@ -348,9 +289,9 @@ std::string Utf8ParaWindows1252(std::string_view texto) {
             saida += static_cast<char>(cp);
             continue;
         }
-        for (int k = 0; k < 32; ++k) {
-            if (kWindows1252[k] == cp) {
-                saida += static_cast<char>(0x80 + k);
+        for (unsigned char b = 0x80; b <= 0x9F; ++b) {
+            if (CaractereWindows1252(b) == cp) {
+                saida += static_cast<char>(b);
                 break;
             }
         }
@@ -363,11 +304,8 @@ std::string Windows1252ParaUtf8(std::string_view texto) {
     saida.reserve(texto.size() * 2);
     for (char ch : texto) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && c <= 0x9F) {
-            if (kWindows1252[c - 0x80] != 0) AnexarUtf8(saida, kWindows1252[c - 0x80]);
-        } else {
-            AnexarUtf8(saida, c);
-        }
+        // The code page's five undefined bytes are dropped.
+        if (const char32_t cp = CaractereWindows1252(c); cp != 0 || c == 0) AnexarUtf8(saida, cp);
     }
     return saida;
 }
@@ -525,7 +463,7 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
         throw EQuenvar("pdf_documento", std::string("Não foi possível criar o documento PDF: ") +
                                             cairo_status_to_string(cairo_surface_status(doc.superficie)));
 
-    const std::string tituloUtf8 = Utf8Valido(titulo);
+    const std::string tituloUtf8 = DescartarInvalidosUtf8(titulo);
     cairo_pdf_surface_set_metadata(doc.superficie, CAIRO_PDF_METADATA_TITLE, tituloUtf8.c_str());
     cairo_pdf_surface_set_metadata(doc.superficie, CAIRO_PDF_METADATA_AUTHOR, "Quenvar");
     cairo_pdf_surface_set_metadata(doc.superficie, CAIRO_PDF_METADATA_CREATOR, "Quenvar");
@@ -634,7 +572,7 @@ void TRelatorioPdf::Texto(double x, double y, const std::string& texto) {
     cairo_move_to(cr, x, y);
     // Texts reach here through TextoSeguro; validating again keeps cairo
     // from ever seeing a malformed sequence.
-    const std::string valido = Utf8Valido(texto);
+    const std::string valido = DescartarInvalidosUtf8(texto);
     cairo_show_text(cr, valido.c_str());
     cairo_new_path(cr);
 }
@@ -678,7 +616,7 @@ void TRelatorioPdf::Imagem(double x, double y, double largura, double altura) {
 // ---- Text ---------------------------------------------------------------
 
 std::string TRelatorioPdf::TextoSeguro(std::string_view texto) const {
-    if (FUsaVerdana) return Utf8Valido(texto);
+    if (FUsaVerdana) return DescartarInvalidosUtf8(texto);
     return SubstituirTipografia(texto);
 }
 

@@ -24,9 +24,6 @@ namespace quenvar {
 
 // ---- UTF-8 and Windows-1252 helpers -------------------------------------
 
-// The text with every byte that does not belong to a well-formed UTF-8
-// character removed.
-std::string Utf8Valido(std::string_view texto);
 // UTF-8 to Windows-1252; characters without a Windows-1252 code (and bytes
 // that are not UTF-8) are dropped.
 std::string Utf8ParaWindows1252(std::string_view texto);

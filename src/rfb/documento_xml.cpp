@@ -5,78 +5,11 @@
 #include <cstring>
 
 #include "domain/comum.hpp"
+#include "domain/utf8.hpp"
 
 namespace quenvar {
 
 namespace {
-
-// windows-1252 in 0x80 to 0x9F; 0 marks the five undefined bytes.
-constexpr char16_t kCp1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-
-// Length of the valid UTF-8 sequence at pos, or 0 when it is not one.
-size_t SequenciaUtf8(std::string_view t, size_t pos) {
-    const auto b0 = static_cast<unsigned char>(t[pos]);
-    if (b0 < 0x80) return 1;
-    size_t n;
-    uint32_t minimo;
-    uint32_t cp;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2, minimo = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3, minimo = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4, minimo = 0x10000, cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (pos + n > t.size()) return 0;
-    for (size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(t[pos + i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-// Whether the eight bytes at p are all ASCII.
-bool OitoAscii(const char* p) {
-    uint64_t bloco;
-    std::memcpy(&bloco, p, sizeof bloco);
-    return (bloco & 0x8080808080808080ULL) == 0;
-}
-
-// The end of the run of ASCII bytes that begins at i. Such runs are most of a
-// declaration: they are passed 32 bytes at a time, then eight, then one.
-size_t FimAscii(std::string_view t, size_t i) {
-    const char* p = t.data();
-    while (i + 32 <= t.size()) {
-        uint64_t b[4];
-        std::memcpy(b, p + i, sizeof b);
-        if (((b[0] | b[1] | b[2] | b[3]) & 0x8080808080808080ULL) != 0) break;
-        i += 32;
-    }
-    while (i + 8 <= t.size() && OitoAscii(p + i)) i += 8;
-    while (i < t.size() && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-    return i;
-}
-
-// Position of the first byte that is not valid UTF-8, or npos.
-size_t PrimeiroInvalidoUtf8(std::string_view t) {
-    for (size_t i = 0; i < t.size();) {
-        i = FimAscii(t, i);
-        if (i == t.size()) break;
-        const size_t n = SequenciaUtf8(t, i);
-        if (n == 0) return i;
-        i += n;
-    }
-    return std::string_view::npos;
-}
 
 bool DeUtf16(std::string_view bytes, bool bigEndian, std::string& utf8, std::string& detalhe) {
     if (bytes.size() % 2 != 0) {
@@ -143,32 +76,6 @@ std::string CodificacaoDeclarada(std::string_view t) {
 
 }  // namespace
 
-bool Utf8Valido(std::string_view texto) {
-    // Most attribute values are short and plain ASCII: one pass that ORs the
-    // bytes together decides them without decoding a sequence.
-    unsigned char bits = 0;
-    for (const char c : texto) bits |= static_cast<unsigned char>(c);
-    if (bits < 0x80) return true;
-    return PrimeiroInvalidoUtf8(texto) == std::string_view::npos;
-}
-
-std::string SanearUtf8(std::string_view texto) {
-    if (Utf8Valido(texto)) return std::string(texto);
-    std::string r;
-    r.reserve(texto.size() + 8);
-    for (size_t i = 0; i < texto.size();) {
-        const size_t n = SequenciaUtf8(texto, i);
-        if (n == 0) {
-            r += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            r.append(texto.substr(i, n));
-            i += n;
-        }
-    }
-    return r;
-}
-
 bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::string_view& texto,
                          std::string& detalhe) {
     std::string& utf8 = convertido;
@@ -221,7 +128,7 @@ bool DecodificarXmlVista(std::string_view bytes, std::string& convertido, std::s
             const auto b = static_cast<unsigned char>(corpo[i]);
             uint32_t cp = b;
             if (cp1252 && b >= 0x80 && b <= 0x9F) {
-                cp = kCp1252[b - 0x80];
+                cp = CaractereWindows1252(b);
                 if (cp == 0) {
                     detalhe = "bytes invalidos para a codificacao " + codificacao + " na posicao " +
                               std::to_string(i);

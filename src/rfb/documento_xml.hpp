@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "domain/utf8.hpp"
+
 namespace quenvar {
 
 // Decodes the bytes of an XML file to UTF-8. Accepted: UTF-8 (with or
@@ -32,15 +34,6 @@ bool AnalisarXmlUtf8(std::string_view utf8, pugi::xml_document& documento, std::
 // Decodes and parses. False with the reason in detalhe when the encoding is
 // refused or the DOM reader refuses the text (an empty text included).
 bool CarregarDocumentoXml(std::string_view bytes, pugi::xml_document& documento, std::string& detalhe);
-
-// True when the text is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool Utf8Valido(std::string_view texto);
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD. Character
-// references such as &#xD800; survive the DOM reader as invalid bytes; this
-// keeps them out of the model.
-std::string SanearUtf8(std::string_view texto);
 
 // The attribute's text as written, as valid UTF-8; the empty text when the
 // attribute is missing.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "domain/comum.hpp"
+#include "domain/utf8.hpp"
 #include "rfb/documento_xml.hpp"
 
 namespace quenvar {

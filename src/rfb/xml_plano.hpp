@@ -53,6 +53,12 @@ class TXmlPlano {
   public:
     static constexpr uint32_t kNenhum = UINT32_MAX;
 
+    // Its nodes point at the object and its values into its own buffer: a
+    // copy or a move would leave them pointing at the original.
+    TXmlPlano() = default;
+    TXmlPlano(const TXmlPlano&) = delete;
+    TXmlPlano& operator=(const TXmlPlano&) = delete;
+
     struct TElemento {
         std::string_view Nome;
         uint32_t PrimeiroAtributo = 0;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "domain/utf8.hpp"
 #include "infra/falha_escrita.hpp"
 #include "relatorio/apoio_pdf.hpp"
 #include "relatorio/apoio_relatorios.hpp"
@@ -71,7 +72,7 @@ TEST(Utf8, LimpaCortaEConverte) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
-        EXPECT_EQ(Utf8Valido(c.texto), c.valido);
+        EXPECT_EQ(DescartarInvalidosUtf8(c.texto), c.valido);
         EXPECT_EQ(Utf8ParaWindows1252(c.texto), c.cp1252);
     }
     EXPECT_EQ(Windows1252ParaUtf8("a\xE7\xE3o \x97 \x80\x81"), "ação — €");
@@ -170,7 +171,7 @@ TEST(Quebra, PalavraLongaNuncaDivideCaractere) {
             const auto linhas = QuebrarEmLinhas(palavra, 9, verdana, largura);
             std::string junto;
             for (const auto& l : linhas) {
-                EXPECT_EQ(Utf8Valido(l), l);
+                EXPECT_EQ(DescartarInvalidosUtf8(l), l);
                 EXPECT_FALSE(l.empty());
                 junto += l;
             }
@@ -410,7 +411,7 @@ TEST_F(PdfTeste, TruncarRetiraCaracteresInteiros) {
     EXPECT_EQ(pdf.Truncar("curto", 9, 100), "curto");
     const std::string longo = "ações à vista e câmbio";
     const std::string cortado = pdf.Truncar(longo, 9, 15);
-    EXPECT_EQ(Utf8Valido(cortado), cortado);
+    EXPECT_EQ(DescartarInvalidosUtf8(cortado), cortado);
     EXPECT_EQ(cortado.substr(cortado.size() - 3), "...");
     EXPECT_EQ(longo.rfind(cortado.substr(0, cortado.size() - 3), 0), 0u);
     EXPECT_LE(pdf.LarguraTexto(cortado, 9), 15.0);

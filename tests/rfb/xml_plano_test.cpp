@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,11 @@ bool ArvorePugi(std::string_view utf8, pugi::xml_document& documento, TXmlPlano&
     return true;
 }
 
+// Its nodes and values point into the object: a copy would read freed memory
+// once the original goes.
+static_assert(!std::is_copy_constructible_v<TXmlPlano> && !std::is_copy_assignable_v<TXmlPlano> &&
+              !std::is_move_constructible_v<TXmlPlano> && !std::is_move_assignable_v<TXmlPlano>);
+
 TEST(TXmlPlano, TextosQueOScanAceitaDaoAArvoreDoPugixml) {
     const struct {
         const char* nome;
@@ -63,8 +69,7 @@ TEST(TXmlPlano, TextosQueOScanAceitaDaoAArvoreDoPugixml) {
         {"quebras e tabulacoes viram espacos", "<a v=\"x\ty\nz\r\nw\rq\" w=\"&#10;\"/>",
          "<a v=[x y z w q] w=[\n]></>"},
         {"aspas dentro do outro tipo de aspas", "<a v='di\"z' w=\"it's\"/>", "<a v=[di\"z] w=[it's]></>"},
-        {"texto, nomes e brancos no fechamento",
-         "<a>texto &amp; mais<b-c.d_e:f g = \"1\"\n/>fim</a  >",
+        {"texto, nomes e brancos no fechamento", "<a>texto &amp; mais<b-c.d_e:f g = \"1\"\n/>fim</a  >",
          "<a><b-c.d_e:f g=[1]></></>"},
         {"nome repetido fica nas duas ocorrencias", "<a v=\"1\" v=\"2\"/>", "<a v=[1] v=[2]></>"},
     };
