@@ -37,10 +37,41 @@ bool DataEntre(std::string_view texto, std::string_view nome, std::string_view m
     return true;
 }
 
+// The Brazilian form of an amount, the only one a typed amount may take: an
+// optional minus, digits (plain, or grouped in threes by points), then
+// optionally a comma and one or two decimals. "150.00" or "2.5" would read
+// as 15.000,00 and 25,00, and "1,234" would lose its last digit, so they are
+// refused instead of read.
+bool FormaBrasileira(std::string_view texto) {
+    size_t i = 0;
+    if (i < texto.size() && texto[i] == '-') ++i;
+    const auto digitos = [&](size_t maximo) {
+        const size_t inicio = i;
+        while (i < texto.size() && i - inicio < maximo && texto[i] >= '0' && texto[i] <= '9') ++i;
+        return i - inicio;
+    };
+    const size_t primeiro = digitos(texto.size());
+    if (primeiro == 0) return false;
+    if (i < texto.size() && texto[i] == '.') {
+        if (primeiro > 3) return false;
+        while (i < texto.size() && texto[i] == '.') {
+            ++i;
+            if (digitos(3) != 3) return false;
+        }
+    }
+    if (i < texto.size() && texto[i] == ',') {
+        ++i;
+        const size_t casas = digitos(2);
+        if (casas == 0) return false;
+    }
+    return i == texto.size();
+}
+
 }  // namespace
 
 bool LerValorDigitado(std::string_view texto, const TCampoValor& campo, TValor& valor, TErroDominio& erro) {
-    const TValor lido = TValor::DeTexto(texto);
+    const std::string_view aparado = ApararVista(texto);
+    const TValor lido = FormaBrasileira(aparado) ? TValor::DeTexto(aparado) : TValor::Vazio();
     const int64_t quantia = lido.ComoNumero();
     // The office keeps whole cents: a payment must come to one at least.
     constexpr int64_t umCentavo = TValor::Escala / 100;

@@ -30,10 +30,12 @@ struct TCampoValor {
     bool SoPositivo = false;
 };
 
-// Reads texto with TValor::DeTexto. Refused, with erro filled and valor
-// untouched: an unreadable text ("Valor invalido. Use o formato 15,00."), a
-// negative amount, less than one cent where SoPositivo, and an amount above
-// kMaiorValorDigitado.
+// Reads texto, blanks at its ends aside, when it has the Brazilian form:
+// digits, optionally grouped in threes by points, then optionally a comma
+// and one or two decimals ("1500", "1500,5", "1.500,50"). Refused, with erro
+// filled and valor untouched: any other text, "150.00", "2.5" and "1,234"
+// among them ("Valor invalido. Use o formato 15,00."), a negative amount, less than one cent where
+// SoPositivo, and an amount above kMaiorValorDigitado.
 bool LerValorDigitado(std::string_view texto, const TCampoValor& campo, TValor& valor, TErroDominio& erro);
 
 // Reads a "dd/mm/aaaa" date with TDataHora::DeTexto. Refused, with erro

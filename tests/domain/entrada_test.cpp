@@ -10,6 +10,7 @@ using namespace quenvar;
 namespace {
 
 const char* const kLimitePreco = "Valor unitario: informe um valor de 0,00 a 999.999.999,99.";
+const char* const kFormatoPreco = "Valor invalido. Use o formato 15,00.";
 const char* const kLimiteRecebido = "Valor recebido: informe um valor de 0,01 a 999.999.999,99.";
 
 TEST(LerValorDigitado, AceitaDeZeroAoLimiteERecusaComONomeDoCampo) {
@@ -28,11 +29,32 @@ TEST(LerValorDigitado, AceitaDeZeroAoLimiteERecusaComONomeDoCampo) {
         {&preco, "999999999,99", 99'999'999'999, nullptr},
         {&preco, "1.000.000.000,00", std::nullopt, kLimitePreco},
         {&preco, "99999999999999,99", std::nullopt, kLimitePreco},
-        {&preco, "922337203685477,5807", std::nullopt, kLimitePreco},
+        {&preco, "922337203685477,58", std::nullopt, kLimitePreco},
         {&preco, "-50,00", std::nullopt, kLimitePreco},
         {&preco, "-0,01", std::nullopt, kLimitePreco},
-        {&preco, "abc", std::nullopt, "Valor invalido. Use o formato 15,00."},
-        {&preco, "", std::nullopt, "Valor invalido. Use o formato 15,00."},
+        {&preco, "abc", std::nullopt, kFormatoPreco},
+        // Only the Brazilian form: a point groups thousands, a comma takes
+        // at most two decimals. Read loosely, "150.00" was 15.000,00.
+        {&preco, "1500", 150000, nullptr},
+        {&preco, "1500,5", 150050, nullptr},
+        {&preco, "1.500,50", 150050, nullptr},
+        {&preco, "1.500", 150000, nullptr},
+        {&preco, "12.345.678,90", 1234567890, nullptr},
+        {&preco, " 150,00 ", 15000, nullptr},
+        {&preco, "150.00", std::nullopt, kFormatoPreco},
+        {&preco, "350.00", std::nullopt, kFormatoPreco},
+        {&preco, "2.5", std::nullopt, kFormatoPreco},
+        {&preco, "1.50,00", std::nullopt, kFormatoPreco},
+        {&preco, "1500.000", std::nullopt, kFormatoPreco},
+        {&preco, "1.5000", std::nullopt, kFormatoPreco},
+        {&preco, ".500", std::nullopt, kFormatoPreco},
+        {&preco, "1,234", std::nullopt, kFormatoPreco},
+        {&preco, "12,3,4", std::nullopt, kFormatoPreco},
+        {&preco, "150,", std::nullopt, kFormatoPreco},
+        {&preco, ",50", std::nullopt, kFormatoPreco},
+        {&preco, "1 500,00", std::nullopt, kFormatoPreco},
+        {&preco, "--5", std::nullopt, kFormatoPreco},
+        {&preco, "", std::nullopt, kFormatoPreco},
         {&recebido, "0,01", 1, nullptr},
         {&recebido, "0", std::nullopt, "Valor invalido. Use o formato 450,00."},
         {&recebido, "-10", std::nullopt, "Valor invalido. Use o formato 450,00."},
