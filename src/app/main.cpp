@@ -14,8 +14,10 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -106,6 +108,63 @@ const char* const TextoAjuda =
     "                             aplica o instalador baixado e abre o Quenvar\n"
     "                             de novo (usada pelo proprio Quenvar)\n";
 
+const char* const TextoSemTela =
+    "quenvar: o Quenvar precisa de uma sessao grafica e nao encontrou nenhuma tela.\n"
+    "Abra-o de dentro da area de trabalho (a variavel DISPLAY ou WAYLAND_DISPLAY indica a tela).\n";
+
+bool Definida(const char* nome) {
+    const char* valor = std::getenv(nome);
+    return valor && *valor;
+}
+
+// Whether the platform Qt will take has a screen to open: the X11 and Wayland
+// platforms (Qt's choice when QT_QPA_PLATFORM is empty) need their display
+// variable; any other platform named there (offscreen, vnc) brings its own.
+bool HaSessaoGrafica() {
+    const char* lista = std::getenv("QT_QPA_PLATFORM");
+    if (!lista || !*lista) return Definida("DISPLAY") || Definida("WAYLAND_DISPLAY");
+    // A list of platforms tried in turn ("wayland;xcb"), each with options after ':'.
+    const std::string texto = lista;
+    size_t inicio = 0;
+    while (inicio <= texto.size()) {
+        const size_t fim = std::min(texto.find(';', inicio), texto.size());
+        const std::string item = texto.substr(inicio, fim - inicio);
+        const std::string nome = item.substr(0, item.find(':'));
+        if (nome == "xcb") {
+            if (Definida("DISPLAY")) return true;
+        } else if (nome.rfind("wayland", 0) == 0) {
+            if (Definida("WAYLAND_DISPLAY")) return true;
+        } else if (!nome.empty()) {
+            return true;
+        }
+        inicio = fim + 1;
+    }
+    return false;
+}
+
+QtMessageHandler tratadorDoQt = nullptr;
+
+// While the application object is built: a fatal message there means no
+// platform could open a screen (a DISPLAY naming no running server). Other
+// messages go where they went.
+void SemTelaDoQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem) {
+    if (tipo != QtFatalMsg) {
+        if (tratadorDoQt)
+            tratadorDoQt(tipo, contexto, mensagem);
+        else
+            std::fprintf(stderr, "%s\n", mensagem.toLocal8Bit().constData());
+        return;
+    }
+    const char* tela = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr,
+                 "quenvar: o Quenvar precisa de uma sessao grafica e nao conseguiu abrir a tela "
+                 "(DISPLAY=%s, WAYLAND_DISPLAY=%s).\n",
+                 tela ? tela : "", wayland ? wayland : "");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +189,8 @@ int main(int argc, char** argv) {
             std::printf("Quenvar %s\n", quenvar::VersaoPrograma);
             return 0;
         case TPedido::Desconhecido:
-            std::fprintf(stderr, "quenvar: opcao desconhecida: %s\nUse \"quenvar --help\" para ver as opcoes.\n",
+            std::fprintf(stderr,
+                         "quenvar: opcao desconhecida: %s\nUse \"quenvar --help\" para ver as opcoes.\n",
                          desconhecido.c_str());
             return 2;
         case TPedido::VerificarInstalacao: {
@@ -142,6 +202,11 @@ int main(int argc, char** argv) {
         }
         case TPedido::Janela:
             break;
+    }
+
+    if (!HaSessaoGrafica()) {
+        std::fputs(TextoSemTela, stderr);
+        return 1;
     }
 
     // Held until the process ends; another copy's update mode waits for it.
@@ -156,12 +221,15 @@ int main(int argc, char** argv) {
     }
 
     // Its event delivery shows what a handler let escape instead of ending
-    // the process.
+    // the process. Qt ends a process whose display cannot be opened with an
+    // abort and an English text: told here, in the program's words.
+    tratadorDoQt = qInstallMessageHandler(SemTelaDoQt);
     quenvar::TAplicacao app(argc, argv);
+    qInstallMessageHandler(tratadorDoQt);
     QApplication::setApplicationName("Quenvar");
     QApplication::setWindowIcon(quenvar::IconePrograma());
     // Without the translation Qt's own buttons stay in English; no error.
-    quenvar::InstalarTraducaoDoQt(app);
+    quenvar::InstalarIdiomaDoPrograma(app);
     quenvar::AplicarAparenciaDoPrograma();
 
     // Released after the main window, at the end of main.

@@ -1,6 +1,7 @@
 #include "ui/aplicacao.hpp"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <exception>
 
@@ -40,6 +41,11 @@ QTranslator* InstalarTraducaoDoQt(QCoreApplication& app) {
         return nullptr;
     }
     return traducao;
+}
+
+QTranslator* InstalarIdiomaDoPrograma(QCoreApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    return InstalarTraducaoDoQt(app);
 }
 
 }  // namespace quenvar

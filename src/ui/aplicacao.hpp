@@ -25,4 +25,9 @@ class TAplicacao : public QApplication {
 // the file is not there.
 QTranslator* InstalarTraducaoDoQt(QCoreApplication& app);
 
+// The program's language whatever the machine's: Brazilian Portuguese as the
+// default locale, so that Qt's own dates and numbers (the file dialogs'
+// "13 dez.") follow it, and Qt's translation (InstalarTraducaoDoQt).
+QTranslator* InstalarIdiomaDoPrograma(QCoreApplication& app);
+
 }  // namespace quenvar

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,12 +24,40 @@ QWidget* JanelaAtiva() {
     return QApplication::activeWindow();
 }
 
+// Qt's translation names every kind of entry of its file dialog but the
+// folder, which stays "Folder".
+class TTiposDeArquivo : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Pasta") : QFileIconProvider::type(info);
+    }
+};
+
+// A file or folder dialog as Qt's static choosers build it (the initial path
+// split into folder and selected name); the chosen path, or empty on Cancel.
+QString Escolher(const std::string& legenda, const std::string& inicial, const std::string& filtro,
+                 QFileDialog::FileMode modo, QFileDialog::AcceptMode aceitar) {
+    QFileDialog dialogo(JanelaAtiva(), ParaQt(legenda), ParaQt(inicial), ParaQt(filtro));
+    PrepararDialogoDeArquivos(dialogo);
+    dialogo.setFileMode(modo);
+    dialogo.setAcceptMode(aceitar);
+    if (modo == QFileDialog::Directory) dialogo.setOption(QFileDialog::ShowDirsOnly);
+    if (dialogo.exec() != QDialog::Accepted) return {};
+    const QStringList escolhidos = dialogo.selectedFiles();
+    return escolhidos.isEmpty() ? QString() : escolhidos.front();
+}
+
 std::shared_ptr<IDialogos>& Instalado() {
     static std::shared_ptr<IDialogos> dialogos;
     return dialogos;
 }
 
 }  // namespace
+
+void PrepararDialogoDeArquivos(QFileDialog& dialogo) {
+    static TTiposDeArquivo tipos;
+    dialogo.setIconProvider(&tipos);
+}
 
 void TDialogosQt::Informar(const std::string& texto, const std::string& legenda) {
     QMessageBox::information(JanelaAtiva(), ParaQt(legenda), TextoDaCaixa(texto));
@@ -60,7 +90,7 @@ bool TDialogosQt::PedirTexto(const std::string& legenda, const std::string& rotu
 bool TDialogosQt::EscolherArquivoAbrir(const std::string& legenda, const std::string& filtro,
                                        std::string& caminho) {
     const QString escolhido =
-        QFileDialog::getOpenFileName(JanelaAtiva(), ParaQt(legenda), ParaQt(caminho), ParaQt(filtro));
+        Escolher(legenda, caminho, filtro, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
     if (escolhido.isEmpty()) return false;
     caminho = DeQt(escolhido);
     return true;
@@ -69,15 +99,14 @@ bool TDialogosQt::EscolherArquivoAbrir(const std::string& legenda, const std::st
 bool TDialogosQt::EscolherArquivoSalvar(const std::string& legenda, const std::string& filtro,
                                         std::string& caminho) {
     const QString escolhido =
-        QFileDialog::getSaveFileName(JanelaAtiva(), ParaQt(legenda), ParaQt(caminho), ParaQt(filtro));
+        Escolher(legenda, caminho, filtro, QFileDialog::AnyFile, QFileDialog::AcceptSave);
     if (escolhido.isEmpty()) return false;
     caminho = DeQt(escolhido);
     return true;
 }
 
 bool TDialogosQt::EscolherPasta(const std::string& legenda, std::string& pasta) {
-    const QString escolhida =
-        QFileDialog::getExistingDirectory(JanelaAtiva(), ParaQt(legenda), ParaQt(pasta));
+    const QString escolhida = Escolher(legenda, pasta, "", QFileDialog::Directory, QFileDialog::AcceptOpen);
     if (escolhida.isEmpty()) return false;
     pasta = DeQt(escolhida);
     return true;

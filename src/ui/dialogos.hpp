@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 namespace quenvar {
@@ -51,6 +52,10 @@ class TDialogosQt : public IDialogos {
                                std::string& caminho) override;
     bool EscolherPasta(const std::string& legenda, std::string& pasta) override;
 };
+
+// Gives a Qt file dialog the program's words where Qt's translation lacks
+// them (the "Pasta" kind of a folder).
+void PrepararDialogoDeArquivos(QFileDialog& dialogo);
 
 // The process-wide dialogue layer (a TDialogosQt until another is installed).
 IDialogos& Dialogos();

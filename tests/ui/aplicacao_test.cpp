@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 #include <string>
 
+#include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 
 namespace quenvar {
@@ -34,6 +41,28 @@ TEST(TraducaoDoQt, BotoesPadraoEmPortugues) {
     // The other window tests read Qt's texts as they are.
     QCoreApplication::removeTranslator(traducao);
     delete traducao;
+}
+
+// Qt's own dates and numbers follow Brazilian Portuguese whatever the
+// machine's locale, as the file dialogs' dates do.
+TEST(TraducaoDoQt, IdiomaDoProgramaEPortuguesDoBrasil) {
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTranslator* traducao = InstalarIdiomaDoPrograma(*QCoreApplication::instance());
+    const QLocale local;
+    EXPECT_EQ(local.language(), QLocale::Portuguese);
+    EXPECT_EQ(local.territory(), QLocale::Brazil);
+    EXPECT_EQ(DeQt(local.toString(QDate(2026, 12, 13), "d MMM yyyy")), "13 dez. 2026");
+    EXPECT_EQ(DeQt(local.toString(1234.5, 'f', 2)), "1.234,50");
+    // The file dialog's kind of a folder, which Qt's translation leaves as "Folder".
+    QFileDialog dialogo;
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    PrepararDialogoDeArquivos(dialogo);
+    ASSERT_NE(dialogo.iconProvider(), nullptr);
+    EXPECT_EQ(DeQt(dialogo.iconProvider()->type(QFileInfo(QDir::tempPath()))), "Pasta");
+    QCoreApplication::removeTranslator(traducao);
+    delete traducao;
+    QLocale::setDefault(antes);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ std::string Ler(const fs::path& caminho) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// Runs the program with the arguments in an environment without a display.
-TExecucao Rodar(const teste::TPastaTemporaria& pasta, const std::vector<std::string>& argumentos) {
+// Runs the program with the arguments in an environment without a display,
+// plus the variables in extra ("NOME=valor").
+TExecucao Rodar(const teste::TPastaTemporaria& pasta, const std::vector<std::string>& argumentos,
+                const std::vector<std::string>& extra = {}) {
     std::vector<std::string> ambiente;
     for (char** v = environ; *v; ++v) {
         const std::string par = *v;
@@ -50,6 +52,7 @@ TExecucao Rodar(const teste::TPastaTemporaria& pasta, const std::vector<std::str
     const std::string casa = pasta.Caminho().string();
     for (const char* nome : {"HOME=", "APPDATA=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR="})
         ambiente.push_back(nome + casa);
+    ambiente.insert(ambiente.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
     for (auto& e : ambiente) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -65,7 +68,8 @@ TExecucao Rodar(const teste::TPastaTemporaria& pasta, const std::vector<std::str
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&acoes, STDERR_FILENO, erro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), envp.data());
@@ -125,6 +129,31 @@ TEST(LinhaDeComando, VerificarInstalacaoNaoPrecisaDeTela) {
     EXPECT_EQ(r.Saida.rfind("ajuda: ", 0), 0u) << r.Saida;
     EXPECT_NE(r.Saida.find("ajuda.html\n"), std::string::npos) << r.Saida;
     EXPECT_NE(r.Saida.find("\nicone: "), std::string::npos) << r.Saida;
+}
+
+// Started as a window where there is no screen to open, the program says so
+// in Portuguese and ends with 1, before it creates anything of the user's.
+TEST(LinhaDeComando, SemSessaoGraficaDizEmPortuguesESai1) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> ambiente;
+    };
+    const Caso casos[] = {
+        {"sem variavel alguma", {}},
+        {"plataforma X11 sem DISPLAY", {"QT_QPA_PLATFORM=xcb"}},
+        {"lista de plataformas sem tela", {"QT_QPA_PLATFORM=wayland;xcb"}},
+        // A display whose server is not running: Qt's own start fails.
+        {"DISPLAY sem servidor", {"DISPLAY=:7391"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::TPastaTemporaria pasta;
+        const TExecucao r = Rodar(pasta, {}, c.ambiente);
+        EXPECT_EQ(r.Codigo, 1) << r.Erro;
+        EXPECT_NE(r.Erro.find("o Quenvar precisa de uma sessao grafica"), std::string::npos) << r.Erro;
+        EXPECT_EQ(r.Erro.find("This application failed to start"), std::string::npos) << r.Erro;
+        EXPECT_EQ(r.Saida, "");
+    }
 }
 
 // The update mode still takes its switch before anything else: a rejected
