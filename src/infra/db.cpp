@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "domain/tipos.hpp"
@@ -127,6 +129,29 @@ void PrepararArquivoPrivado(const std::filesystem::path& caminho) {
     }
     for (const char* sufixo : {"", "-journal", "-wal", "-shm"})
         TornarPrivado(caminho.string() + sufixo, 0600);
+}
+
+// The schema version in the header of the connection's file (user_version,
+// a big-endian number at byte 60), read through the connection's own file
+// handle and before any statement: a statement on a file in write-ahead-log
+// mode makes its -wal and -shm files, and a handle of the program's own on
+// the file would drop the connection's locks when closed (the system keeps
+// them per process). Empty when the file is empty, is not a SQLite database
+// or is in memory; the first statement then tells what it is. A header
+// behind a log not yet copied into it shows an older version, never a newer
+// one.
+std::optional<int64_t> VersaoNoCabecalho(sqlite3* conexao) {
+    sqlite3_file* arquivo = nullptr;
+    if (sqlite3_file_control(conexao, "main", SQLITE_FCNTL_FILE_POINTER, &arquivo) != SQLITE_OK || !arquivo ||
+        !arquivo->pMethods)
+        return std::nullopt;
+    unsigned char cabecalho[100] = {};
+    if (arquivo->pMethods->xRead(arquivo, cabecalho, sizeof cabecalho, 0) != SQLITE_OK ||
+        std::memcmp(cabecalho, "SQLite format 3", 16) != 0)
+        return std::nullopt;
+    const uint32_t versao = (uint32_t{cabecalho[60]} << 24) | (uint32_t{cabecalho[61]} << 16) |
+                            (uint32_t{cabecalho[62]} << 8) | uint32_t{cabecalho[63]};
+    return static_cast<int32_t>(versao);
 }
 
 bool MesmoNome(std::string_view a, std::string_view b) {
@@ -344,6 +369,11 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
     sqlite3_extended_result_codes(conexao_, 1);
     sqlite3_busy_handler(conexao_, &TBancoQuenvar::AoEncontrarOcupado, this);
     try {
+        // A database of a later version than this program's (a newer copy's,
+        // or another program's that numbers its own) is used as it is: no
+        // statement runs now, so neither the file nor its folder changes
+        // and its journal mode stays its own.
+        if (VersaoNoCabecalho(conexao_).value_or(0) > VersaoAtual) return;
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;
         // while a copy of an older version holds the file, the change waits
