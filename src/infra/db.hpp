@@ -133,9 +133,10 @@ class TBancoQuenvar {
     // permissions (SQLite makes new ones with the database's mode);
     // ":memory:" gives a private in-memory database. A database whose
     // header gives a later schema version than VersaoAtual (a newer copy's,
-    // or another program's) is opened as it is, in its own journal mode:
-    // nothing runs on it, and the file stays byte for byte as it was with
-    // nothing made beside it. Raises EBancoIndisponivel when the file cannot
+    // or another program's), or gives VersaoAtual while none of the
+    // schema's tables is there (another program's), is opened as it is, in
+    // its own journal mode: nothing is written to it, and the file stays
+    // byte for byte as it was with nothing made beside it. Raises EBancoIndisponivel when the file cannot
     // be opened; a file that is not a database fails at the first statement
     // with EBancoErro and is left untouched. esperaOcupadoMs is the busy
     // time-out.

@@ -166,6 +166,12 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
          "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "INSERT INTO armazem VALUES ('grupos.json', '[]', '2023-04-01 10:00:00');",
          2, true, 1, true},
+        {"versao 2 de antes do log",
+         std::string(kBancoVersao1) +
+             "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, enviado_em TEXT);"
+             "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);"
+             "PRAGMA user_version = 2;",
+         2, true, 1, true},
         {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1, false},
     };
     for (const auto& c : casos) {
@@ -220,8 +226,9 @@ std::string Mudancas(const std::map<std::string, std::string>& antes, const fs::
 }
 
 // A database of a later schema version, a newer copy's or another
-// program's, is opened without a change to it or its folder: no log mode,
-// no change counter moved, no side file, while it is open or after.
+// program's, or another program's at this program's version (none of its
+// tables), is opened without a change to it or its folder: no log mode, no
+// change counter moved, no side file, while it is open or after.
 TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
     const std::string outroPrograma =
         "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
@@ -234,6 +241,7 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
     } casos[] = {
         {"outro programa", outroPrograma},
         {"outro programa em log", "PRAGMA journal_mode = WAL;" + outroPrograma},
+        {"outro programa na versao deste", outroPrograma + "PRAGMA user_version = 2;"},
         {"versao mais nova", maisNovo},
         {"versao mais nova em log", "PRAGMA journal_mode = WAL;" + maisNovo},
     };
