@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "domain/tipos.hpp"
@@ -52,6 +54,11 @@ const char* const kEsquemaV2[] = {
     "codigo_saida  INTEGER NOT NULL DEFAULT 0,  ocorrido_em   TEXT NOT NULL,  enviado_em    TEXT)",
     "CREATE INDEX IF NOT EXISTS ix_evento_pendente ON evento_atualizacao (enviado_em, id)",
 };
+
+// How many of the tables of the schema a database holds.
+const char* const kContarTabelasProprias =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('armazem', 'preco_item', "
+    "'honorario', 'fechamento', 'pagamento_honorario', 'evento_atualizacao')";
 
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
@@ -127,6 +134,35 @@ void PrepararArquivoPrivado(const std::filesystem::path& caminho) {
     }
     for (const char* sufixo : {"", "-journal", "-wal", "-shm"})
         TornarPrivado(caminho.string() + sufixo, 0600);
+}
+
+// What the header of the connection's file says: the schema version
+// (user_version, a big-endian number at byte 60) and whether the file is in
+// write-ahead-log mode (bytes 18 and 19 are 2). Read through the
+// connection's own file handle and before any statement: a statement on a
+// file in the log mode makes its -wal and -shm files, and a handle of the
+// program's own on the file would drop the connection's locks when closed
+// (the system keeps them per process). Empty when the file is empty, is not
+// a SQLite database or is in memory; the first statement then tells what it
+// is. A header behind a log not yet copied into it shows an older version,
+// never a newer one.
+struct TCabecalho {
+    int64_t Versao = 0;
+    bool EmLog = false;
+};
+
+std::optional<TCabecalho> LerCabecalho(sqlite3* conexao) {
+    sqlite3_file* arquivo = nullptr;
+    if (sqlite3_file_control(conexao, "main", SQLITE_FCNTL_FILE_POINTER, &arquivo) != SQLITE_OK || !arquivo ||
+        !arquivo->pMethods)
+        return std::nullopt;
+    unsigned char bytes[100] = {};
+    if (arquivo->pMethods->xRead(arquivo, bytes, sizeof bytes, 0) != SQLITE_OK ||
+        std::memcmp(bytes, "SQLite format 3", 16) != 0)
+        return std::nullopt;
+    const uint32_t versao = (uint32_t{bytes[60]} << 24) | (uint32_t{bytes[61]} << 16) |
+                            (uint32_t{bytes[62]} << 8) | uint32_t{bytes[63]};
+    return TCabecalho{static_cast<int32_t>(versao), bytes[18] == 2 && bytes[19] == 2};
 }
 
 bool MesmoNome(std::string_view a, std::string_view b) {
@@ -344,6 +380,18 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
     sqlite3_extended_result_codes(conexao_, 1);
     sqlite3_busy_handler(conexao_, &TBancoQuenvar::AoEncontrarOcupado, this);
     try {
+        // A database of a later version than this program's (a newer copy's,
+        // or another program's that numbers its own) is used as it is: no
+        // statement runs now, so neither the file nor its folder changes
+        // and its journal mode stays its own. So is one at this program's
+        // version that holds none of its tables, another program's; the
+        // tables are looked for only while the file is out of the log mode,
+        // where a read makes nothing beside it.
+        const auto cabecalho = LerCabecalho(conexao_);
+        if (cabecalho && cabecalho->Versao > VersaoAtual) return;
+        if (cabecalho && cabecalho->Versao == VersaoAtual && !cabecalho->EmLog &&
+            ValorInteiro(kContarTabelasProprias, 0) == 0)
+            return;
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;
         // while a copy of an older version holds the file, the change waits

@@ -131,10 +131,15 @@ class TBancoQuenvar {
     // mode and migrates the database at caminho; an existing file of the
     // user's, and its journal and log files, lose group and other
     // permissions (SQLite makes new ones with the database's mode);
-    // ":memory:" gives a private in-memory database. Raises
-    // EBancoIndisponivel when the file cannot be opened; a file that is not
-    // a database fails at the first statement with EBancoErro and is left
-    // untouched. esperaOcupadoMs is the busy time-out.
+    // ":memory:" gives a private in-memory database. A database whose
+    // header gives a later schema version than VersaoAtual (a newer copy's,
+    // or another program's), or gives VersaoAtual while none of the
+    // schema's tables is there (another program's), is opened as it is, in
+    // its own journal mode: nothing is written to it, and the file stays
+    // byte for byte as it was with nothing made beside it. Raises EBancoIndisponivel when the file cannot
+    // be opened; a file that is not a database fails at the first statement
+    // with EBancoErro and is left untouched. esperaOcupadoMs is the busy
+    // time-out.
     explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
     TBancoQuenvar(const TBancoQuenvar&) = delete;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,18 +154,25 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
         int versaoFinal;
         bool temEvento;
         int linhasArmazem;  // -1: the table is missing
+        bool emLog;         // ends in write-ahead-log mode
     };
     const Caso casos[] = {
-        {"sem arquivo", "-", 2, true, 0},
-        {"arquivo vazio", "", 2, true, 0},
-        {"versao negativa", "PRAGMA user_version = -3;", 2, true, 0},
-        {"versao 1", kBancoVersao1, 2, true, 1},
-        {"versao 1 sem armazem", std::string(kBancoVersao1) + "DROP TABLE armazem;", 2, true, -1},
+        {"sem arquivo", "-", 2, true, 0, true},
+        {"arquivo vazio", "", 2, true, 0, true},
+        {"versao negativa", "PRAGMA user_version = -3;", 2, true, 0, true},
+        {"versao 1", kBancoVersao1, 2, true, 1, true},
+        {"versao 1 sem armazem", std::string(kBancoVersao1) + "DROP TABLE armazem;", 2, true, -1, true},
         {"migracao interrompida",
          "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "INSERT INTO armazem VALUES ('grupos.json', '[]', '2023-04-01 10:00:00');",
-         2, true, 1},
-        {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1},
+         2, true, 1, true},
+        {"versao 2 de antes do log",
+         std::string(kBancoVersao1) +
+             "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, enviado_em TEXT);"
+             "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);"
+             "PRAGMA user_version = 2;",
+         2, true, 1, true},
+        {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -181,6 +189,74 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
         } else {
             EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), c.linhasArmazem);
         }
+        EXPECT_EQ(banco.ValorTexto("PRAGMA journal_mode", ""), c.emLog ? "wal" : "delete");
+        // The file's own header says so too (bytes 18 and 19: 2 in the log
+        // mode, 1 in the rollback journal's).
+        const std::string cabecalho = LerBytes(arquivo).substr(18, 2);
+        EXPECT_EQ(cabecalho, c.emLog ? std::string("\x02\x02") : std::string("\x01\x01"));
+    }
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Conteudo(const fs::path& pasta) {
+    std::map<std::string, std::string> arquivos;
+    for (const auto& entrada : fs::directory_iterator(pasta))
+        arquivos[entrada.path().filename().string()] = LerBytes(entrada.path());
+    return arquivos;
+}
+
+// What differs in the folder from antes, file by file (made, gone, or the
+// first byte that changed); empty when every file is as it was.
+std::string Mudancas(const std::map<std::string, std::string>& antes, const fs::path& pasta) {
+    const auto agora = Conteudo(pasta);
+    std::string mudancas;
+    for (const auto& [nome, bytes] : agora) {
+        const auto it = antes.find(nome);
+        if (it == antes.end()) {
+            mudancas += nome + " criado; ";
+        } else if (it->second != bytes) {
+            size_t i = 0;
+            while (i < bytes.size() && i < it->second.size() && bytes[i] == it->second[i]) ++i;
+            mudancas += nome + " mudou no byte " + std::to_string(i) + "; ";
+        }
+    }
+    for (const auto& [nome, bytes] : antes)
+        if (agora.count(nome) == 0) mudancas += nome + " sumiu; ";
+    return mudancas;
+}
+
+// A database of a later schema version, a newer copy's or another
+// program's, or another program's at this program's version (none of its
+// tables), is opened without a change to it or its folder: no log mode, no
+// change counter moved, no side file, while it is open or after.
+TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
+    const std::string outroPrograma =
+        "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
+        "INSERT INTO contato VALUES ('Ana', '5555-0000');"
+        "PRAGMA user_version = 7;";
+    const std::string maisNovo = std::string(kBancoVersao1) + "PRAGMA user_version = 3;";
+    const struct Caso {
+        const char* nome;
+        std::string sql;
+    } casos[] = {
+        {"outro programa", outroPrograma},
+        {"outro programa em log", "PRAGMA journal_mode = WAL;" + outroPrograma},
+        {"outro programa na versao deste", outroPrograma + "PRAGMA user_version = 2;"},
+        {"versao mais nova", maisNovo},
+        {"versao mais nova em log", "PRAGMA journal_mode = WAL;" + maisNovo},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path pasta = ambiente.Raiz() / "dados";
+        CriarBancoBruto(pasta / "quenvar.db", c.sql);
+        const auto antes = Conteudo(pasta);
+        ASSERT_EQ(antes.size(), 1u);
+        {
+            TBancoQuenvar banco(pasta / "quenvar.db");
+            EXPECT_EQ(Mudancas(antes, pasta), "");
+        }
+        EXPECT_EQ(Mudancas(antes, pasta), "");
     }
 }
 
