@@ -252,11 +252,12 @@ TOpcoesGerador UmExercicio(int declarantes) {
 
 // A generated office of exercise 2025 under a temporary home, written in the
 // standard fonts, with the office service over a fresh database whose price
-// table charges the base declaration and each asset.
+// table charges the base declaration and each asset. Its file system refuses
+// a file without read permission also to root, as it does to the user.
 struct TEscritorioGerado {
     explicit TEscritorioGerado(int declarantes)
         : gerado(GerarInstalacoes(ambiente.Home() / "ProgramasRFB", UmExercicio(declarantes))),
-          servico(std::make_shared<TFileSystemWindows>(), banco, ambiente.Armazem()) {
+          servico(std::make_shared<teste::TFileSystemRegistrado>(), banco, ambiente.Armazem()) {
         TRepositorioGestao& gestao = servico.Gestao();
         gestao.GravarPreco(TItemHonorario::ihBaseCompleta, Reais(300), true);
         gestao.GravarPreco(TItemHonorario::ihBaseSimplificada, Reais(250), true);
@@ -353,8 +354,8 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
         teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
 }
 
-// A generated office where one declaration file is cut in half and another
-// is not XML. Every office PDF that lists or describes a declarant puts the
+// A generated office where one declaration file is cut in half, another is
+// not XML and a third may not be read. Every office PDF that lists or describes a declarant puts the
 // reader's reason, as the office window words it, where the situation goes
 // and "-" for the amounts the file would have given; the fee the office
 // agreed and fixed at closing and the payments it stored stay.
@@ -370,6 +371,7 @@ TEST(RelatoriosDoEscritorio, ArquivoQueNaoPodeSerLido) {
     };
     const TDeclaranteGerado incompleto = primeiro(TCasoGerado::cgXmlInvalido);
     const TDeclaranteGerado naoXml = primeiro(TCasoGerado::cgLida);
+    const TDeclaranteGerado semPermissao = primeiro(TCasoGerado::cgIlegivel);
     teste::Escrever(naoXml.ArquivoXml, "Declaracao de ajuste anual de " + naoXml.Nome + "\r\n");
 
     TRepositorioGestao& gestao = servico.Gestao();
@@ -377,6 +379,8 @@ TEST(RelatoriosDoEscritorio, ArquivoQueNaoPodeSerLido) {
     gestao.GravarHonorario(naoXml.Cpf, 2025, Reais(500), "combinado");
     gestao.GravarFechamento(naoXml.Cpf, 2025, Reais(480), dia, "");
     gestao.RegistrarPagamento(naoXml.Cpf, 2025, Reais(200), dia + 1, "Pix", "");
+    // Paid without a fee agreed or fixed: its settlement is listed, with no fee.
+    gestao.RegistrarPagamento(semPermissao.Cpf, 2025, Reais(100), dia, "Pix", "");
     TCarteira carteira;
     TErroDominio erro;
     ASSERT_TRUE(servico.CarregarCarteira(carteira, erro)) << erro.Mensagem;
@@ -412,6 +416,11 @@ TEST(RelatoriosDoEscritorio, ArquivoQueNaoPodeSerLido) {
          "- 500,00 480,00",
          {"Situação do trabalho Arquivo nao e XML", "Fechada em 20/05/2025", "Honorário a cobrar 480,00",
           "Recebido 200,00", "SALDO 280,00"}},
+        {semPermissao,
+         "Sem permissao para ler o arquivo",
+         "- - -",
+         "- - -",
+         {"Honorário a cobrar -", "Recebido 100,00", "SALDO -"}},
     };
     for (const auto& c : casos) {
         const TCpf cpf = TCpf::DeTexto(c.declarante.Cpf);
@@ -447,8 +456,10 @@ TEST(RelatoriosDoEscritorio, ArquivoQueNaoPodeSerLido) {
                                                "). Sem ela não há o que demonstrar."));
         EXPECT_FALSE(teste::Contem(corrido, "A tabela de precos do escritório ainda não foi definida"));
     }
-    // The settlement stored for the file that is not XML stays as the office made it.
-    EXPECT_TRUE(TemLinha(linhasCarteira, "TOTAIS 480,00 200,00 280,00"));
+    // The settlements stay as the office made them; the fee to charge is
+    // known only where it was agreed or fixed.
+    EXPECT_TRUE(TemLinha(linhasCarteira, "TOTAIS 480,00 300,00 280,00"));
+    EXPECT_TRUE(TemLinha(linhasCarteira, semPermissao.Nome + " Quitada - 100,00 -"));
 }
 
 }  // namespace
