@@ -29,7 +29,10 @@ struct TLinhaCarteira {
     TValor Descoberto = TValor::Zero();
     int Pendencias = 0;  // impeditive plus attention findings not silenced
     int Impeditivas = 0;
-    std::string ResumoPendencias;  // empty without a declaration
+    // The findings in short; for a file that could not be read (Ilegivel),
+    // the reader's reason (TextoMotivoLeitura), which the office window and
+    // reports show; empty for any other row without a declaration.
+    std::string ResumoPendencias;
     TResultadoHonorario Honorario;
     TFechamento Fechamento;
     // How loading the declaration ended, so that a row without data can say

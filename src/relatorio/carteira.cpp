@@ -11,7 +11,30 @@ namespace {
 constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
 constexpr auto Dir = TAlinhamentoColuna::alDireita;
 
+const char* const Traco = "-";
+
+// The fee to charge is the office's own: agreed with the client or fixed at
+// closing, not computed from the declaration.
+bool HonorarioGuardado(const TLinhaCarteira& linha) {
+    return TemValorCombinado(linha.Honorario) ||
+           (FechamentoFechado(linha.Fechamento) && linha.Fechamento.Valor.Informado);
+}
+
 }  // namespace
+
+std::string SituacaoNoRelatorio(const TLinhaCarteira& linha, const std::string& situacao) {
+    return linha.Ilegivel() ? linha.ResumoPendencias : situacao;
+}
+
+std::string HonorarioACobrarNoRelatorio(const TLinhaCarteira& linha) {
+    if (linha.Ilegivel() && !HonorarioGuardado(linha)) return Traco;
+    return ValorOuTraco(linha.HonorarioACobrar());
+}
+
+std::string SaldoAReceberNoRelatorio(const TLinhaCarteira& linha) {
+    if (linha.Ilegivel() && !HonorarioGuardado(linha)) return Traco;
+    return ValorOuTraco(linha.SaldoAReceber());
+}
 
 int PosicaoDeTrabalho(const TLinhaCarteira& linha) {
     switch (linha.SituacaoCobranca()) {
@@ -121,9 +144,13 @@ void TRelatorioCarteira::Contribuintes(TRelatorioPdf& pdf) const {
                         NovaColuna("Pend.", 12, Dir), NovaColuna("Honorário", 22, Dir)});
     pdf.CabecalhoTabela();
     for (const TLinhaCarteira& l : FLinhas) {
-        pdf.Linha({l.Nome, l.Cpf.Formatado(), l.Transmitida ? "Transmitida" : "Em elaboração",
-                   l.TemVpd() ? "-" + TValor::Formatar(l.Descoberto) + " (VPD)" : ValorOuTraco(l.SobraCaixa),
-                   std::to_string(l.Pendencias), ValorOuTraco(l.HonorarioACobrar())},
+        const bool ilegivel = l.Ilegivel();
+        const std::string caixa = ilegivel     ? Traco
+                                  : l.TemVpd() ? "-" + TValor::Formatar(l.Descoberto) + " (VPD)"
+                                               : ValorOuTraco(l.SobraCaixa);
+        pdf.Linha({l.Nome, l.Cpf.Formatado(),
+                   SituacaoNoRelatorio(l, l.Transmitida ? "Transmitida" : "Em elaboração"), caixa,
+                   ilegivel ? Traco : std::to_string(l.Pendencias), HonorarioACobrarNoRelatorio(l)},
                   false, true);
     }
 }
@@ -138,10 +165,10 @@ void TRelatorioCarteira::Cobranca(TRelatorioPdf& pdf) const {
     for (const TLinhaCarteira& l : FLinhas) {
         const TSituacaoFechamento situacao = l.SituacaoCobranca();
         if (situacao == TSituacaoFechamento::sfEmAberto) continue;
-        pdf.Linha({l.Nome, SituacaoParaTexto(situacao), l.Fechamento.FechadoEm.FormatarData(),
-                   ValorOuTraco(l.HonorarioACobrar()), ValorOuTraco(l.Fechamento.Pago),
-                   ValorOuTraco(l.SaldoAReceber())},
-                  false, true);
+        pdf.Linha(
+            {l.Nome, SituacaoParaTexto(situacao), l.Fechamento.FechadoEm.FormatarData(),
+             HonorarioACobrarNoRelatorio(l), ValorOuTraco(l.Fechamento.Pago), SaldoAReceberNoRelatorio(l)},
+            false, true);
         alguma = true;
     }
     if (alguma) {

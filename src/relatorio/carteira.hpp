@@ -17,6 +17,18 @@ int PosicaoDeTrabalho(const TLinhaCarteira& linha);
 // by byte; rows equal in both keep their order.
 void OrdenarParaTrabalho(TCarteira& linhas);
 
+// A row whose declaration file could not be read has none of the figures the
+// file would give. Every office report then puts, where the row's situation
+// goes, the reader's reason as the office window shows it (the row's
+// ResumoPendencias), and "-" for the amounts that come from the declaration;
+// what the office stored (agreed fee, value fixed at closing, payments) stays.
+std::string SituacaoNoRelatorio(const TLinhaCarteira& linha, const std::string& situacao);
+// HonorarioACobrar and SaldoAReceber as amounts, or "-" for a row that could
+// not be read and whose fee would be the computed one: without an agreed fee
+// or a value fixed at closing, it has no fee to charge.
+std::string HonorarioACobrarNoRelatorio(const TLinhaCarteira& linha);
+std::string SaldoAReceberNoRelatorio(const TLinhaCarteira& linha);
+
 class TRelatorioCarteira : public TRelatorioBase {
   public:
     // Copies the rows and sorts the copy; later changes to the caller's rows

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "relatorio/carteira.hpp"
+
 namespace quenvar {
 
 namespace {
@@ -72,10 +74,12 @@ void TRelatorioHonorarios::PorContribuinte(TRelatorioPdf& pdf) const {
                         NovaColuna("A cobrar", 26, Dir), NovaColuna("Situação", 26, Esq)});
     pdf.CabecalhoTabela();
     for (const TLinhaCarteira& l : FLinhas) {
-        pdf.Linha({l.Nome, l.Cpf.Formatado(), ValorOuTraco(l.Honorario.Total),
-                   TemValorCombinado(l.Honorario) ? ValorOuTraco(l.Honorario.ValorCombinado) : "—",
-                   ValorOuTraco(l.HonorarioACobrar()), SituacaoParaTexto(l.SituacaoCobranca())},
-                  false, true);
+        // A file that could not be read was never priced: no computed total.
+        pdf.Linha(
+            {l.Nome, l.Cpf.Formatado(), l.Ilegivel() ? "-" : ValorOuTraco(l.Honorario.Total),
+             TemValorCombinado(l.Honorario) ? ValorOuTraco(l.Honorario.ValorCombinado) : "—",
+             HonorarioACobrarNoRelatorio(l), SituacaoNoRelatorio(l, SituacaoParaTexto(l.SituacaoCobranca()))},
+            false, true);
     }
     pdf.LinhaTotal(
         {"TOTAL PREVISTO NA CARTEIRA ATIVA", "", "", "", ValorOuTraco(FResumo.HonorarioPrevisto), ""});
@@ -126,7 +130,8 @@ void TDemonstrativoHonorario::Conteudo(TRelatorioPdf& pdf) {
     pdf.Campo("CPF", FLinha.Cpf.Formatado());
     pdf.Campo("Declaração", "exercício " + std::to_string(FLinha.Exercicio) + ", ano-base " +
                                 std::to_string(AnoBaseDoExercicio(FLinha.Exercicio)));
-    pdf.Campo("Situação do trabalho", SituacaoParaTexto(FLinha.SituacaoCobranca()));
+    pdf.Campo("Situação do trabalho",
+              SituacaoNoRelatorio(FLinha, SituacaoParaTexto(FLinha.SituacaoCobranca())));
     if (FechamentoFechado(FLinha.Fechamento))
         pdf.Campo("Fechada em", FLinha.Fechamento.FechadoEm.FormatarData());
     pdf.Espaco(3);
@@ -149,6 +154,13 @@ void TDemonstrativoHonorario::Itens(TRelatorioPdf& pdf) const {
                         NovaColuna("Unitário", 28, Dir), NovaColuna("Subtotal", 28, Dir),
                         NovaColuna("Origem no XML", 44, Esq)});
     pdf.CabecalhoTabela();
+    if (FLinha.Ilegivel()) {
+        // Nothing was counted: the price table is not what is missing.
+        pdf.Espaco(1);
+        pdf.Paragrafo("A declaração deste exercício não pôde ser lida (" + FLinha.ResumoPendencias +
+                      "). Sem ela não há o que demonstrar.");
+        return;
+    }
     if (QuantidadeDeLinhas(h) <= 0) {
         pdf.Espaco(1);
         pdf.Paragrafo(
@@ -184,9 +196,9 @@ void TDemonstrativoHonorario::Recebimentos(TRelatorioPdf& pdf) const {
         pdf.Espaco(1);
     }
     pdf.DefinirColunas({NovaColuna("", 90, Esq), NovaColuna("Valor", 40, Dir)});
-    pdf.Linha({"Honorário a cobrar", ValorOuTraco(FLinha.HonorarioACobrar())}, false, true);
+    pdf.Linha({"Honorário a cobrar", HonorarioACobrarNoRelatorio(FLinha)}, false, true);
     pdf.Linha({"Recebido", ValorOuTraco(FLinha.Fechamento.Pago)}, false, true);
-    pdf.LinhaTotal({"SALDO", ValorOuTraco(FLinha.SaldoAReceber())});
+    pdf.LinhaTotal({"SALDO", SaldoAReceberNoRelatorio(FLinha)});
 }
 
 }  // namespace quenvar

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
 #include "relatorio/apoio_relatorios.hpp"
 #include "relatorio/honorarios.hpp"
-#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {
@@ -54,6 +58,43 @@ std::vector<std::string> CpfsImpressos(const fs::path& pdf) {
         for (std::sregex_iterator it(l.Texto.begin(), l.Texto.end(), cpf), fim; it != fim; ++it)
             cpfs.push_back(it->str());
     return cpfs;
+}
+
+// The table row of a CPF from the CPF on, with the lines its cells wrap
+// into (one table line further down each, none holding a CPF, until a total
+// row) joined to it; empty when no line holds the CPF.
+std::string DoCpfEmDiante(const std::vector<teste::TLinhaPdf>& linhas, const TCpf& cpf) {
+    static const std::regex outroCpf(R"(\d{3}\.\d{3}\.\d{3}-\d{2})");
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const size_t p = linhas[i].Texto.find(cpf.Formatado());
+        if (p == std::string::npos) continue;
+        std::string texto = linhas[i].Texto.substr(p);
+        for (size_t k = i + 1; k < linhas.size(); ++k) {
+            const teste::TLinhaPdf& l = linhas[k];
+            if (l.Pagina != linhas[k - 1].Pagina || std::abs(l.Y - linhas[k - 1].Y - 5.2) > 0.8 ||
+                std::regex_search(l.Texto, outroCpf) || l.Texto.rfind("TOTAL", 0) == 0)
+                break;
+            texto += " " + l.Texto;
+        }
+        return texto;
+    }
+    return {};
+}
+
+// The words of texto without those of trecho, taken in their order; a mark
+// instead when trecho's words are not all there in that order.
+std::string SemAsPalavras(const std::string& texto, const std::string& trecho) {
+    std::istringstream palavras(texto), procuradas(trecho);
+    std::string palavra, procurada, resto;
+    bool procurando = static_cast<bool>(procuradas >> procurada);
+    while (palavras >> palavra) {
+        if (procurando && palavra == procurada) {
+            procurando = static_cast<bool>(procuradas >> procurada);
+            continue;
+        }
+        resto += (resto.empty() ? "" : " ") + palavra;
+    }
+    return procurando ? "(sem \"" + trecho + "\") " + texto : resto;
 }
 
 TEST(OrdemDeTrabalho, PosicaoEDepoisNomeEmMaiusculas) {
@@ -201,23 +242,43 @@ TEST(RelatorioCarteira, LinhasDeContribuinteECobranca) {
     EXPECT_FALSE(TemLinha(linhas, "Com descoberto Em aberto"));
 }
 
+TOpcoesGerador UmExercicio(int declarantes) {
+    TOpcoesGerador opcoes;
+    opcoes.Exercicios = {2025};
+    opcoes.Declarantes = declarantes;
+    opcoes.Semente = 11;
+    return opcoes;
+}
+
+// A generated office of exercise 2025 under a temporary home, written in the
+// standard fonts, with the office service over a fresh database whose price
+// table charges the base declaration and each asset. Its file system refuses
+// a file without read permission also to root, as it does to the user.
+struct TEscritorioGerado {
+    explicit TEscritorioGerado(int declarantes)
+        : gerado(GerarInstalacoes(ambiente.Home() / "ProgramasRFB", UmExercicio(declarantes))),
+          servico(std::make_shared<teste::TFileSystemRegistrado>(), banco, ambiente.Armazem()) {
+        TRepositorioGestao& gestao = servico.Gestao();
+        gestao.GravarPreco(TItemHonorario::ihBaseCompleta, Reais(300), true);
+        gestao.GravarPreco(TItemHonorario::ihBaseSimplificada, Reais(250), true);
+        gestao.GravarPreco(TItemHonorario::ihBem, Reais(15), true);
+    }
+
+    teste::TAmbientePgd ambiente;
+    teste::TFontesPadrao fontes;
+    TResultadoGerador gerado;
+    TBancoQuenvar banco{":memory:"};
+    TServicoGestao servico;
+};
+
 // A generated office of a thousand declarants loaded by the office service,
 // with prices, agreed fees, settlements and payments in the database.
 TEST(RelatoriosDoEscritorio, MilDeclarantes) {
-    teste::TAmbientePgd ambiente;
-    teste::TFontesPadrao fontes;
-    TOpcoesGerador opcoes;
-    opcoes.Exercicios = {2025};
-    opcoes.Declarantes = 1000;
-    opcoes.Semente = 11;
-    const auto gerado = GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
-
-    TBancoQuenvar banco(":memory:");
-    TServicoGestao servico(std::make_shared<TFileSystemWindows>(), banco, ambiente.Armazem());
+    TEscritorioGerado escritorio(1000);
+    const teste::TAmbientePgd& ambiente = escritorio.ambiente;
+    const TResultadoGerador& gerado = escritorio.gerado;
+    TServicoGestao& servico = escritorio.servico;
     TRepositorioGestao& gestao = servico.Gestao();
-    gestao.GravarPreco(TItemHonorario::ihBaseCompleta, Reais(300), true);
-    gestao.GravarPreco(TItemHonorario::ihBaseSimplificada, Reais(250), true);
-    gestao.GravarPreco(TItemHonorario::ihBem, Reais(15), true);
     gestao.GravarPreco(TItemHonorario::ihDependente, Reais(40), true);
     gestao.GravarPreco(TItemHonorario::ihDoacaoIncentivo, Reais(10), false);
     const double dia = TDataHora::DeCampos(2025, 5, 20).Valor;
@@ -291,6 +352,114 @@ TEST(RelatoriosDoEscritorio, MilDeclarantes) {
     // The switched-off item is not in the price table.
     EXPECT_FALSE(
         teste::Contem(teste::TextoCorrido(pdfHonorarios), ItemParaRotulo(TItemHonorario::ihDoacaoIncentivo)));
+}
+
+// A generated office where one declaration file is cut in half, another is
+// not XML and a third may not be read. Every office PDF that lists or describes a declarant puts the
+// reader's reason, as the office window words it, where the situation goes
+// and "-" for the amounts the file would have given; the fee the office
+// agreed and fixed at closing and the payments it stored stay.
+TEST(RelatoriosDoEscritorio, ArquivoQueNaoPodeSerLido) {
+    TEscritorioGerado escritorio(12);
+    const teste::TAmbientePgd& ambiente = escritorio.ambiente;
+    const TResultadoGerador& gerado = escritorio.gerado;
+    TServicoGestao& servico = escritorio.servico;
+    const auto primeiro = [&gerado](TCasoGerado caso) {
+        for (const auto& d : gerado.Declarantes)
+            if (d.Caso == caso) return d;
+        throw std::runtime_error("caso ausente");
+    };
+    const TDeclaranteGerado incompleto = primeiro(TCasoGerado::cgXmlInvalido);
+    const TDeclaranteGerado naoXml = primeiro(TCasoGerado::cgLida);
+    const TDeclaranteGerado semPermissao = primeiro(TCasoGerado::cgIlegivel);
+    teste::Escrever(naoXml.ArquivoXml, "Declaracao de ajuste anual de " + naoXml.Nome + "\r\n");
+
+    TRepositorioGestao& gestao = servico.Gestao();
+    const double dia = TDataHora::DeCampos(2025, 5, 20).Valor;
+    gestao.GravarHonorario(naoXml.Cpf, 2025, Reais(500), "combinado");
+    gestao.GravarFechamento(naoXml.Cpf, 2025, Reais(480), dia, "");
+    gestao.RegistrarPagamento(naoXml.Cpf, 2025, Reais(200), dia + 1, "Pix", "");
+    // Paid without a fee agreed or fixed: its settlement is listed, with no fee.
+    gestao.RegistrarPagamento(semPermissao.Cpf, 2025, Reais(100), dia, "Pix", "");
+    TCarteira carteira;
+    TErroDominio erro;
+    ASSERT_TRUE(servico.CarregarCarteira(carteira, erro)) << erro.Mensagem;
+    // What the window does after any fee edit: the fees are priced again,
+    // also for the rows whose file was not read.
+    servico.AtualizarCobranca(carteira);
+    const TResumoCarteira resumo = ResumirCarteira(carteira, servico.Exercicio());
+    const TContextoRelatorio ctx = teste::ContextoEscritorio("Escritório Modelo", servico.Exercicio());
+
+    TRelatorioCarteira relCarteira(ctx, carteira, resumo, teste::SemLogo());
+    const auto linhasCarteira = LinhasPdf(teste::GravarRelatorio(relCarteira, ambiente.Raiz()));
+    TRelatorioHonorarios relHonorarios(ctx, carteira, resumo, gestao.CarregarPrecos(), teste::SemLogo());
+    const auto linhasHonorarios = LinhasPdf(teste::GravarRelatorio(relHonorarios, ambiente.Raiz()));
+
+    struct Caso {
+        const TDeclaranteGerado& declarante;
+        std::string motivo;
+        // The cells after the CPF other than the reason, whose words may
+        // wrap onto the row's next line in its narrow column.
+        std::string carteira;
+        std::string honorarios;
+        std::vector<std::string> demonstrativo;  // lines of the statement, in order
+    };
+    const Caso casos[] = {
+        {incompleto,
+         "Arquivo incompleto",
+         "- - -",
+         "- - -",
+         {"Situação do trabalho Arquivo incompleto", "Honorário a cobrar -", "Recebido 0,00", "SALDO -"}},
+        {naoXml,
+         "Arquivo nao e XML",
+         "- - 480,00",
+         "- 500,00 480,00",
+         {"Situação do trabalho Arquivo nao e XML", "Fechada em 20/05/2025", "Honorário a cobrar 480,00",
+          "Recebido 200,00", "SALDO 280,00"}},
+        {semPermissao,
+         "Sem permissao para ler o arquivo",
+         "- - -",
+         "- - -",
+         {"Honorário a cobrar -", "Recebido 100,00", "SALDO -"}},
+    };
+    for (const auto& c : casos) {
+        const TCpf cpf = TCpf::DeTexto(c.declarante.Cpf);
+        SCOPED_TRACE(NomeCasoGerado(c.declarante.Caso) + " " + cpf.Formatado());
+        EXPECT_EQ(SemAsPalavras(DoCpfEmDiante(linhasCarteira, cpf), c.motivo),
+                  cpf.Formatado() + " " + c.carteira);
+        EXPECT_EQ(SemAsPalavras(DoCpfEmDiante(linhasHonorarios, cpf), c.motivo),
+                  cpf.Formatado() + " " + c.honorarios);
+
+        const auto linha = std::find_if(carteira.begin(), carteira.end(), [&cpf](const TLinhaCarteira& l) {
+            return l.Cpf.Digitos == cpf.Digitos;
+        });
+        ASSERT_NE(linha, carteira.end());
+        TContextoRelatorio ctxDemonstrativo = ctx;
+        ctxDemonstrativo.Cpf = linha->Cpf;
+        ctxDemonstrativo.Nome = linha->Nome;
+        TDemonstrativoHonorario demonstrativo(ctxDemonstrativo, *linha,
+                                              gestao.ListarPagamentos(cpf.Digitos, servico.Exercicio()),
+                                              teste::SemLogo());
+        const fs::path pdf = teste::GravarRelatorio(demonstrativo, ambiente.Raiz());
+        const auto linhas = LinhasPdf(pdf);
+        int desde = 0;
+        for (const auto& esperada : c.demonstrativo) {
+            SCOPED_TRACE(esperada);
+            const int i = teste::IndiceLinha(linhas, esperada, desde);
+            EXPECT_GE(i, 0);
+            if (i >= 0) desde = i + 1;
+        }
+        // Nothing was counted, and it is the file, not the price table, that is missing.
+        const std::string corrido = teste::TextoCorrido(pdf);
+        EXPECT_TRUE(teste::Contem(corrido, "A declaração deste exercício não pôde ser lida (" +
+                                               linha->ResumoPendencias +
+                                               "). Sem ela não há o que demonstrar."));
+        EXPECT_FALSE(teste::Contem(corrido, "A tabela de precos do escritório ainda não foi definida"));
+    }
+    // The settlements stay as the office made them; the fee to charge is
+    // known only where it was agreed or fixed.
+    EXPECT_TRUE(TemLinha(linhasCarteira, "TOTAIS 480,00 300,00 280,00"));
+    EXPECT_TRUE(TemLinha(linhasCarteira, semPermissao.Nome + " Quitada - 100,00 -"));
 }
 
 }  // namespace
