@@ -92,9 +92,9 @@ class TEscritaAtomica {
 // first for each folder it writes to, puts the old entries back and removes
 // the new ones, so the folder ends all old or all new. An undo acts only on
 // a name that still holds what the group left there: a name saved again
-// since is left as it is, and the old entry kept aside for it stays under a
-// visible name beside it (NomeVersaoAnterior). After a crash each folder is
-// recovered on its own.
+// since is left as it is, and when the group had already replaced it, the
+// old entry kept aside for it stays under a visible name beside it
+// (NomeVersaoAnterior). After a crash each folder is recovered on its own.
 class TTrocaEmGrupo {
   public:
     // aCadaPasso, when given, is called before each step that changes the
