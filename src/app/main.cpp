@@ -213,10 +213,13 @@ int main(int argc, char** argv) {
     // A lock that cannot be taken is not an error: the run goes on.
     const quenvar::TInstanciaUnica instancia;
     // What writes killed in an earlier run left in the program's own folders;
-    // a folder that cannot be named is left for the next start.
-    quenvar::LimparEscritasInterrompidas(quenvar::PastaDados());
+    // a folder that cannot be named is left for the next start. The earlier
+    // versions an undo had to keep beside files saved since are told below.
+    std::vector<std::filesystem::path> guardados =
+        quenvar::LimparEscritasInterrompidas(quenvar::PastaDados());
     try {
-        quenvar::LimparEscritasInterrompidas(quenvar::PastaAtualizacao());
+        const auto outros = quenvar::LimparEscritasInterrompidas(quenvar::PastaAtualizacao());
+        guardados.insert(guardados.end(), outros.begin(), outros.end());
     } catch (const std::exception&) {
     }
 
@@ -231,6 +234,9 @@ int main(int argc, char** argv) {
     // Without the translation Qt's own buttons stay in English; no error.
     quenvar::InstalarIdiomaDoPrograma(app);
     quenvar::AplicarAparenciaDoPrograma();
+    if (!guardados.empty())
+        QMessageBox::information(nullptr, "Quenvar",
+                                 QString::fromStdString(quenvar::AvisoVersoesGuardadas(guardados)));
 
     // Released after the main window, at the end of main.
     quenvar::TRaizPrograma raiz;

@@ -100,7 +100,8 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
                                                    const std::filesystem::path& pasta,
-                                                   const std::function<bool(int)>& permitirSubstituir) {
+                                                   const std::function<bool(int)>& permitirSubstituir,
+                                                   std::vector<std::filesystem::path>* guardados) {
     TCabecalhoQnvb cabecalho;
     TBytes conteudo = TCofreArquivo(cripto).Decifrar(chaveMestra, dados, cabecalho);
     TApagarAoSair apagarConteudo(conteudo);
@@ -109,7 +110,8 @@ std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto
 
     // A restore into this folder cut short by a crash is undone first, so
     // that the count below and the new restore see the folder as it was.
-    LimparEscritasInterrompidas(pasta);
+    const auto anteriores = LimparEscritasInterrompidas(pasta);
+    if (guardados) guardados->insert(guardados->end(), anteriores.begin(), anteriores.end());
     std::vector<std::filesystem::path> destinos;
     destinos.reserve(itens.size());
     int existentes = 0;

@@ -77,11 +77,15 @@ std::filesystem::path GravarBackup(const std::filesystem::path& pasta, const TCp
 // nothing: every file is first written whole under a temporary name in pasta
 // and takes its name only when all are written; on any failure pasta is left
 // as it was and EArquivo is raised. A restore into pasta that a crash cut
-// short is undone before anything is counted or asked. Returns the paths
-// written.
+// short is undone before anything is counted or asked; a file the user saved
+// there since is kept, and the earlier version that undo could not put back
+// is left beside it under a visible name, added to guardados (when given)
+// for the user to be told, whatever the restore's outcome after the key was
+// accepted. Returns the paths written.
 std::vector<std::filesystem::path> RestaurarBackup(const std::shared_ptr<ICripto>& cripto,
                                                    const TBytes& chaveMestra, const TBytes& dados,
                                                    const std::filesystem::path& pasta,
-                                                   const std::function<bool(int)>& permitirSubstituir = {});
+                                                   const std::function<bool(int)>& permitirSubstituir = {},
+                                                   std::vector<std::filesystem::path>* guardados = nullptr);
 
 }  // namespace quenvar

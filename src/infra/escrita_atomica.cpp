@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "infra/fs.hpp"
@@ -60,7 +63,9 @@ constexpr size_t TamanhoSorteio = 8;  // bytes, 16 hexadecimal digits
 const char* const SufixoTemporario = ".tmp";
 const char* const PrefixoDiario = ".quenvar-troca.";
 const char* const SufixoDiario = ".diario";
-const char* const PrimeiraLinhaDiario = "quenvar-troca 1";
+const char* const PrimeiraLinhaDiario = "quenvar-troca 2";
+const char* const MarcaFeito = " feito";  // after the first line's text, in a done group's journal
+constexpr off_t TamanhoMaximoDiario = 1 << 20;
 
 // "<pid>-<random>": who made a hidden file, so that only the leftovers of a
 // process that is gone are ever removed, and a part nobody can guess, so that
@@ -135,18 +140,134 @@ bool Existe(const fs::path& caminho) {
     return ::lstat(caminho.c_str(), &info) == 0;
 }
 
-// Both names lead to the same file (two hard links).
-bool MesmoArquivo(const fs::path& a, const fs::path& b) {
-    struct stat x {
-    }, y{};
-    return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-           x.st_ino == y.st_ino;
+using TIdentidade = TTrocaEmGrupo::TIdentidade;
+using TTroca = TTrocaEmGrupo::TTroca;
+
+// FNV-1a, 64 bits: cheap, and enough to tell bytes rewritten in place from
+// those a group wrote, even when size and modification time stay the same.
+constexpr uint64_t InicioResumo = 14695981039346656037ull;
+constexpr uint64_t PrimoResumo = 1099511628211ull;
+
+void Resumir(uint64_t& resumo, std::string_view bytes) {
+    for (const char c : bytes) {
+        resumo ^= static_cast<unsigned char>(c);
+        resumo *= PrimoResumo;
+    }
 }
 
-// --- Journal of a group swap: a first line naming the format, then one line
-// per target, "<1 when the target existed, else 0> <target> <new file> <old
-// entry's second name, or ->", each name in hexadecimal so that any byte of
-// a file name survives.
+TIdentidade IdentidadeDe(const struct stat& info, char tipo, std::optional<uint64_t> resumo = {}) {
+    TIdentidade id;
+    id.tipo = tipo;
+    id.dispositivo = info.st_dev;
+    id.inode = info.st_ino;
+    id.tamanho = info.st_size;
+    id.modificadoSeg = info.st_mtim.tv_sec;
+    id.modificadoNs = info.st_mtim.tv_nsec;
+    id.temResumo = resumo.has_value();
+    id.resumo = resumo.value_or(0);
+    return id;
+}
+
+// What lies under a name, never followed when it is a link; none when
+// nothing does. An entry that cannot be examined has the kind '?', which
+// matches nothing.
+std::optional<TIdentidade> Identificar(const fs::path& caminho, struct stat* informacao = nullptr) {
+    struct stat info {};
+    if (::lstat(caminho.c_str(), &info) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return TIdentidade{};
+    }
+    if (informacao) *informacao = info;
+    TIdentidade id = IdentidadeDe(info, '?');
+    uint64_t resumo = InicioResumo;
+    if (S_ISLNK(info.st_mode)) {
+        id.tipo = 'l';
+        std::string alvo(static_cast<size_t>(info.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(caminho.c_str(), alvo.data(), alvo.size());
+        if (n >= 0 && n == info.st_size) {
+            Resumir(resumo, std::string_view(alvo.data(), static_cast<size_t>(n)));
+            id.temResumo = true;
+        }
+    } else if (S_ISREG(info.st_mode)) {
+        id.tipo = 'a';
+        const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat aberto {};
+        if (fd >= 0 && ::fstat(fd, &aberto) == 0 && aberto.st_dev == info.st_dev &&
+            aberto.st_ino == info.st_ino) {
+            char bloco[65536];
+            off_t lidos = 0;
+            ssize_t n;
+            while ((n = ::read(fd, bloco, sizeof bloco)) != 0) {
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) break;
+                Resumir(resumo, std::string_view(bloco, static_cast<size_t>(n)));
+                lidos += n;
+            }
+            // Bytes that changed size while being read are no known content.
+            id.temResumo = n == 0 && lidos == info.st_size;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    id.resumo = resumo;
+    return id;
+}
+
+bool MesmoInode(const TIdentidade& a, const TIdentidade& b) {
+    return a.tipo != '?' && a.tipo == b.tipo && a.dispositivo == b.dispositivo && a.inode == b.inode;
+}
+
+// The very entry a group left, unchanged: same file, size, modification time
+// and bytes.
+bool MesmaEntrada(const TIdentidade& a, const TIdentidade& b) {
+    return MesmoInode(a, b) && a.tamanho == b.tamanho && a.modificadoSeg == b.modificadoSeg &&
+           a.modificadoNs == b.modificadoNs && a.temResumo && b.temResumo && a.resumo == b.resumo;
+}
+
+// The entry kept aside for a target: the old entry itself, linked aside
+// (whatever was written into it through an open file since), or its copy,
+// byte for byte.
+bool EntradaGuardada(const TIdentidade& guardada, const TIdentidade& anterior) {
+    if (MesmoInode(guardada, anterior)) return true;
+    return guardada.tipo != '?' && guardada.tipo == anterior.tipo && guardada.temResumo &&
+           anterior.temResumo && guardada.tamanho == anterior.tamanho && guardada.resumo == anterior.resumo;
+}
+
+// Renames without ever replacing an entry; 0, or -1 with errno (EEXIST when
+// the name is taken).
+int RenomearSemSubstituir(const fs::path& de, const fs::path& para) {
+    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without that rename: a second link never replaces either.
+    if (::link(de.c_str(), para.c_str()) == 0) {
+        ::unlink(de.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+    if (Existe(para)) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(de.c_str(), para.c_str());
+}
+
+// An old entry that cannot go back under its target's name, moved to the
+// first free NomeVersaoAnterior beside it.
+std::optional<fs::path> GuardarComNomeVisivel(const fs::path& pasta, const std::string& destino,
+                                              const fs::path& antigo) {
+    for (int vez = 1; vez <= 100; ++vez) {
+        const fs::path visivel = pasta / NomeVersaoAnterior(destino, vez);
+        if (RenomearSemSubstituir(antigo, visivel) == 0) return visivel;
+        if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+// --- Journal of a group swap: a first line naming the format (followed by
+// MarcaFeito once the group is done), then one line per target, "<1 when the
+// target existed, else 0> <target> <new file> <old entry's second name, or
+// -> <new file's identity> <old entry's identity, or ->", each name in
+// hexadecimal so that any byte of a file name survives, each identity as
+// "<kind>,<device>,<inode>,<size>,<seconds>,<nanoseconds>,<digest or ->".
 
 std::optional<std::string> TextoDeHexadecimal(std::string_view hex) {
     auto valor = [](char c) -> int {
@@ -170,61 +291,203 @@ bool NomeSimples(const std::string& nome) {
            nome.find('\0') == std::string::npos;
 }
 
-std::string TextoDoDiario(const std::vector<TTrocaEmGrupo::TTroca>& trocas) {
-    std::string texto = std::string(PrimeiraLinhaDiario) + "\n";
+// A hidden name NomeTemporario gives for destino in the process pid.
+bool NomeDoGrupo(std::string_view nome, const std::string& destino, pid_t pid) {
+    const std::string inicio = "." + destino.substr(0, 100) + ".";
+    const std::string_view sufixo = SufixoTemporario;
+    if (nome.size() <= inicio.size() + sufixo.size() || nome.substr(0, inicio.size()) != inicio ||
+        nome.substr(nome.size() - sufixo.size()) != sufixo)
+        return false;
+    return ProcessoDaMarca(nome.substr(inicio.size(), nome.size() - inicio.size() - sufixo.size())) == pid;
+}
+
+std::string TextoDaIdentidade(const TIdentidade& id) {
+    char resumo[17];
+    std::snprintf(resumo, sizeof resumo, "%016llx", static_cast<unsigned long long>(id.resumo));
+    return std::string(1, id.tipo) + "," + std::to_string(id.dispositivo) + "," + std::to_string(id.inode) +
+           "," + std::to_string(id.tamanho) + "," + std::to_string(id.modificadoSeg) + "," +
+           std::to_string(id.modificadoNs) + "," + (id.temResumo ? std::string(resumo) : std::string("-"));
+}
+
+template <typename T>
+bool LerNumero(std::string_view texto, T& valor, int base = 10) {
+    const char* fim = texto.data() + texto.size();
+    const auto [ptr, erro] = std::from_chars(texto.data(), fim, valor, base);
+    return !texto.empty() && erro == std::errc() && ptr == fim;
+}
+
+std::optional<TIdentidade> IdentidadeDoTexto(std::string_view texto) {
+    std::string_view campos[7];
+    for (int i = 0; i < 7; ++i) {
+        const size_t fim = i < 6 ? texto.find(',') : texto.size();
+        if (fim == std::string_view::npos) return std::nullopt;
+        campos[i] = texto.substr(0, fim);
+        texto.remove_prefix(i < 6 ? fim + 1 : fim);
+    }
+    TIdentidade id;
+    if (campos[0] != "a" && campos[0] != "l") return std::nullopt;
+    id.tipo = campos[0][0];
+    if (!LerNumero(campos[1], id.dispositivo) || !LerNumero(campos[2], id.inode) ||
+        !LerNumero(campos[3], id.tamanho) || !LerNumero(campos[4], id.modificadoSeg) ||
+        !LerNumero(campos[5], id.modificadoNs))
+        return std::nullopt;
+    id.temResumo = campos[6] != "-";
+    if (id.temResumo && (campos[6].size() != 16 ||
+                         campos[6].find_first_not_of("0123456789abcdef") != std::string_view::npos ||
+                         !LerNumero(campos[6], id.resumo, 16)))
+        return std::nullopt;
+    return id;
+}
+
+std::string TextoDoDiario(const std::vector<TTroca>& trocas, bool feito = false) {
+    std::string texto = std::string(PrimeiraLinhaDiario) + (feito ? MarcaFeito : "") + "\n";
     for (const auto& t : trocas) {
         texto += (t.havia ? "1 " : "0 ") + Hexadecimal(t.destino) + " " + Hexadecimal(t.temporario) + " " +
-                 (t.antigo.empty() ? std::string("-") : Hexadecimal(t.antigo)) + "\n";
+                 (t.antigo.empty() ? std::string("-") : Hexadecimal(t.antigo)) + " " +
+                 TextoDaIdentidade(t.novo) + " " +
+                 (t.havia ? TextoDaIdentidade(t.anterior) : std::string("-")) + "\n";
     }
     return texto;
 }
 
-// False when the file cannot be read or is not a journal of this shape.
-bool LerDiario(const fs::path& arquivo, std::vector<TTrocaEmGrupo::TTroca>& trocas) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    std::string linha;
-    if (!entrada || !std::getline(entrada, linha) || linha != PrimeiraLinhaDiario) return false;
-    while (std::getline(entrada, linha)) {
-        std::string campos[4];
-        size_t inicio = 0;
-        for (int i = 0; i < 4; ++i) {
-            const size_t fim = i < 3 ? linha.find(' ', inicio) : linha.size();
-            if (fim == std::string::npos) return false;
-            campos[i] = linha.substr(inicio, fim - inicio);
-            inicio = fim + 1;
+enum class TLeituraDiario { Lido, Alheio, Ilegivel };
+
+// A journal's text, read only from a regular file of the process's own user
+// and never through a link: anything else is not a journal of ours.
+TLeituraDiario LerDiario(const fs::path& arquivo, std::string& texto) {
+    struct stat info {};
+    if (::lstat(arquivo.c_str(), &info) != 0)
+        return errno == ENOENT ? TLeituraDiario::Alheio : TLeituraDiario::Ilegivel;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return TLeituraDiario::Alheio;
+    if (info.st_size > TamanhoMaximoDiario) return TLeituraDiario::Ilegivel;
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return TLeituraDiario::Ilegivel;
+    struct stat aberto {};
+    if (::fstat(fd, &aberto) != 0 || !S_ISREG(aberto.st_mode) || aberto.st_dev != info.st_dev ||
+        aberto.st_ino != info.st_ino) {
+        ::close(fd);
+        return TLeituraDiario::Alheio;
+    }
+    char bloco[65536];
+    ssize_t n;
+    while ((n = ::read(fd, bloco, sizeof bloco)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || texto.size() > static_cast<size_t>(TamanhoMaximoDiario)) break;
+        texto.append(bloco, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return n == 0 ? TLeituraDiario::Lido : TLeituraDiario::Ilegivel;
+}
+
+// False when the text is not a journal of this shape, or names anything but
+// a group of the process pid could have made in its folder.
+bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vector<TTroca>& trocas) {
+    const std::string primeira = PrimeiraLinhaDiario;
+    size_t fimLinha = texto.find('\n');
+    if (fimLinha == std::string_view::npos) return false;
+    const std::string_view cabecalho = texto.substr(0, fimLinha);
+    feito = cabecalho == primeira + MarcaFeito;
+    if (!feito && cabecalho != primeira) return false;
+    texto.remove_prefix(fimLinha + 1);
+    while (!texto.empty()) {
+        fimLinha = texto.find('\n');
+        if (fimLinha == std::string_view::npos) return false;
+        std::string_view linha = texto.substr(0, fimLinha);
+        texto.remove_prefix(fimLinha + 1);
+        std::string_view campos[6];
+        for (int i = 0; i < 6; ++i) {
+            const size_t fim = i < 5 ? linha.find(' ') : linha.size();
+            if (fim == std::string_view::npos) return false;
+            campos[i] = linha.substr(0, fim);
+            linha.remove_prefix(i < 5 ? fim + 1 : fim);
         }
-        TTrocaEmGrupo::TTroca t;
+        TTroca t;
         if (campos[0] != "0" && campos[0] != "1") return false;
         t.havia = campos[0] == "1";
         const auto destino = TextoDeHexadecimal(campos[1]), temporario = TextoDeHexadecimal(campos[2]);
         const auto antigo = campos[3] == "-" ? std::optional<std::string>("") : TextoDeHexadecimal(campos[3]);
-        if (!destino || !temporario || !antigo || !NomeSimples(*destino) || !NomeSimples(*temporario) ||
-            (!antigo->empty() && !NomeSimples(*antigo)))
+        const auto novo = IdentidadeDoTexto(campos[4]);
+        const auto anterior = campos[5] == "-" ? std::optional<TIdentidade>() : IdentidadeDoTexto(campos[5]);
+        if (!destino || !temporario || !antigo || !novo || novo->tipo != 'a') return false;
+        // A target is a name of the folder's own, never one of our hidden
+        // names; its new file and old entry have the names its group drew.
+        if (!NomeSimples(*destino) || ProcessoDoTemporario(*destino) || ProcessoDoDiario(*destino) ||
+            !NomeDoGrupo(*temporario, *destino, pid) || t.havia != anterior.has_value() ||
+            t.havia != !antigo->empty() || (t.havia && !NomeDoGrupo(*antigo, *destino, pid)))
             return false;
         t.destino = *destino;
         t.temporario = *temporario;
         t.antigo = *antigo;
+        t.novo = *novo;
+        if (anterior) t.anterior = *anterior;
         trocas.push_back(std::move(t));
     }
-    return !entrada.bad();
+    return true;
 }
 
-// Puts a folder back as it was before the swaps, whatever step each one
-// reached; running it again changes nothing more.
-void Desfazer(const fs::path& pasta, const std::vector<TTrocaEmGrupo::TTroca>& trocas) {
-    for (auto it = trocas.rbegin(); it != trocas.rend(); ++it) {
-        const fs::path destino = pasta / it->destino, temporario = pasta / it->temporario;
-        if (!it->antigo.empty() && Existe(pasta / it->antigo)) {
-            const fs::path antigo = pasta / it->antigo;
-            // Renaming a link over another link to the same file leaves both.
-            if (::rename(antigo.c_str(), destino.c_str()) == 0 && MesmoArquivo(antigo, destino))
-                ::unlink(antigo.c_str());
-        } else if (!it->havia && !Existe(temporario)) {
-            ::unlink(destino.c_str());  // the new file had taken the name
-        }
-        ::unlink(temporario.c_str());
+// Puts one target back as it was before its group, whatever step the group
+// reached, acting on a name only while it holds what the group left there;
+// running it again changes nothing more. False when something is left: a
+// step failed, or the entry kept aside is no longer the one kept.
+bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados) {
+    const fs::path destino = pasta / t.destino, temporario = pasta / t.temporario;
+    bool pronta = true;
+    auto remover = [&pronta](const fs::path& caminho) {
+        if (::unlink(caminho.c_str()) != 0 && errno != ENOENT) pronta = false;
+    };
+    // Still under its hidden name, the new file never took the target's.
+    const auto aParte = Identificar(temporario);
+    const bool substituida = !aParte;
+    if (aParte && MesmaEntrada(*aParte, t.novo)) remover(temporario);
+    const auto atual = Identificar(destino);
+    const bool atualNovo = substituida && atual && MesmaEntrada(*atual, t.novo);
+    if (t.antigo.empty()) {
+        if (atualNovo) remover(destino);
+        return pronta;
     }
+    const fs::path antigo = pasta / t.antigo;
+    const auto guardada = Identificar(antigo);
+    if (!guardada) return pronta;  // never kept aside, or already back
+    if (!EntradaGuardada(*guardada, t.anterior)) return false;
+    if (!substituida || (atual && MesmoInode(*atual, *guardada))) {
+        // The group never replaced the target: its name holds the old entry,
+        // or what the user saved over it, and the second name goes.
+        remover(antigo);
+    } else if (atualNovo) {
+        if (::rename(antigo.c_str(), destino.c_str()) != 0) pronta = false;
+    } else if (!atual) {
+        if (RenomearSemSubstituir(antigo, destino) != 0) pronta = false;
+    } else if (const auto visivel = GuardarComNomeVisivel(pasta, t.destino, antigo)) {
+        // Saved again since: that stays, and the old entry goes where the
+        // user sees it.
+        guardados.push_back(*visivel);
+    } else {
+        pronta = false;
+    }
+    return pronta;
+}
+
+bool Desfazer(const fs::path& pasta, const std::vector<TTroca>& trocas, std::vector<fs::path>& guardados) {
+    bool pronto = true;
+    for (auto it = trocas.rbegin(); it != trocas.rend(); ++it)
+        pronto = DesfazerTroca(pasta, *it, guardados) && pronto;
     SincronizarPasta(pasta);
+    return pronto;
+}
+
+// What a done group still had aside, removed: its old entries, while they
+// are the ones it kept. False when one is not.
+bool DescartarGuardadas(const fs::path& pasta, const std::vector<TTroca>& trocas) {
+    bool pronto = true;
+    for (const auto& t : trocas) {
+        if (t.antigo.empty()) continue;
+        const fs::path antigo = pasta / t.antigo;
+        const auto guardada = Identificar(antigo);
+        if (!guardada) continue;
+        if (!EntradaGuardada(*guardada, t.anterior) || (::unlink(antigo.c_str()) != 0 && errno != ENOENT))
+            pronto = false;
+    }
+    return pronto;
 }
 
 // The old entry's own bytes (or, for a link, the path it holds) under a
@@ -295,6 +558,7 @@ TEscritaAtomica::~TEscritaAtomica() {
 
 void TEscritaAtomica::Escrever(std::string_view bytes) {
     if (fd_ < 0) Falhar("gravar", EBADF);
+    Resumir(resumo_, bytes);
     size_t escrito = 0;
     while (escrito < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + escrito, bytes.size() - escrito);
@@ -339,16 +603,33 @@ void TEscritaAtomica::Falhar(const std::string& acao, int erro) {
         "Nao foi possivel " + acao + " o arquivo " + destino_.string() + ": " + Motivo(erro), Motivo(erro));
 }
 
-TTrocaEmGrupo::TTrocaEmGrupo(std::function<void()> aCadaPasso)
-    : aCadaPasso_(std::move(aCadaPasso)), nomeDiario_(PrefixoDiario + Marca() + SufixoDiario) {}
+TTrocaEmGrupo::TTrocaEmGrupo(std::function<void()> aCadaPasso,
+                             std::function<int(const fs::path&)> removerDiario)
+    : aCadaPasso_(std::move(aCadaPasso)),
+      removerDiario_(std::move(removerDiario)),
+      nomeDiario_(PrefixoDiario + Marca() + SufixoDiario) {}
 
 TTrocaEmGrupo::~TTrocaEmGrupo() {
     if (confirmada_) return;
-    for (auto it = pastas_.rbegin(); it != pastas_.rend(); ++it) {
-        Desfazer(it->pasta, it->trocas);
-        ::unlink((it->pasta / nomeDiario_).c_str());
-        SincronizarPasta(it->pasta);
+    try {
+        for (auto it = pastas_.rbegin(); it != pastas_.rend(); ++it) {
+            if (it->feita) continue;
+            // What cannot be settled now stays named by the journal, for the
+            // next cleanup.
+            std::vector<fs::path> guardados;
+            if (!Desfazer(it->pasta, it->trocas, guardados)) continue;
+            RemoverDiario(it->pasta);
+            SincronizarPasta(it->pasta);
+        }
+    } catch (...) {
+        // Left to the next cleanup.
     }
+}
+
+int TTrocaEmGrupo::RemoverDiario(const fs::path& pasta) const {
+    const fs::path diario = pasta / nomeDiario_;
+    if (removerDiario_) return removerDiario_(diario);
+    return ::unlink(diario.c_str()) == 0 ? 0 : errno;
 }
 
 void TTrocaEmGrupo::Passo() const {
@@ -375,6 +656,10 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
         size_t pasta;
         size_t troca;  // in that folder's list
         struct stat atual;
+    };
+    auto falhar = [](const fs::path& destino, int erro) {
+        return EEscritaArquivo("Nao foi possivel gravar o arquivo " + destino.string() + ": " + Motivo(erro),
+                               Motivo(erro));
     };
     std::vector<TPendente> pendentes;
     // The folders this call adds to, with how many targets each had before.
@@ -408,8 +693,21 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
             TTroca troca;
             troca.destino = destino.filename().string();
             troca.temporario = escrita->Temporario().filename().string();
-            troca.havia = ::lstat(destino.c_str(), &pendente.atual) == 0;
-            if (troca.havia) troca.antigo = NomeTemporario(destino).filename().string();
+            // What each name will hold, so that an undo can tell it from
+            // what the user saves there later.
+            // The new file's bytes are known from its writing, even when its
+            // mode forbids reading them back.
+            struct stat novo {};
+            if (::lstat(escrita->Temporario().c_str(), &novo) != 0) throw falhar(destino, errno);
+            troca.novo = IdentidadeDe(novo, 'a', escrita->Resumo());
+            const auto anterior = Identificar(destino, &pendente.atual);
+            troca.havia = anterior.has_value();
+            if (troca.havia) {
+                if (anterior->tipo == '?')
+                    throw falhar(destino, S_ISDIR(pendente.atual.st_mode) ? EISDIR : EINVAL);
+                troca.anterior = *anterior;
+                troca.antigo = NomeTemporario(destino).filename().string();
+            }
             grupo->trocas.push_back(std::move(troca));
             pendentes.push_back(pendente);
         }
@@ -454,12 +752,27 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
     }
 }
 
-void TTrocaEmGrupo::Confirmar() noexcept {
-    for (const auto& grupo : pastas_) {
+void TTrocaEmGrupo::Confirmar() {
+    for (auto& grupo : pastas_) {
+        if (grupo.feita) continue;
         Passo();
-        ::unlink((grupo.pasta / nomeDiario_).c_str());
+        const int erro = RemoverDiario(grupo.pasta);
+        if (erro != 0 && erro != ENOENT) {
+            // A journal that stays must say the group is done, or the next
+            // cleanup would undo a group reported as written.
+            Passo();
+            try {
+                GravarArquivoAtomico(grupo.pasta / nomeDiario_, TextoDoDiario(grupo.trocas, true), 0600);
+            } catch (const EEscritaArquivo&) {
+                throw EEscritaArquivo("Nao foi possivel concluir a gravacao dos arquivos em " +
+                                          grupo.pasta.string() + ": " + Motivo(erro),
+                                      Motivo(erro));
+            }
+        }
         SincronizarPasta(grupo.pasta);
+        grupo.feita = true;
     }
+    confirmada_ = true;
     for (const auto& grupo : pastas_) {
         for (const auto& troca : grupo.trocas) {
             if (troca.antigo.empty()) continue;
@@ -467,10 +780,10 @@ void TTrocaEmGrupo::Confirmar() noexcept {
             ::unlink((grupo.pasta / troca.antigo).c_str());
         }
     }
-    confirmada_ = true;
 }
 
-void LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
+std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
+    std::vector<fs::path> guardados;
     try {
         std::vector<std::string> nomes;
         std::error_code ec;
@@ -479,23 +792,36 @@ void LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
 
         // Journals first: the old entries they name look like leftovers.
         bool diarioIlegivel = false;
+        std::set<std::string> aindaNomeados;  // by journals that stay
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoDiario(nome);
             if (!pid || !ProcessoTerminou(*pid)) continue;
-            std::vector<TTrocaEmGrupo::TTroca> trocas;
-            if (!LerDiario(pasta / nome, trocas)) {
+            const fs::path arquivo = pasta / nome;
+            std::string texto;
+            const TLeituraDiario leitura = LerDiario(arquivo, texto);
+            if (leitura == TLeituraDiario::Alheio) continue;
+            bool feito = false;
+            std::vector<TTroca> trocas;
+            if (leitura == TLeituraDiario::Ilegivel || !InterpretarDiario(texto, *pid, feito, trocas)) {
                 diarioIlegivel = true;
                 continue;
             }
-            Desfazer(pasta, trocas);
-            ::unlink((pasta / nome).c_str());
-            SincronizarPasta(pasta);
+            const bool pronto =
+                feito ? DescartarGuardadas(pasta, trocas) : Desfazer(pasta, trocas, guardados);
+            if (pronto && ::unlink(arquivo.c_str()) == 0) {
+                SincronizarPasta(pasta);
+                continue;
+            }
+            for (const auto& t : trocas) {
+                aindaNomeados.insert(t.temporario);
+                aindaNomeados.insert(t.antigo);
+            }
         }
         // A journal that cannot be read may still need the entries it names.
-        if (diarioIlegivel) return;
+        if (diarioIlegivel) return guardados;
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoTemporario(nome);
-            if (!pid || !ProcessoTerminou(*pid)) continue;
+            if (!pid || !ProcessoTerminou(*pid) || aindaNomeados.count(nome) != 0) continue;
             struct stat info {};
             const fs::path caminho = pasta / nome;
             if (::lstat(caminho.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
@@ -504,6 +830,21 @@ void LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
     } catch (...) {
         // Left for the next time.
     }
+    return guardados;
+}
+
+std::string NomeVersaoAnterior(const std::string& destino, int vez) {
+    // Cut so that the suffix always fits within the file system's limit.
+    return destino.substr(0, 200) + ".anterior" + (vez > 1 ? "-" + std::to_string(vez) : std::string());
+}
+
+std::string AvisoVersoesGuardadas(const std::vector<fs::path>& guardados) {
+    if (guardados.empty()) return {};
+    std::string texto =
+        "Uma gravacao interrompida foi desfeita, mas alguns arquivos tinham sido salvos de novo depois "
+        "dela e ficaram como estavam. A versao anterior de cada um foi guardada em:\r\n";
+    for (const auto& caminho : guardados) texto += "\r\n" + caminho.string();
+    return texto;
 }
 
 void GravarArquivoAtomico(const fs::path& destino, std::string_view bytes, unsigned modo) {

@@ -6,6 +6,7 @@
 // temporary file behind; what a killed process leaves is removed later by
 // LimparEscritasInterrompidas.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ class TEscritaAtomica {
     const std::filesystem::path& Temporario() const { return temporario_; }
     // True once the new file holds the target's name.
     bool Concluida() const { return concluida_; }
+    // A digest (64-bit FNV-1a) of the bytes written so far, by which a group
+    // swap tells its new file from one saved over it later.
+    uint64_t Resumo() const { return resumo_; }
 
     // Appends bytes, all of them (short writes and interruptions are resumed).
     void Escrever(std::string_view bytes);
@@ -66,6 +70,7 @@ class TEscritaAtomica {
     std::filesystem::path destino_;
     std::filesystem::path temporario_;
     int fd_ = -1;
+    uint64_t resumo_ = 14695981039346656037ull;  // FNV-1a of nothing
     bool preparada_ = false;
     bool concluida_ = false;
 };
@@ -77,19 +82,27 @@ class TEscritaAtomica {
 //
 // A process killed midway cannot undo anything itself, so each folder gets a
 // small journal, written through TEscritaAtomica before any of its entries
-// changes, naming what is being put in place there. The old entry is linked
+// changes, naming what is being put in place there and what each name holds:
+// the new file and the old entry, each by its kind, device, inode, size,
+// modification time and a digest of its bytes. The old entry is linked
 // aside, not moved, so that its name always holds a whole file, the old one
 // or the new one; only where the file system has no hard links is it copied
-// aside. Until the journal is removed by Confirmar the group counts as not
-// done: LimparEscritasInterrompidas, which every group calls first for each
-// folder it writes to, puts the old entries back and removes the new ones,
-// so the folder ends all old or all new. After a crash each folder is
-// recovered on its own.
+// aside. Until the journal is removed, or marked done, by Confirmar the group
+// counts as not done: LimparEscritasInterrompidas, which every group calls
+// first for each folder it writes to, puts the old entries back and removes
+// the new ones, so the folder ends all old or all new. An undo acts only on
+// a name that still holds what the group left there: a name saved again
+// since is left as it is, and when the group had already replaced it, the
+// old entry kept aside for it stays under a visible name beside it
+// (NomeVersaoAnterior). After a crash each folder is recovered on its own.
 class TTrocaEmGrupo {
   public:
     // aCadaPasso, when given, is called before each step that changes the
-    // disk (tests stop the process there).
-    explicit TTrocaEmGrupo(std::function<void()> aCadaPasso = {});
+    // disk (tests stop the process there); removerDiario, when given,
+    // removes a journal in place of the system's unlink and returns 0 or the
+    // error (tests make the disk fail there).
+    explicit TTrocaEmGrupo(std::function<void()> aCadaPasso = {},
+                           std::function<int(const std::filesystem::path&)> removerDiario = {});
     ~TTrocaEmGrupo();
     TTrocaEmGrupo(const TTrocaEmGrupo&) = delete;
     TTrocaEmGrupo& operator=(const TTrocaEmGrupo&) = delete;
@@ -101,9 +114,27 @@ class TTrocaEmGrupo {
     // The same for every write, in order, with one journal write per folder
     // instead of one per target.
     void Trocar(const std::vector<std::unique_ptr<TEscritaAtomica>>& escritas);
-    // Removes the journals, which makes the group done, then drops the old
-    // entries kept aside.
-    void Confirmar() noexcept;
+    // Makes the group done, folder by folder: removes the journal or, when it
+    // cannot be removed, rewrites it marked done, so that no later cleanup
+    // undoes the group; then drops the old entries kept aside. Raises
+    // EEscritaArquivo when a folder's journal can be neither removed nor
+    // marked: that folder, and those after it, are not done, and destruction
+    // puts them back as they were.
+    void Confirmar();
+
+    // What a name held when the group recorded it.
+    struct TIdentidade {
+        char tipo = '?';  // 'a' a regular file, 'l' a symbolic link, '?' anything else
+        uint64_t dispositivo = 0;
+        uint64_t inode = 0;
+        int64_t tamanho = 0;
+        int64_t modificadoSeg = 0;
+        int64_t modificadoNs = 0;
+        // A digest of the file's bytes (of the path it holds, for a link),
+        // when they could be read.
+        bool temResumo = false;
+        uint64_t resumo = 0;
+    };
 
     // One target of the group, by names inside its folder.
     struct TTroca {
@@ -111,18 +142,23 @@ class TTrocaEmGrupo {
         std::string temporario;  // the new file until it takes the target's name
         std::string antigo;      // the old entry's second name
         bool havia = false;      // whether the target existed
+        TIdentidade novo;        // the new file
+        TIdentidade anterior;    // the old entry, when there was one
     };
 
   private:
     struct TPastaGrupo {
         std::filesystem::path pasta;
         std::vector<TTroca> trocas;
+        bool feita = false;  // its journal removed or marked done
     };
     void TrocarTodas(const std::vector<TEscritaAtomica*>& escritas);
     void Passo() const;
     void GravarDiario(const TPastaGrupo& grupo) const;
+    int RemoverDiario(const std::filesystem::path& pasta) const;
 
     std::function<void()> aCadaPasso_;
+    std::function<int(const std::filesystem::path&)> removerDiario_;
     std::string nomeDiario_;
     std::vector<TPastaGrupo> pastas_;
     bool confirmada_ = false;
@@ -130,12 +166,32 @@ class TTrocaEmGrupo {
 
 // Finishes what killed writers left in pasta, each only once the process that
 // made it is gone: a group swap cut midway is undone (its old entries back,
-// its new files removed), and the hidden temporary files of our writes are
-// removed. Entries whose names do not have the shape of ours are never
-// touched, nor are folders. Failures are ignored: it is called at the start
-// of the program and before every group swap, and nothing there depends on
-// it.
-void LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
+// its new files removed), the old entries a finished group kept aside are
+// removed, and the hidden temporary files of our writes are removed.
+//
+// A journal is read only when it is a regular file of the process's own user,
+// never through a link, and obeyed only when every name it gives is a single
+// name in pasta and every hidden name has the shape of ours for its target,
+// drawn by the journal's own process; anything else is left, journal
+// included. A target is changed only while it holds exactly what the group
+// left there: one saved again since stays as it is, and the old entry kept
+// aside for it is moved to a visible name (NomeVersaoAnterior); those paths
+// are returned, for the user to be told. A kept-aside entry that is no longer
+// what the group kept leaves its journal in place. Entries whose names do
+// not have the shape of ours are never touched, nor are folders. Failures
+// are otherwise ignored: it is called at the start of the program and before
+// every group swap, and nothing there depends on it.
+std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
+
+// "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:
+// the first of these names free beside the target takes an old entry that an
+// undo could not put back because the target was saved again.
+std::string NomeVersaoAnterior(const std::string& destino, int vez);
+
+// What the user is told about the paths LimparEscritasInterrompidas
+// returned: that the files were changed after an interrupted write and were
+// kept, and where each one's earlier version now is. Empty for no paths.
+std::string AvisoVersoesGuardadas(const std::vector<std::filesystem::path>& guardados);
 
 // Writes the whole content to destino through TEscritaAtomica.
 void GravarArquivoAtomico(const std::filesystem::path& destino, std::string_view bytes, unsigned modo = 0644);

@@ -73,8 +73,8 @@ TBytes TServicoBackup::LerBackup(const std::filesystem::path& caminho, TCabecalh
 
 std::vector<std::filesystem::path> TServicoBackup::Restaurar(
     const TBytes& chave, const TBytes& dados, const std::filesystem::path& pasta,
-    const std::function<bool(int)>& permitirSubstituir) const {
-    return RestaurarBackup(cripto_, chave, dados, pasta, permitirSubstituir);
+    const std::function<bool(int)>& permitirSubstituir, std::vector<std::filesystem::path>* guardados) const {
+    return RestaurarBackup(cripto_, chave, dados, pasta, permitirSubstituir, guardados);
 }
 
 }  // namespace quenvar

@@ -82,10 +82,12 @@ class TServicoBackup {
     // permitirSubstituir is asked once when files of those names exist there.
     // Returns the paths written (none after a refusal). Raises ECripto for a
     // wrong key or a damaged backup and EArquivo when pasta cannot take the
-    // files.
-    std::vector<std::filesystem::path> Restaurar(const TBytes& chave, const TBytes& dados,
-                                                 const std::filesystem::path& pasta,
-                                                 const std::function<bool(int)>& permitirSubstituir) const;
+    // files. guardados (when given) receives the earlier versions an undo of
+    // an interrupted restore there had to leave beside the user's files.
+    std::vector<std::filesystem::path> Restaurar(
+        const TBytes& chave, const TBytes& dados, const std::filesystem::path& pasta,
+        const std::function<bool(int)>& permitirSubstituir,
+        std::vector<std::filesystem::path>* guardados = nullptr) const;
 
   private:
     std::shared_ptr<IFileSystem> fs_;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -14,6 +15,7 @@
 #include "cofre/arquivo.hpp"
 #include "cofre/backup_declaracao.hpp"
 #include "gestao/contribuinte.hpp"
+#include "infra/escrita_atomica.hpp"
 #include "ui/dialogos.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
@@ -542,7 +544,7 @@ void TFormCofre::Restaurar() {
     }
     std::string pasta;
     if (!Dialogos().EscolherPasta("Onde colocar os arquivos restaurados?", pasta)) return;
-    std::vector<std::filesystem::path> gravados;
+    std::vector<std::filesystem::path> gravados, guardados;
     try {
         TCursorOcupado cursor;
         // Asked once, before anything is written: a newer file of the same
@@ -553,7 +555,7 @@ void TFormCofre::Restaurar() {
                 Formatar("%d arquivo(s) com o mesmo nome ja existe(m) em:", existentes) + "\r\n" + pasta +
                 "\r\n\r\nSubstitui-los pelos arquivos do backup?");
         };
-        gravados = servico_.Restaurar(chave, bytes, pasta, permitir);
+        gravados = servico_.Restaurar(chave, bytes, pasta, permitir, &guardados);
     } catch (const ECriptoAutenticacao&) {
         // The vault opened, so what was typed is right: the backup was made
         // under another key, or its bytes changed.
@@ -566,18 +568,33 @@ void TFormCofre::Restaurar() {
         Dialogos().Avisar("O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()));
         return;
     } catch (const EArquivo& e) {
-        Dialogos().Avisar("O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()) +
-                          "\r\n\r\nNenhum arquivo da pasta foi alterado.");
+        // The undo of an earlier, interrupted restore may have moved an old
+        // version aside before this one failed: then that is what is told.
+        Dialogos().Avisar(
+            "O backup nao pode ser restaurado.\r\n\r\n" + std::string(e.what()) + "\r\n\r\n" +
+            (guardados.empty() ? "Nenhum arquivo da pasta foi alterado." : AvisoVersoesGuardadas(guardados)));
         return;
     }
     ApagarBytes(chave);
+    if (!guardados.empty()) Dialogos().Informar(AvisoVersoesGuardadas(guardados));
     if (gravados.empty()) return;
+    // Where the declaration program reads each file: the receipts in its
+    // folder of transmitted declarations, the rest in the CPF's folder of
+    // its data folder, both inside the exercise's installation.
+    const bool temRecibo = std::any_of(gravados.begin(), gravados.end(), [](const std::filesystem::path& p) {
+        return Maiusculas(p.extension().string()) == ".REC";
+    });
+    const std::string pastaCpf =
+        (std::filesystem::path("aplicacao") / "dados" / TCpf::DeTexto(cab.Cpf).Digitos).string();
+    const std::string onde = (temRecibo ? "copie os recibos (.REC) para a pasta transmitidas e os demais "
+                                          "arquivos para a pasta "
+                                        : "copie os arquivos para a pasta ") +
+                             pastaCpf;
     if (Dialogos().Perguntar(
             Formatar("%d arquivo(s) restaurado(s) em:", static_cast<int>(gravados.size())) + "\r\n" + pasta +
             "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "
-            "programa da "
-            "Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de " +
-            (std::filesystem::path("aplicacao") / "dados").string() + ".\r\n\r\nAbrir a pasta agora?"))
+            "programa da Receita e, na pasta de instalacao dele (" +
+            Formatar("IRPF%d", cab.Exercicio) + "), " + onde + ".\r\n\r\nAbrir a pasta agora?"))
         AbrirOuAvisar(pasta);
 }
 

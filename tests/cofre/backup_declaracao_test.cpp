@@ -391,6 +391,36 @@ TEST_F(BackupDeclaracao, RestauracaoDesfazAAnteriorInterrompida) {
     EXPECT_EQ(Ler(pasta / "a.xml"), "a antigo");
 }
 
+// A restore killed with every file in place, after which the user saved
+// over the declaration it replaced (a new file renamed over it) and wrote in
+// place the file it created: the next restore's undo keeps both, counts them
+// as existing, and reports where the old a.xml was kept.
+TEST_F(BackupDeclaracao, RestauracaoNaoDesfazOQueOUsuarioSalvouDepoisDaQueda) {
+    const TBytes chave = cripto_->BytesAleatorios(32);
+    const fs::path pasta = amb_.Raiz() / "escolhida";
+    Escrever(pasta / "a.xml", "a antigo");
+    ASSERT_TRUE(TrocaEmGrupoInterrompida({{pasta / "a.xml", "a novo"}, {pasta / "b.xml", "b novo"}},
+                                         [](int, bool confirmando) { return confirmando; }));
+    Escrever(pasta / "salvando", "a do usuario");
+    fs::rename(pasta / "salvando", pasta / "a.xml");
+    std::ofstream(pasta / "b.xml", std::ios::binary | std::ios::in | std::ios::out) << "B";
+
+    std::vector<int> perguntas;
+    const auto recusar = [&perguntas](int existentes) {
+        perguntas.push_back(existentes);
+        return false;
+    };
+    std::vector<fs::path> guardados;
+    EXPECT_TRUE(
+        RestaurarBackup(cripto_, chave, BackupABC(cripto_, chave), pasta, recusar, &guardados).empty());
+    EXPECT_EQ(perguntas, std::vector<int>{2});
+    EXPECT_EQ(Ler(pasta / "a.xml"), "a do usuario");
+    EXPECT_EQ(Ler(pasta / "b.xml"), "B novo");
+    EXPECT_EQ(guardados, std::vector<fs::path>{pasta / "a.xml.anterior"});
+    EXPECT_EQ(Ler(pasta / "a.xml.anterior"), "a antigo");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.xml", "a.xml.anterior", "b.xml"}));
+}
+
 // The backup file itself: a disk that fills up midway leaves the earlier
 // backup of that name whole.
 TEST_F(BackupDeclaracao, BackupQueFalhaNoMeioMantemOAnterior) {

@@ -27,6 +27,7 @@
 #include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
 #include "infra/config.hpp"
+#include "infra/falha_escrita.hpp"
 #include "apoio/ambiente_pgd.hpp"
 #include "shell_falso.hpp"
 #include "ui/qt_texto.hpp"
@@ -798,8 +799,9 @@ TEST_F(FormCofre, RestaurarComSenhaOuCodigoGravaSoNaPastaEscolhida) {
             ch[5].Texto,
             "4 arquivo(s) restaurado(s) em:\r\n" + pasta.string() +
                 "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para usa-los, feche o "
-                "programa da Receita e copie o conteudo desta pasta para a pasta do CPF, dentro de "
-                "aplicacao/dados.\r\n\r\nAbrir a pasta agora?");
+                "programa da Receita e, na pasta de instalacao dele (IRPF2025), copie os recibos (.REC) "
+                "para a pasta transmitidas e os demais arquivos para a pasta aplicacao/dados/12345678909."
+                "\r\n\r\nAbrir a pasta agora?");
         EXPECT_EQ(NomesNaPasta(pasta).size(), 4u);
         EXPECT_EQ(LerBytes(pasta / "12345678909-IRPF-A-2025-2024-ORIGI.DEC"), TextoParaBytes("declaracao A"));
         EXPECT_EQ(shell->Abertos.back(), pasta.string());
@@ -857,6 +859,51 @@ TEST_F(FormCofre, RestaurarSobreArquivosExistentesPerguntaAntes) {
     EXPECT_EQ(LerBytes(outra / dec), TextoParaBytes("meu mais novo"));
 }
 
+// A restore into a folder where an earlier one was cut short, after which
+// the user saved a file it had replaced: the undo keeps the user's file, the
+// window says where the earlier version went, and the closing message of a
+// backup without receipts sends every file to the CPF's folder.
+TEST_F(FormCofre, RestaurarDepoisDeUmaInterrompidaDizOndeFicouAVersaoAnterior) {
+    const auto form = Abrir(CpfB);
+    Configurar(*form);
+    dialogos->RespostasArquivo = {destino.string()};
+    dialogos->RespostasTexto = {std::string(Senha)};
+    dialogos->RespostasPerguntar = {false};
+    form->AoFazerBackup();
+    const fs::path arquivo = destino / (std::string("Quenvar-") + CpfB + "-2025.qnvb");
+    const fs::path pasta = ambiente.Raiz() / "restaurado";
+    teste::Escrever(pasta / "notas.txt", "antigo");
+    ASSERT_TRUE(teste::TrocaEmGrupoInterrompida({{pasta / "notas.txt", "da restauracao"}},
+                                                [](int, bool confirmando) { return confirmando; }));
+    teste::Escrever(pasta / "salvando.tmp", "do usuario");
+    fs::rename(pasta / "salvando.tmp", pasta / "notas.txt");
+
+    dialogos->Chamadas.clear();
+    dialogos->RespostasArquivo = {arquivo.string(), pasta.string()};
+    dialogos->RespostasPerguntar = {true, true, false};
+    dialogos->RespostasTexto = {std::string(Senha)};
+    form->AoRestaurar();
+    const auto& ch = dialogos->Chamadas;
+    ASSERT_EQ(ch.size(), 7u);
+    EXPECT_EQ(ch[5].Tipo, TTipoDialogo::Informar);
+    EXPECT_EQ(
+        ch[5].Texto,
+        "Uma gravacao interrompida foi desfeita, mas alguns arquivos tinham sido salvos de novo depois dela "
+        "e ficaram como estavam. A versao anterior de cada um foi guardada em:\r\n\r\n" +
+            (pasta / "notas.txt.anterior").string());
+    EXPECT_EQ(ch[6].Texto,
+              "1 arquivo(s) restaurado(s) em:\r\n" + pasta.string() +
+                  "\r\n\r\nOs arquivos NAO foram copiados para o programa da Receita. Para "
+                  "usa-los, feche o programa da Receita e, na pasta de instalacao dele (IRPF2025), "
+                  "copie os arquivos para a pasta aplicacao/dados/98765432100.\r\n\r\nAbrir a "
+                  "pasta agora?");
+    EXPECT_EQ(LerBytes(pasta / "notas.txt"), TextoParaBytes("do usuario"));
+    EXPECT_EQ(LerBytes(pasta / "notas.txt.anterior"), TextoParaBytes("antigo"));
+    EXPECT_EQ(NomesNaPasta(pasta),
+              (std::vector<std::string>{std::string(CpfB) + "-IRPF-A-2025-2024-ORIGI.xml", "notas.txt",
+                                        "notas.txt.anterior"}));
+}
+
 TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
     const auto form = Abrir();
     Configurar(*form);
@@ -912,7 +959,8 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string("AAAA-BBBB"),
          false,
          5,
-         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nO codigo de recuperacao informado nao "
+         "Nao foi possivel abrir o cofre com o que voce informou.\r\n\r\nO codigo de recuperacao informado "
+         "nao "
          "e o deste cofre. Confira o codigo anotado da ultima vez que ele foi gerado (os hifens sao "
          "opcionais)."},
         {"pasta cancelada", arquivo, {true, true}, std::string(Senha), false, 5, ""},
@@ -922,7 +970,8 @@ TEST_F(FormCofre, RestauracaoRecusadaNaoGravaNada) {
          std::string(Senha),
          true,
          6,
-         "O backup nao pode ser restaurado.\r\n\r\nO cofre desta maquina abriu, mas a chave dele nao abre este "
+         "O backup nao pode ser restaurado.\r\n\r\nO cofre desta maquina abriu, mas a chave dele nao abre "
+         "este "
          "arquivo: o backup foi feito pelo cofre de outra maquina, ou o arquivo foi alterado ou truncado."},
     };
     for (const auto& c : casos) {

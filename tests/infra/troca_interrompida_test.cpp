@@ -1,0 +1,359 @@
+// A group swap cut short, and what happens to the folder afterwards: the
+// user saving there before the next cleanup, the journal's removal failing
+// at the end, and journals that were not written by a group of ours.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ambiente_dados.hpp"
+#include "infra/escrita_atomica.hpp"
+#include "infra/falha_escrita.hpp"
+
+namespace quenvar {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::EntradasDaPasta;
+using teste::TAmbienteDados;
+
+constexpr auto Ler = teste::LerBytes;
+
+std::vector<std::string> Ocultas(const fs::path& pasta) {
+    std::vector<std::string> ocultas;
+    for (const auto& nome : EntradasDaPasta(pasta))
+        if (nome[0] == '.') ocultas.push_back(nome);
+    return ocultas;
+}
+
+// How a user saves name after the crash, as the declaration program or the
+// user's own hand would.
+enum class TSalvar {
+    RenomeandoPorCima,  // a new file renamed over the name
+    NoLugar,            // the same file truncated and written again
+    NoLugarMesmaHora,   // written again in place, same size, its times put back
+    Criando,            // opened with O_CREAT | O_TRUNC, whatever is there
+};
+
+// Returns the bytes saved.
+std::string Salvar(const fs::path& arquivo, TSalvar como) {
+    std::string bytes = "salvo pelo usuario depois da queda";
+    switch (como) {
+        case TSalvar::RenomeandoPorCima: {
+            const fs::path novo = arquivo.parent_path() / "salvando.tmp";
+            teste::EscreverBytes(novo, bytes);
+            fs::rename(novo, arquivo);
+            break;
+        }
+        case TSalvar::NoLugar:
+        case TSalvar::Criando: {
+            const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+            break;
+        }
+        case TSalvar::NoLugarMesmaHora: {
+            // Within one tick of the clock size and times cannot tell the
+            // bytes apart: only their digest can.
+            struct stat antes {};
+            const int fd = ::open(arquivo.c_str(), O_WRONLY);
+            ::fstat(fd, &antes);
+            bytes = std::string(static_cast<size_t>(antes.st_size), 'S');
+            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            const timespec tempos[2] = {antes.st_atim, antes.st_mtim};
+            ::futimens(fd, tempos);
+            ::close(fd);
+            break;
+        }
+    }
+    return bytes;
+}
+
+// A restore killed before each step of its group swap in turn, then the user
+// saving a file there (the declaration it replaced, by each way of saving,
+// or a receipt at a name it was creating), then the cleanup the next restore
+// runs first: the saved bytes are there every time, the rest of the group is
+// all old or all new, and an old declaration the undo could not put back is
+// kept under a visible name and reported.
+TEST(TTrocaEmGrupo, OQueOUsuarioSalvaDepoisDaQuedaFica) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const std::string antigoA = "antigo a" + std::string(3000, 'v'), antigoC = "antigo c";
+    const std::vector<std::pair<fs::path, std::string>> grupo = {
+        {pasta / "a.DEC", "novo a"}, {pasta / "b.REC", "novo b"}, {pasta / "c.xml", "novo c"}};
+
+    struct Caso {
+        const char* nome;
+        const char* salvo;
+        TSalvar como;
+    };
+    const Caso casos[] = {
+        {"declaracao renomeada por cima", "a.DEC", TSalvar::RenomeandoPorCima},
+        {"declaracao gravada no lugar", "a.DEC", TSalvar::NoLugar},
+        {"declaracao gravada no lugar no mesmo instante", "a.DEC", TSalvar::NoLugarMesmaHora},
+        {"recibo no nome que a restauracao criava", "b.REC", TSalvar::Criando},
+        {"recibo renomeado por cima", "b.REC", TSalvar::RenomeandoPorCima},
+    };
+    int sequencias = 0;
+    for (const bool deUmaVez : {true, false}) {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (deUmaVez ? ", de uma vez" : ", um a um"));
+            bool terminou = false;
+            for (int passo = 1; passo <= 50 && !terminou; ++passo) {
+                SCOPED_TRACE(passo);
+                fs::remove_all(pasta);
+                teste::EscreverBytes(pasta / "a.DEC", antigoA);
+                teste::EscreverBytes(pasta / "c.xml", antigoC);
+                teste::EscreverBytes(pasta / "outro.txt", "do usuario");
+                terminou = !teste::TrocaEmGrupoInterrompida(
+                    grupo, [passo](int n, bool) { return n == passo; }, deUmaVez);
+                const bool aNovaNaQueda = Ler(pasta / "a.DEC") == "novo a";
+                const std::string salvo = Salvar(pasta / c.salvo, c.como);
+                ++sequencias;
+
+                const std::vector<fs::path> guardados = LimparEscritasInterrompidas(pasta);
+                EXPECT_EQ(Ler(pasta / c.salvo), salvo);
+                EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+                EXPECT_EQ(Ler(pasta / "outro.txt"), "do usuario");
+                // The rest of the group, as one: all old, or all new.
+                const bool velho = Ler(pasta / "c.xml") == antigoC;
+                const bool salvouA = std::string(c.salvo) == "a.DEC";
+                EXPECT_EQ(Ler(pasta / "c.xml"), velho ? antigoC : "novo c");
+                if (salvouA) {
+                    EXPECT_EQ(Ler(pasta / "b.REC"), velho ? "" : "novo b");
+                } else {
+                    EXPECT_EQ(Ler(pasta / "a.DEC"), velho ? antigoA : "novo a");
+                }
+                std::vector<std::string> esperadas = {"a.DEC", "c.xml", "outro.txt"};
+                if (!salvouA || !velho) esperadas.push_back("b.REC");
+                // The old declaration had been replaced by the group when the
+                // user saved over it: undone, it is kept beside and told.
+                if (salvouA && velho && aNovaNaQueda) {
+                    esperadas.push_back("a.DEC.anterior");
+                    EXPECT_EQ(guardados, std::vector<fs::path>{pasta / "a.DEC.anterior"});
+                    EXPECT_EQ(Ler(pasta / "a.DEC.anterior"), antigoA);
+                } else {
+                    EXPECT_EQ(guardados, std::vector<fs::path>{});
+                }
+                std::sort(esperadas.begin(), esperadas.end());
+                EXPECT_EQ(EntradasDaPasta(pasta), esperadas);
+            }
+            EXPECT_TRUE(terminou);
+        }
+    }
+    EXPECT_GT(sequencias, 50);
+}
+
+// Runs a group that replaces a.DEC and creates b.REC in pasta in a forked
+// child, with removerDiario and aCadaPasso as given; true when Confirmar
+// returned, false when it raised.
+bool ConfirmarNoFilho(const fs::path& pasta, const std::function<int(const fs::path&)>& removerDiario,
+                      const std::function<void(bool)>& aCadaPasso = {}) {
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        bool confirmando = false;
+        try {
+            std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+            for (const char* nome : {"a.DEC", "b.REC"}) {
+                escritas.push_back(std::make_unique<TEscritaAtomica>(pasta / nome));
+                escritas.back()->Escrever(std::string("novo ") + nome);
+            }
+            TTrocaEmGrupo troca(
+                [&] {
+                    if (aCadaPasso) aCadaPasso(confirmando);
+                },
+                removerDiario);
+            troca.Trocar(escritas);
+            confirmando = true;
+            troca.Confirmar();
+        } catch (const EEscritaArquivo&) {
+            ::_exit(3);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && (WEXITSTATUS(estado) == 0 || WEXITSTATUS(estado) == 3));
+    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// A group whose journal cannot be removed at the end (the disk fails once)
+// is still done: it is marked so, and no later cleanup takes back the
+// receipt it created. When it can be neither removed nor marked, Confirmar
+// fails and the folder is put back as it was: it never reports a group done
+// that a cleanup would undo.
+TEST(TTrocaEmGrupo, GrupoConfirmadoNuncaSeDesfaz) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    auto preparar = [&] {
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "antigo a.DEC");
+    };
+
+    preparar();
+    int falhas = 0;
+    const auto falhaUmaVez = [&falhas](const fs::path& diario) {
+        if (falhas++ == 0) return EIO;
+        return ::unlink(diario.c_str()) == 0 ? 0 : errno;
+    };
+    ASSERT_TRUE(ConfirmarNoFilho(pasta, falhaUmaVez));
+    EXPECT_EQ(Ler(pasta / "b.REC"), "novo b.REC");
+    LimparEscritasInterrompidas(pasta);
+    EXPECT_EQ(Ler(pasta / "a.DEC"), "novo a.DEC");
+    EXPECT_EQ(Ler(pasta / "b.REC"), "novo b.REC");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "b.REC"}));
+
+    // Neither removed nor marked: the disk fills up when the mark is written.
+    preparar();
+    int passosConfirmando = 0;
+    const auto discoCheioAoMarcar = [&passosConfirmando](bool confirmando) {
+        if (!confirmando || ++passosConfirmando != 2) return;
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    };
+    EXPECT_FALSE(ConfirmarNoFilho(
+        pasta, [](const fs::path&) { return EIO; }, discoCheioAoMarcar));
+    EXPECT_EQ(Ler(pasta / "a.DEC"), "antigo a.DEC");
+    LimparEscritasInterrompidas(pasta);
+    EXPECT_EQ(Ler(pasta / "a.DEC"), "antigo a.DEC");
+    EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.DEC"});
+}
+
+// --- Journals made by hand, in the format a group writes.
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    char par[3];
+    for (const char c : bytes) {
+        std::snprintf(par, sizeof par, "%02x", static_cast<unsigned char>(c));
+        hex += par;
+    }
+    return hex;
+}
+
+// The identity a journal records for a regular file: kind, device, inode,
+// size, modification time and the FNV-1a digest of its bytes.
+std::string Identidade(const fs::path& arquivo) {
+    struct stat info {};
+    ::lstat(arquivo.c_str(), &info);
+    uint64_t resumo = 14695981039346656037ull;
+    for (const char c : Ler(arquivo)) {
+        resumo ^= static_cast<unsigned char>(c);
+        resumo *= 1099511628211ull;
+    }
+    char texto[200];
+    std::snprintf(texto, sizeof texto, "a,%llu,%llu,%lld,%lld,%ld,%016llx",
+                  static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                  static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long>(info.st_mtim.tv_nsec), static_cast<unsigned long long>(resumo));
+    return texto;
+}
+
+// A journal that, were it obeyed, would destroy the user's files: named as
+// a dead process's journal, and either not a regular file of ours or naming
+// entries that are not the hidden ones its group would have drawn. Each is
+// left as it is, the user's files and the journal with them.
+TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "p";
+    const pid_t filho = ::fork();
+    if (filho == 0) ::_exit(0);
+    ::waitpid(filho, nullptr, 0);
+    const std::string marca = std::to_string(filho) + "-0123456789abcdef";
+    const std::string diario = ".quenvar-troca." + marca + ".diario";
+    auto oculto = [&](const std::string& destino, const char* sorteio = "0123456789abcdef") {
+        return "." + destino + "." + std::to_string(filho) + "-" + sorteio + ".tmp";
+    };
+    auto linha = [](bool havia, const std::string& destino, const std::string& temporario,
+                    const std::string& antigo, const std::string& novo, const std::string& anterior) {
+        return std::string(havia ? "1 " : "0 ") + Hex(destino) + " " + Hex(temporario) + " " +
+               (antigo.empty() ? "-" : Hex(antigo)) + " " + novo + " " + (anterior.empty() ? "-" : anterior) +
+               "\n";
+    };
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> montar;
+        bool diarioFica;  // a journal that is not obeyed stays for the user to see
+    };
+    const std::string inicio = "quenvar-troca 2\n";
+    const Caso casos[] = {
+        {"um link para um diario fora da pasta",
+         [&] {
+             // Obeyed, it would delete A.DEC as a file its group made.
+             teste::EscreverBytes(
+                 ambiente.Raiz() / "fora.diario",
+                 inicio + linha(false, "A.DEC", oculto("A.DEC"), "", Identidade(pasta / "A.DEC"), ""));
+             fs::create_symlink(ambiente.Raiz() / "fora.diario", pasta / diario);
+         },
+         true},
+        {"arquivos do usuario como temporario e anterior",
+         [&] {
+             teste::EscreverBytes(pasta / diario,
+                                  inicio +
+                                      linha(true, "A.DEC", "B.DEC", "C.DEC", Identidade(pasta / "A.DEC"),
+                                            Identidade(pasta / "C.DEC")) +
+                                      linha(false, "D.DEC", "B.DEC", "", Identidade(pasta / "B.DEC"), ""));
+         },
+         true},
+        {"anterior com a marca de outro processo",
+         [&] {
+             const std::string alheio = ".A.DEC.1-fedcba9876543210.tmp";
+             fs::copy_file(pasta / "C.DEC", pasta / alheio);
+             teste::EscreverBytes(pasta / diario,
+                                  inicio + linha(true, "A.DEC", oculto("A.DEC"), alheio,
+                                                 Identidade(pasta / "A.DEC"), Identidade(pasta / alheio)));
+         },
+         true},
+        {"um link onde o diario diz que um arquivo novo foi criado",
+         [&] {
+             fs::create_symlink(pasta / "A.DEC", pasta / "L.DEC");
+             teste::EscreverBytes(pasta / diario, inicio + linha(false, "L.DEC", oculto("L.DEC"), "",
+                                                                 Identidade(pasta / "A.DEC"), ""));
+         },
+         false},
+        {"uma pasta do usuario com o nome do anterior",
+         [&] {
+             teste::EscreverBytes(pasta / oculto("V") / "dentro.txt", "do usuario");
+             fs::create_directories(pasta / "V");
+             teste::EscreverBytes(pasta / diario,
+                                  inicio + linha(true, "V", oculto("V", "00000000000000aa"), oculto("V"),
+                                                 Identidade(pasta / "A.DEC"), Identidade(pasta / "C.DEC")));
+         },
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(pasta);
+        for (const char* nome : {"A.DEC", "B.DEC", "C.DEC"}) teste::EscreverBytes(pasta / nome, nome);
+        c.montar();
+        std::vector<std::string> esperadas = EntradasDaPasta(pasta);
+        if (!c.diarioFica) esperadas.erase(std::find(esperadas.begin(), esperadas.end(), diario));
+
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(EntradasDaPasta(pasta), esperadas);
+        for (const char* nome : {"A.DEC", "B.DEC", "C.DEC"}) EXPECT_EQ(Ler(pasta / nome), nome);
+        EXPECT_EQ(fs::symlink_status(pasta / "L.DEC").type(),
+                  std::string(c.nome).find("link onde") != std::string::npos ? fs::file_type::symlink
+                                                                             : fs::file_type::not_found);
+        EXPECT_EQ(Ler(pasta / oculto("V") / "dentro.txt"),
+                  std::string(c.nome).find("pasta do usuario") != std::string::npos ? "do usuario" : "");
+    }
+}
+
+}  // namespace
+}  // namespace quenvar
