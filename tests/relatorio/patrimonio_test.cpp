@@ -263,11 +263,12 @@ TEST(RelatorioPatrimonio, NegativoEValoresEnormesLegiveis) {
         std::vector<std::string> palavras;
     };
     const Caso casos[] = {
-        {"negativo entre positivos",
-         {ponto(2021, Reais(2500000), Reais(0)), ponto(2022, Reais(3100000), Reais(0)),
-          ponto(2023, Reais(1000000), Reais(4806590)), ponto(2024, Reais(1200000), Reais(0)),
-          ponto(2025, Reais(2000000), Reais(0))},
-         {"-3.806.590", "2022", "2.500.000"}},
+        // The lowest value of the chart: the bar reaches the bottom of the plot.
+        {"negativo que toca o fundo",
+         {ponto(2021, Reais(1000000), Reais(4806590)), ponto(2022, Reais(1300000), Reais(4806590)),
+          ponto(2023, Reais(2800000), Reais(4806590)), ponto(2024, Reais(1200000), Reais(0)),
+          ponto(2025, Reais(2500000), Reais(0))},
+         {"-3.806.590", "2020", "2.500.000"}},
         {"bens enormes",
          {ponto(2021, Reais(2500000), Reais(0)), ponto(2022, enorme, Reais(0)),
           ponto(2023, Reais(1000000), Reais(4806590)), ponto(2024, enorme, enorme),
