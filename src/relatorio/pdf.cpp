@@ -48,6 +48,7 @@ constexpr uint32_t kCorMarcaVerde = 0x008000;
 constexpr uint32_t kCorFaixaTotal = 0xEFF7FD;
 constexpr uint32_t kCorBarra = 0x006CC4;
 constexpr uint32_t kCorBarraNegativa = 0xC41E1E;
+constexpr uint32_t kCorBranco = 0xFFFFFF;
 
 // Unicode code points of the Windows-1252 bytes 0x80 to 0x9F; 0 where the
 // code page has no character.
@@ -1124,36 +1125,46 @@ void TRelatorioPdf::Grafico(const std::vector<TBarraGrafico>& barras, const std:
     for (size_t i = 0; i < n; ++i) {
         const auto& b = barras[i];
         const double x = kEsquerda + i * vaga + (vaga - larguraBarra) / 2;
-        const auto rotular = [&](const std::string& texto, double y) {
-            const double tamanho = TamanhoQueCabe(texto, 7, lugar, false);
+        const auto rotular = [&](const std::string& texto, double y, double largura) {
+            const double tamanho = TamanhoQueCabe(texto, 7, largura, false);
             Fonte(false, tamanho);
             Texto(x + (larguraBarra - LarguraMedida(texto, tamanho, false)) / 2, y, texto);
         };
         if (b.SemDados) {
             Preenchimento(kCorSecundaria);
-            rotular(TextoSeguro("sem dados"), zero - 1.5);
+            rotular(TextoSeguro("sem dados"), zero - 1.5, lugar);
         } else {
             const double v = static_cast<double>(b.Valor) / TValor::Escala;
             const double h = std::fabs(v) * escala;
-            double y;
+            const std::string rotulo = TextoSeguro(FormatarInteiro(b.Valor));
             if (v >= 0) {
                 Preenchimento(kCorBarra);
                 Retangulo(x, zero, larguraBarra, h);
-                y = zero - h - 1.2;
+                Preenchimento(kCorTexto);
+                rotular(rotulo, zero - h - 1.2, lugar);
             } else {
                 Preenchimento(kCorBarraNegativa);
                 Retangulo(x, zero + h, larguraBarra, h);
                 // Under the bar's end, unless that would sit on the year
-                // label; then at the bar's root above the zero line, which
-                // nothing else uses in this slot.
-                y = zero + h + 4;
-                if (y > linhaAnos - alturaRotulo) y = zero - 1.2;
+                // label. Then inside the bar at its end, in white, when the
+                // bar is tall and wide enough; else at the bar's root above
+                // the zero line, which nothing else uses in this slot.
+                const double abaixo = zero + h + 4;
+                const double dentro = larguraBarra - 1;
+                if (abaixo <= linhaAnos - alturaRotulo) {
+                    Preenchimento(kCorTexto);
+                    rotular(rotulo, abaixo, lugar);
+                } else if (h >= alturaRotulo + 1.5 && TamanhoQueCabe(rotulo, 7, dentro, false) >= 6) {
+                    Preenchimento(kCorBranco);
+                    rotular(rotulo, zero + h - 1.5, dentro);
+                } else {
+                    Preenchimento(kCorTexto);
+                    rotular(rotulo, zero - 1.2, lugar);
+                }
             }
-            Preenchimento(kCorTexto);
-            rotular(TextoSeguro(FormatarInteiro(b.Valor)), y);
         }
         Preenchimento(kCorSecundaria);
-        rotular(TextoSeguro(b.Rotulo + b.Sufixo), linhaAnos);
+        rotular(TextoSeguro(b.Rotulo + b.Sufixo), linhaAnos, lugar);
     }
 
     Traco(kCorRegua);

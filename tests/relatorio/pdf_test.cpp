@@ -894,12 +894,12 @@ TEST_F(PdfTeste, GraficoDeBarrasComNegativoESemDados) {
         EXPECT_TRUE(AcharPalavra(palavras, w));
     }
     // Baselines: "100" at the bar's top - 1.2, "sem dados" at zero - 1.5,
-    // "-50" at the negative bar's bottom + 4, labels at base + 4.5.
+    // "-50" inside its bar above the bar's end at the bottom, labels at base + 4.5.
     const double y100 = AcharPalavra(palavras, "100")->YMax;
     EXPECT_NEAR(AcharPalavra(palavras, "sem")->YMax - y100, (zero - 1.5) - (topo - 1.2), 0.05);
     // The -50 bar reaches the bottom: under its end the label would sit on
-    // the year, so it goes to the bar's root above the zero line.
-    EXPECT_NEAR(AcharPalavra(palavras, "-50")->YMax - y100, (zero - 1.2) - (topo - 1.2), 0.05);
+    // the year, so it goes inside the bar at its end.
+    EXPECT_NEAR(AcharPalavra(palavras, "-50")->YMax - y100, (base - 1.5) - (topo - 1.2), 0.05);
     EXPECT_NEAR(AcharPalavra(palavras, "2023")->YMax - y100, (base + 4.5) - (topo - 1.2), 0.05);
 
     const auto img = teste::RenderizarPagina(arquivo, 1, 150);
