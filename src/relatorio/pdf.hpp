@@ -3,8 +3,11 @@
 // origin at the top-left corner, fonts, colours, the page header and footer,
 // sections, fields, paragraphs, tables and the bar and line chart.
 //
-// Layout never depends on the fonts installed: every width that decides
-// wrapping, shortening or alignment comes from a fixed per-byte estimate.
+// Widths come from a fixed per-byte estimate, so that the same text lays out
+// the same way whatever the fonts. The width the embedded font really draws
+// only ever makes room larger: a line moves a word down, a figure steps its
+// font down, a shortened text loses more, an amount aligns on its drawn end,
+// where the estimate alone would let a text pass its column or the margin.
 
 #include <cstdint>
 #include <filesystem>
