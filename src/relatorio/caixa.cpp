@@ -159,9 +159,10 @@ void TRelatorioCaixa::ReconciliacaoDividas(TRelatorioPdf& pdf) const {
     pdf.CabecalhoTabela();
     for (const TDividaItem& d : dividas.Itens()) {
         // The cut never ends inside a character, so a multi-byte letter at
-        // byte 50 is left out whole rather than drawn broken.
+        // byte 50 is left out whole rather than drawn broken; a cut text
+        // ends with an ellipsis so that it does not read as whole.
         pdf.Linha(
-            {d.codigo, CortarUtf8(d.discriminacao, 50), ValorOuTraco(d.valorExercicioAnterior),
+            {d.codigo, pdf.EncurtarBytes(d.discriminacao, 50), ValorOuTraco(d.valorExercicioAnterior),
              ValorOuTraco(d.valorExercicioAtual), ValorOuTraco(d.valorPgtoAnual), ValorOuTraco(d.Captacao())},
             false, true);
     }

@@ -49,6 +49,7 @@ constexpr uint32_t kCorMarcaVerde = 0x008000;
 constexpr uint32_t kCorFaixaTotal = 0xEFF7FD;
 constexpr uint32_t kCorBarra = 0x006CC4;
 constexpr uint32_t kCorBarraNegativa = 0xC41E1E;
+constexpr uint32_t kCorBranco = 0xFFFFFF;
 
 // The characters of a valid UTF-8 text, each as its own byte run.
 std::vector<std::string_view> Caracteres(std::string_view texto) {
@@ -63,8 +64,77 @@ std::vector<std::string_view> Caracteres(std::string_view texto) {
     return lista;
 }
 
-bool Cabe(std::string_view texto, double tamanho, bool verdana, double largura) {
-    return largura >= LarguraEstimada(texto, tamanho, verdana);
+bool Utf8BemFormado(std::string_view texto) {
+    for (size_t i = 0; i < texto.size();) {
+        const size_t n = TamanhoCaractere(texto, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The words of a text split at spaces, empty pieces dropped.
+std::vector<std::string_view> Palavras(std::string_view texto) {
+    std::vector<std::string_view> palavras;
+    size_t inicio = 0;
+    while (inicio <= texto.size()) {
+        size_t fim = texto.find(' ', inicio);
+        if (fim == std::string_view::npos) fim = texto.size();
+        if (fim > inicio) palavras.push_back(texto.substr(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    return palavras;
+}
+
+// Splits the text at spaces into lines no wider than largura by the given
+// measure; a word wider than a line is cut between characters.
+template <typename Medida>
+std::vector<std::string> QuebrarComMedida(std::string_view texto, double largura, Medida medir) {
+    const auto cabe = [&](std::string_view t) { return largura >= medir(t); };
+    std::vector<std::string> linhas;
+    if (Aparar(texto).empty() || largura <= 0) {
+        linhas.emplace_back(texto);
+        return linhas;
+    }
+    std::string atual;
+    for (std::string_view palavra : Palavras(texto)) {
+        std::string candidata = atual.empty() ? std::string(palavra) : atual + " " + std::string(palavra);
+        if (cabe(candidata)) {
+            atual = std::move(candidata);
+            continue;
+        }
+        if (!atual.empty()) linhas.push_back(atual);
+        if (cabe(palavra)) {
+            atual = std::string(palavra);
+            continue;
+        }
+        // A word wider than the line: cut between characters, never inside one.
+        std::string pedaco;
+        for (std::string_view c : Caracteres(palavra)) {
+            if (!pedaco.empty() && !cabe(pedaco + std::string(c))) {
+                linhas.push_back(pedaco);
+                pedaco.clear();
+            }
+            pedaco += c;
+        }
+        atual = std::move(pedaco);
+    }
+    linhas.push_back(atual);
+    return linhas;
+}
+
+// The text less whole characters from its end, followed by the mark, so that
+// it fits the width by the given measure; unchanged when it fits already.
+template <typename Medida>
+std::string CortarAte(std::string_view texto, const std::string& marca, double largura, Medida medir) {
+    if (largura >= medir(std::string(texto))) return std::string(texto);
+    std::vector<std::string_view> caracteres = Caracteres(texto);
+    std::string resto(texto);
+    while (!caracteres.empty() && largura < medir(resto + marca)) {
+        resto.resize(resto.size() - caracteres.back().size());
+        caracteres.pop_back();
+    }
+    return resto + marca;
 }
 
 // Plain-text variants of the typographic characters the fallback fonts'
@@ -345,44 +415,19 @@ std::string SubstituirTipografia(std::string_view texto) {
 
 std::vector<std::string> QuebrarEmLinhas(std::string_view texto, double tamanho, bool verdana,
                                          double largura) {
-    std::vector<std::string> linhas;
-    if (Aparar(texto).empty() || largura <= 0) {
-        linhas.emplace_back(texto);
-        return linhas;
+    return QuebrarComMedida(texto, largura,
+                            [&](std::string_view t) { return LarguraEstimada(t, tamanho, verdana); });
+}
+
+bool PalavraNumerica(std::string_view palavra) {
+    bool digito = false;
+    for (char c : palavra) {
+        if (c >= '0' && c <= '9')
+            digito = true;
+        else if (c != '.' && c != ',' && c != '-' && c != '+' && c != '%' && c != '/')
+            return false;
     }
-    std::vector<std::string_view> palavras;
-    size_t inicio = 0;
-    while (inicio <= texto.size()) {
-        size_t fim = texto.find(' ', inicio);
-        if (fim == std::string_view::npos) fim = texto.size();
-        if (fim > inicio) palavras.push_back(texto.substr(inicio, fim - inicio));
-        inicio = fim + 1;
-    }
-    std::string atual;
-    for (std::string_view palavra : palavras) {
-        std::string candidata = atual.empty() ? std::string(palavra) : atual + " " + std::string(palavra);
-        if (Cabe(candidata, tamanho, verdana, largura)) {
-            atual = std::move(candidata);
-            continue;
-        }
-        if (!atual.empty()) linhas.push_back(atual);
-        if (Cabe(palavra, tamanho, verdana, largura)) {
-            atual = std::string(palavra);
-            continue;
-        }
-        // A word wider than the line: cut between characters, never inside one.
-        std::string pedaco;
-        for (std::string_view c : Caracteres(palavra)) {
-            if (!pedaco.empty() && !Cabe(pedaco + std::string(c), tamanho, verdana, largura)) {
-                linhas.push_back(pedaco);
-                pedaco.clear();
-            }
-            pedaco += c;
-        }
-        atual = std::move(pedaco);
-    }
-    linhas.push_back(atual);
-    return linhas;
+    return digito;
 }
 
 std::filesystem::path PastaFontesWindows() {
@@ -503,6 +548,13 @@ TRelatorioPdf::TRelatorioPdf(std::string_view titulo, std::string_view subtitulo
                 cairo_toy_font_face_create("DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     }
 
+    // The ellipsis character only where the text keeps it (Verdana keeps
+    // UTF-8, the fallback path spells it "...") and the font can draw it.
+    if (FUsaVerdana) {
+        auto* face = static_cast<FT_Face>(cairo_font_face_get_user_data(doc.regular, &kChaveFace));
+        if (face && FT_Get_Char_Index(face, 0x2026) != 0) FReticencias = "\u2026";
+    }
+
     FTitulo = TextoSeguro(titulo);
     FSubtitulo = TextoSeguro(subtitulo);
 
@@ -542,6 +594,16 @@ void TRelatorioPdf::Traco(uint32_t cor) {
     FCorTraco = cor;
 }
 
+// Selects the face and size in the context; the horizontal scale narrows
+// the plain DejaVu cut (see EscolherDejaVu).
+static void UsarFonte(cairo_t* cr, cairo_font_face_t* face, double escala, double tamanhoPt) {
+    cairo_set_font_face(cr, face);
+    const double tamanho = tamanhoPt * kPontoEmMm;
+    cairo_matrix_t matriz;
+    cairo_matrix_init_scale(&matriz, tamanho * escala, tamanho);
+    cairo_set_font_matrix(cr, &matriz);
+}
+
 static void DefinirCor(cairo_t* cr, uint32_t cor) {
     cairo_set_source_rgb(cr, ((cor >> 16) & 0xFF) / 255.0, ((cor >> 8) & 0xFF) / 255.0, (cor & 0xFF) / 255.0);
 }
@@ -562,12 +624,8 @@ bool TRelatorioPdf::Desenhavel(std::initializer_list<double> medidas) {
 void TRelatorioPdf::Texto(double x, double y, const std::string& texto) {
     if (texto.empty() || !Desenhavel({x, y})) return;
     cairo_t* cr = FDocumento->cr;
-    cairo_set_font_face(cr, FNegrito ? FDocumento->negrito : FDocumento->regular);
-    const double tamanho = FTamanho * kPontoEmMm;
-    cairo_matrix_t matriz;
-    cairo_matrix_init_scale(
-        &matriz, tamanho * (FNegrito ? FDocumento->escalaNegrito : FDocumento->escalaRegular), tamanho);
-    cairo_set_font_matrix(cr, &matriz);
+    UsarFonte(cr, FNegrito ? FDocumento->negrito : FDocumento->regular,
+              FNegrito ? FDocumento->escalaNegrito : FDocumento->escalaRegular, FTamanho);
     DefinirCor(cr, FCorPreenchimento);
     cairo_move_to(cr, x, y);
     // Texts reach here through TextoSeguro; validating again keeps cairo
@@ -625,15 +683,56 @@ double TRelatorioPdf::LarguraTexto(std::string_view texto, double tamanho) const
 }
 
 std::string TRelatorioPdf::Truncar(std::string_view texto, double tamanho, double largura) const {
-    if (largura >= LarguraTexto(texto, tamanho)) return std::string(texto);
     // Whole characters come off the end, so the cut never splits one.
-    std::vector<std::string_view> caracteres = Caracteres(texto);
-    std::string resto(texto);
-    while (!caracteres.empty() && largura < LarguraTexto(resto + "...", tamanho)) {
-        resto.resize(resto.size() - caracteres.back().size());
-        caracteres.pop_back();
-    }
-    return resto + "...";
+    return CortarAte(texto, FReticencias, largura,
+                     [&](const std::string& t) { return LarguraTexto(t, tamanho); });
+}
+
+std::string TRelatorioPdf::EncurtarBytes(std::string_view texto, size_t bytes) const {
+    if (texto.size() <= bytes) return std::string(texto);
+    return CortarUtf8(texto, bytes) + FReticencias;
+}
+
+double TRelatorioPdf::LarguraDesenhada(const std::string& texto, double tamanho, bool negrito) const {
+    cairo_t* cr = FDocumento->cr;
+    // A malformed sequence would put cairo's context in error for good.
+    if (!cr || texto.empty() || !Utf8BemFormado(texto)) return 0;
+    cairo_save(cr);
+    UsarFonte(cr, negrito ? FDocumento->negrito : FDocumento->regular,
+              negrito ? FDocumento->escalaNegrito : FDocumento->escalaRegular, tamanho);
+    cairo_text_extents_t medida;
+    cairo_text_extents(cr, texto.c_str(), &medida);
+    cairo_restore(cr);
+    return std::isfinite(medida.x_advance) ? medida.x_advance : 0;
+}
+
+double TRelatorioPdf::LarguraMedida(const std::string& texto, double tamanho, bool negrito) const {
+    return std::max(LarguraTexto(texto, tamanho), LarguraDesenhada(texto, tamanho, negrito));
+}
+
+std::vector<std::string> TRelatorioPdf::Quebrar(const std::string& texto, double tamanho, bool negrito,
+                                                double largura, double folga) const {
+    // The estimate keeps the lines it always made; the drawn width only
+    // moves a word down when the line would pass the edge as drawn.
+    return QuebrarComMedida(texto, largura, [&](std::string_view t) {
+        const std::string linha(t);
+        const double estimada = LarguraTexto(linha, tamanho);
+        const double desenhada = LarguraDesenhada(linha, tamanho, negrito);
+        return desenhada > largura + folga ? std::max(estimada, desenhada) : estimada;
+    });
+}
+
+double TRelatorioPdf::TamanhoQueCabe(const std::string& texto, double tamanho, double largura,
+                                     bool negrito) const {
+    // Below this the steps stop; a figure still too wide is scaled to fit.
+    constexpr double piso = 6;
+    double t = tamanho;
+    while (t - 0.5 >= piso && LarguraMedida(texto, t, negrito) > largura) t -= 0.5;
+    const double medida = LarguraMedida(texto, t, negrito);
+    // Widths grow in proportion to the size; the factor keeps rounding on the
+    // safe side.
+    if (medida > largura && medida > 0) t *= largura / medida * 0.999;
+    return t;
 }
 
 // ---- Pages --------------------------------------------------------------
@@ -731,7 +830,7 @@ void TRelatorioPdf::Secao(std::string_view titulo, std::string_view nota) {
 }
 
 void TRelatorioPdf::Paragrafo(std::string_view texto) {
-    for (const std::string& linha : QuebrarEmLinhas(TextoSeguro(texto), 9, FUsaVerdana, kLarguraUtil)) {
+    for (const std::string& linha : Quebrar(TextoSeguro(texto), 9, false, kLarguraUtil, 0)) {
         GarantirEspaco(kAlturaLinha);
         Fonte(false, 9);
         Preenchimento(kCorTexto);
@@ -741,7 +840,7 @@ void TRelatorioPdf::Paragrafo(std::string_view texto) {
 }
 
 void TRelatorioPdf::Campo(std::string_view rotulo, std::string_view valor) {
-    const auto linhas = QuebrarEmLinhas(TextoSeguro(valor), 9, FUsaVerdana, 135);
+    const auto linhas = Quebrar(TextoSeguro(valor), 9, true, 135, 0);
     GarantirEspaco(linhas.size() * kAlturaLinha);
     Fonte(false, 9);
     Preenchimento(kCorSecundaria);
@@ -785,13 +884,100 @@ double TRelatorioPdf::LarguraUtil(int i) const {
 int TRelatorioPdf::AlturaEmLinhas(const std::vector<std::string>& celulas, bool quebrar) const {
     if (!quebrar) return 1;
     size_t maior = 1;
-    const size_t n = std::min(celulas.size(), FColunas.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto linhas =
-            QuebrarEmLinhas(TextoSeguro(celulas[i]), 9, FUsaVerdana, LarguraUtil(static_cast<int>(i)));
-        maior = std::max(maior, linhas.size());
-    }
+    for (const TCelula& c : MontarCelulas(celulas, true, false)) maior = std::max(maior, c.Linhas.size());
     return static_cast<int>(maior);
+}
+
+std::vector<TRelatorioPdf::TCelula> TRelatorioPdf::MontarCelulas(const std::vector<std::string>& celulas,
+                                                                 bool quebrar, bool negrito) const {
+    constexpr double folga = 3;  // between the texts of two cells, as between columns
+    const size_t n = std::min(celulas.size(), FColunas.size());
+    std::vector<TCelula> postas(n);
+    std::vector<std::string> seguros(n);
+    std::vector<bool> numericas(n), direita(n);
+    std::vector<double> x(n), fim(n);  // the column's text band
+    for (size_t i = 0; i < n; ++i) {
+        seguros[i] = TextoSeguro(celulas[i]);
+        const auto palavras = Palavras(seguros[i]);
+        numericas[i] = std::any_of(palavras.begin(), palavras.end(), PalavraNumerica);
+        direita[i] = FColunas[i].Alinhamento == TAlinhamentoColuna::alDireita;
+        x[i] = XColuna(static_cast<int>(i));
+        fim[i] = x[i] + LarguraUtil(static_cast<int>(i));
+        if (direita[i]) {
+            fim[i] = x[i] + FColunas[i].Largura - 3;
+            x[i] = fim[i] - LarguraUtil(static_cast<int>(i));
+        }
+    }
+    const auto medir = [&](const std::string& t, double tamanho) {
+        return LarguraMedida(t, tamanho, negrito);
+    };
+    const auto alinhar = [&](size_t i) {
+        TCelula& c = postas[i];
+        for (const std::string& linha : c.Linhas)
+            c.X.push_back(direita[i] ? fim[i] - medir(linha, c.Tamanho) : x[i]);
+    };
+
+    if (quebrar) {
+        for (size_t i = 0; i < n; ++i) {
+            const double largura = fim[i] - x[i];
+            TCelula& c = postas[i];
+            for (std::string_view palavra : Palavras(seguros[i]))
+                if (PalavraNumerica(palavra))
+                    c.Tamanho =
+                        std::min(c.Tamanho, TamanhoQueCabe(std::string(palavra), 9, largura, negrito));
+            c.Linhas = Quebrar(seguros[i], c.Tamanho, negrito, largura, folga);
+            alinhar(i);
+        }
+        return postas;
+    }
+
+    // What each cell draws at least: a figure fitted to its column, a text
+    // cut to it. A neighbour's room ends there.
+    std::vector<double> inicioMinimo(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (numericas[i] && direita[i])
+            postas[i].Tamanho = TamanhoQueCabe(seguros[i], 9, fim[i] - x[i], negrito);
+        const double largura = std::min(medir(seguros[i], postas[i].Tamanho), fim[i] - x[i]);
+        inicioMinimo[i] = direita[i] ? fim[i] - largura : x[i];
+    }
+    // The band free for cell i: from 3 mm after what the previous cell drew
+    // to 3 mm before the least the next one draws.
+    double fimAnterior = kEsquerda - folga;
+    for (size_t i = 0; i < n; ++i) {
+        TCelula& c = postas[i];
+        if (seguros[i].empty()) {
+            c.Linhas = {""};
+            c.X = {x[i]};
+            continue;
+        }
+        double limite = kDireita;
+        for (size_t k = i + 1; k < n; ++k) {
+            if (seguros[k].empty()) continue;
+            limite = inicioMinimo[k] - folga;
+            break;
+        }
+        limite = std::max(limite, fim[i]);
+        const double inicio = std::min(x[i], std::max(fimAnterior + folga, kEsquerda));
+        if (numericas[i]) {
+            if (!direita[i]) c.Tamanho = TamanhoQueCabe(seguros[i], 9, limite - x[i], negrito);
+            c.Linhas = {seguros[i]};
+            alinhar(i);
+        } else if (!direita[i]) {
+            c.Linhas = {CortarAte(seguros[i], FReticencias, limite - x[i],
+                                  [&](const std::string& t) { return medir(t, c.Tamanho); })};
+            alinhar(i);
+        } else {
+            // Ends at its column's edge when the band before allows; else it
+            // starts where the band starts and runs on, shortened only where
+            // even the whole band is too narrow.
+            c.Linhas = {CortarAte(seguros[i], FReticencias, limite - inicio,
+                                  [&](const std::string& t) { return medir(t, c.Tamanho); })};
+            const double largura = medir(c.Linhas[0], c.Tamanho);
+            c.X = {fim[i] - largura >= inicio ? fim[i] - largura : inicio};
+        }
+        fimAnterior = c.X[0] + medir(c.Linhas[0], c.Tamanho);
+    }
+    return postas;
 }
 
 void TRelatorioPdf::CabecalhoTabela() {
@@ -813,25 +999,18 @@ void TRelatorioPdf::CabecalhoTabela() {
 }
 
 void TRelatorioPdf::Linha(const std::vector<std::string>& celulas, bool negrito, bool quebrar) {
-    const int n = AlturaEmLinhas(celulas, quebrar);
+    const std::vector<TCelula> postas = MontarCelulas(celulas, quebrar, negrito);
+    size_t n = 1;
+    if (quebrar)
+        for (const TCelula& c : postas) n = std::max(n, c.Linhas.size());
     GarantirEspaco(n * kAlturaLinha);
-    Fonte(negrito, 9);
     Preenchimento(kCorTexto);
     const double y0 = FY;
-    const size_t total = std::min(celulas.size(), FColunas.size());
-    for (size_t i = 0; i < total; ++i) {
+    for (size_t i = 0; i < postas.size(); ++i) {
         if (celulas[i].empty()) continue;
-        const auto& coluna = FColunas[i];
-        const std::string seguro = TextoSeguro(celulas[i]);
-        const std::vector<std::string> linhas =
-            quebrar ? QuebrarEmLinhas(seguro, 9, FUsaVerdana, LarguraUtil(static_cast<int>(i)))
-                    : std::vector<std::string>{seguro};
-        for (size_t j = 0; j < linhas.size(); ++j) {
-            double x = XColuna(static_cast<int>(i));
-            if (coluna.Alinhamento == TAlinhamentoColuna::alDireita)
-                x += coluna.Largura - 3 - LarguraTexto(linhas[j], 9);
-            Texto(x, y0 + j * kAlturaLinha, linhas[j]);
-        }
+        const TCelula& c = postas[i];
+        Fonte(negrito, c.Tamanho);
+        for (size_t j = 0; j < c.Linhas.size(); ++j) Texto(c.X[j], y0 + j * kAlturaLinha, c.Linhas[j]);
     }
     FY = y0 + n * kAlturaLinha;
     Fonte(false, 9);
@@ -873,36 +1052,57 @@ void TRelatorioPdf::Grafico(const std::vector<TBarraGrafico>& barras, const std:
     const double vaga = kLarguraUtil / n;
     const double larguraBarra = vaga * 0.56;
 
+    // Every label of a bar keeps to its slot, less a gap to the next one, and
+    // shrinks when it would not fit there.
+    const double lugar = std::max(vaga - 1, 1.0);
+    // The baseline of the year labels under the plot, and how far above it
+    // another 7 pt label must end to stay clear of them.
+    const double linhaAnos = base + 4.5;
+    constexpr double alturaRotulo = 3.2;
+
     for (size_t i = 0; i < n; ++i) {
         const auto& b = barras[i];
         const double x = kEsquerda + i * vaga + (vaga - larguraBarra) / 2;
-        const auto centrado = [&](const std::string& texto) {
-            return x + (larguraBarra - LarguraTexto(texto, 7)) / 2;
+        const auto rotular = [&](const std::string& texto, double y, double largura) {
+            const double tamanho = TamanhoQueCabe(texto, 7, largura, false);
+            Fonte(false, tamanho);
+            Texto(x + (larguraBarra - LarguraMedida(texto, tamanho, false)) / 2, y, texto);
         };
-        Fonte(false, 7);
         if (b.SemDados) {
             Preenchimento(kCorSecundaria);
-            const std::string t = TextoSeguro("sem dados");
-            Texto(centrado(t), zero - 1.5, t);
+            rotular(TextoSeguro("sem dados"), zero - 1.5, lugar);
         } else {
             const double v = static_cast<double>(b.Valor) / TValor::Escala;
             const double h = std::fabs(v) * escala;
+            const std::string rotulo = TextoSeguro(FormatarInteiro(b.Valor));
             if (v >= 0) {
                 Preenchimento(kCorBarra);
                 Retangulo(x, zero, larguraBarra, h);
+                Preenchimento(kCorTexto);
+                rotular(rotulo, zero - h - 1.2, lugar);
             } else {
                 Preenchimento(kCorBarraNegativa);
                 Retangulo(x, zero + h, larguraBarra, h);
+                // Under the bar's end, unless that would sit on the year
+                // label. Then inside the bar at its end, in white, when the
+                // bar is tall and wide enough; else at the bar's root above
+                // the zero line, which nothing else uses in this slot.
+                const double abaixo = zero + h + 4;
+                const double dentro = larguraBarra - 1;
+                if (abaixo <= linhaAnos - alturaRotulo) {
+                    Preenchimento(kCorTexto);
+                    rotular(rotulo, abaixo, lugar);
+                } else if (h >= alturaRotulo + 1.5 && TamanhoQueCabe(rotulo, 7, dentro, false) >= 6) {
+                    Preenchimento(kCorBranco);
+                    rotular(rotulo, zero + h - 1.5, dentro);
+                } else {
+                    Preenchimento(kCorTexto);
+                    rotular(rotulo, zero - 1.2, lugar);
+                }
             }
-            Fonte(false, 7);
-            Preenchimento(kCorTexto);
-            const std::string rotulo = TextoSeguro(FormatarInteiro(b.Valor));
-            Texto(centrado(rotulo), v >= 0 ? zero - h - 1.2 : zero + h + 4, rotulo);
         }
-        Fonte(false, 7);
         Preenchimento(kCorSecundaria);
-        const std::string legenda = TextoSeguro(b.Rotulo + b.Sufixo);
-        Texto(centrado(legenda), base + 4.5, legenda);
+        rotular(TextoSeguro(b.Rotulo + b.Sufixo), linhaAnos, lugar);
     }
 
     Traco(kCorRegua);

@@ -3,8 +3,11 @@
 // origin at the top-left corner, fonts, colours, the page header and footer,
 // sections, fields, paragraphs, tables and the bar and line chart.
 //
-// Layout never depends on the fonts installed: every width that decides
-// wrapping, shortening or alignment comes from a fixed per-byte estimate.
+// Widths come from a fixed per-byte estimate, so that the same text lays out
+// the same way whatever the fonts. The width the embedded font really draws
+// only ever makes room larger: a line moves a word down, a figure steps its
+// font down, a shortened text loses more, an amount aligns on its drawn end,
+// where the estimate alone would let a text pass its column or the margin.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +49,12 @@ std::string SubstituirTipografia(std::string_view texto);
 // wider than the width is cut between characters.
 std::vector<std::string> QuebrarEmLinhas(std::string_view texto, double tamanho, bool verdana,
                                          double largura);
+
+// True for a word that reads as a figure: digits with the signs, separators
+// and marks that amounts, shares, dates and document numbers carry
+// ("-1.234,56", "+50.000,00", "60,0%", "10/12/2026", "123.456.789-09").
+// A table never breaks such a word across lines; its font steps down instead.
+bool PalavraNumerica(std::string_view palavra);
 
 // The Windows fonts folder (WINDIR + "Fonts"); empty when WINDIR is unset or
 // the folder does not exist.
@@ -146,7 +155,14 @@ class TRelatorioPdf {
     // Text as it goes on the page with the chosen fonts (valid UTF-8).
     std::string TextoSeguro(std::string_view texto) const;
     double LarguraTexto(std::string_view texto, double tamanho) const;
+    // Shortens to the width, ending with Reticencias().
     std::string Truncar(std::string_view texto, double tamanho, double largura) const;
+    // The mark that ends a shortened text: the ellipsis character when the
+    // text goes out as UTF-8 in a font that has its glyph, else "...".
+    const std::string& Reticencias() const { return FReticencias; }
+    // The text cut to at most bytes bytes of whole characters, followed by
+    // Reticencias() when something was cut.
+    std::string EncurtarBytes(std::string_view texto, size_t bytes) const;
 
     double Posicao() const { return FY; }
     int Paginas() const { return FPaginas; }
@@ -175,6 +191,33 @@ class TRelatorioPdf {
     void Retangulo(double x, double y, double largura, double altura);
     void Imagem(double x, double y, double largura, double altura);
 
+    // Width of the text as the embedded font draws it (0 once the document is
+    // closed), and the larger of that and the estimate: what decides whether
+    // a figure or a shortened text fits, so that it never runs into its
+    // neighbour whichever font is in use.
+    double LarguraDesenhada(const std::string& texto, double tamanho, bool negrito) const;
+    double LarguraMedida(const std::string& texto, double tamanho, bool negrito) const;
+    // QuebrarEmLinhas for the drawn text: a line fits by the estimate and,
+    // as drawn, passes largura by at most folga.
+    std::vector<std::string> Quebrar(const std::string& texto, double tamanho, bool negrito, double largura,
+                                     double folga) const;
+    // The size, from tamanho down, at which the text fits the width: half a
+    // point at a time down to a floor, then exactly what fits.
+    double TamanhoQueCabe(const std::string& texto, double tamanho, double largura, bool negrito) const;
+    // The cells of a row as they go on the page: lines, where each starts
+    // and the size. Wrapped, a cell wraps in its column at 9 pt, or smaller
+    // when one of its figures would not fit a line. Unwrapped, a cell keeps
+    // one line in the band between what its neighbours draw (3 mm apart); a
+    // right-aligned figure keeps to its column; a figure steps down until it
+    // fits, any other text is shortened to the band.
+    struct TCelula {
+        std::vector<std::string> Linhas;
+        std::vector<double> X;
+        double Tamanho = 9;
+    };
+    std::vector<TCelula> MontarCelulas(const std::vector<std::string>& celulas, bool quebrar,
+                                       bool negrito) const;
+
     std::unique_ptr<TCairo> FDocumento;
     double FY = 0;
     int FPaginas = 0;
@@ -182,6 +225,7 @@ class TRelatorioPdf {
     std::string FSubtitulo;
     std::string FRodape;
     bool FUsaVerdana = false;
+    std::string FReticencias = "...";
     std::vector<TColunaRel> FColunas;
     bool FConcluido = false;
     std::string FSaida;

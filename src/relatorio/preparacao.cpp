@@ -92,9 +92,10 @@ void TRelatorioPreparacao::Inconsistencias(TRelatorioPdf& pdf) const {
                d.Dividas.DiferencaReconciliacao().Formatar());
     for (const TBemItem& bem : d.Bens.Itens()) {
         // The cut never ends inside a character: a multi-byte letter at byte
-        // 46 is left out whole.
+        // 46 is left out whole; a cut text ends with an ellipsis.
         if (bem.ReduziuSemAlienacao())
-            achado("Atenção", "Bem reduziu de valor sem alienação: " + CortarUtf8(bem.discriminacao, 46),
+            achado("Atenção",
+                   "Bem reduziu de valor sem alienação: " + pdf.EncurtarBytes(bem.discriminacao, 46),
                    bem.Reducao().Formatar());
     }
     if (const int semCpf = d.Dependentes.QuantidadeSemCpf(); semCpf > 0)

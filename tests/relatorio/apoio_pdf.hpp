@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,34 @@ inline std::optional<TPalavra> AcharPalavra(const std::vector<TPalavra>& palavra
     for (const auto& p : palavras)
         if (p.Texto == texto && (pagina == 0 || p.Pagina == pagina)) return p;
     return std::nullopt;
+}
+
+// Every pair of words of one page whose boxes overlap by more than the
+// tolerance (mm) each way, written "page: a / b"; empty when no text sits on
+// another.
+inline std::vector<std::string> PalavrasSobrepostas(const std::vector<TPalavra>& palavras,
+                                                    double tolerancia = 0.05) {
+    std::vector<std::string> pares;
+    for (size_t i = 0; i < palavras.size(); ++i) {
+        for (size_t k = i + 1; k < palavras.size(); ++k) {
+            const TPalavra& a = palavras[i];
+            const TPalavra& b = palavras[k];
+            if (a.Pagina != b.Pagina) continue;
+            const double x = std::min(a.XMax, b.XMax) - std::max(a.XMin, b.XMin);
+            const double y = std::min(a.YMax, b.YMax) - std::max(a.YMin, b.YMin);
+            if (x > tolerancia && y > tolerancia)
+                pares.push_back(std::to_string(a.Pagina) + ": " + a.Texto + " / " + b.Texto);
+        }
+    }
+    return pares;
+}
+
+// The words that pass the page's left or right margin (15 and 195 mm).
+inline std::vector<std::string> PalavrasForaDaMargem(const std::vector<TPalavra>& palavras) {
+    std::vector<std::string> fora;
+    for (const auto& p : palavras)
+        if (p.XMin < 15 - 0.05 || p.XMax > 195 + 0.05) fora.push_back(p.Texto);
+    return fora;
 }
 
 // A page rendered to RGB pixels (pdftoppm, PPM), for checks of what is drawn

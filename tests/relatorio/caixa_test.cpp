@@ -207,5 +207,57 @@ TEST(RelatorioCaixa, CorteDaDividaNaoParteLetraAcentuada) {
     EXPECT_FALSE(teste::Contem(texto, "Y"));
 }
 
+// Amounts of fourteen digits and a debt description longer than its cut
+// stay readable on every page: each amount whole on one line, no text on
+// another or past the margins, and the cut description ends in an ellipsis.
+TEST(RelatorioCaixa, ValoresEnormesEDescricaoCortadaLegiveis) {
+    teste::TFontesPadrao fontes;
+    TPastaTemporaria pasta;
+    const TValor enorme = TValor::De(99999999999999900);  // 9.999.999.999.999,99
+    TDeclaracao d;
+    TBemItem& bem = d.Bens.Adicionar();
+    bem.grupo = "01";
+    bem.codigo = "11";
+    bem.discriminacao = "Fazenda com sede, benfeitorias e rebanho";
+    bem.valorExercicioAnterior = Reais(0);
+    bem.valorExercicioAtual = enorme;
+    TDividaItem& div = d.Dividas.Adicionar();
+    div.codigo = "11";
+    div.discriminacao = "Financiamento imobiliário junto à Caixa Econômica Federal";
+    div.valorExercicioAnterior = enorme;
+    div.valorExercicioAtual = enorme;
+    div.valorPgtoAnual = enorme;
+    d.Dividas.totalExercicioAnterior = enorme;
+    d.Dividas.totalExercicioAtual = enorme;
+    d.Dividas.totalPgtoAnual = enorme;
+    TResultadoCaixa caixa = TAnalisadorCaixa().Analisar(d);
+    caixa.Sobra = TValor::Zero() - enorme;
+    caixa.Descoberto = enorme;
+    TSerieAnos serie;
+    TPontoSerie ponto = Ponto(2025);
+    ponto.Renda = enorme;
+    ponto.SobraCaixa = TValor::Zero() - enorme;
+    ponto.Descoberto = enorme;
+    serie.Pontos.push_back(ponto);
+    TRelatorioCaixa r(teste::ContextoPessoa(), caixa, &d, teste::SemLogo());
+    r.DefinirSerie(serie);
+    const auto arquivo = Gravar(r, pasta);
+
+    const auto palavras = teste::PalavrasPdf(arquivo);
+    EXPECT_EQ(teste::PalavrasSobrepostas(palavras), std::vector<std::string>{});
+    EXPECT_EQ(teste::PalavrasForaDaMargem(palavras), std::vector<std::string>{});
+    // The asset's two movement cells, the debt's three amounts and their
+    // totals, the uncovered total and the comparison's three amounts.
+    int inteiros = 0;
+    for (const auto& p : palavras) {
+        EXPECT_FALSE(p.Texto.rfind("9.999.999.999.9", 0) == 0 && p.Texto.size() < 20) << p.Texto;
+        if (p.Texto.find("9.999.999.999.999,99") != std::string::npos) ++inteiros;
+    }
+    EXPECT_GE(inteiros, 12);
+    // The description's first 50 bytes, wrapped in its column, then the mark.
+    EXPECT_TRUE(teste::AcharPalavra(palavras, "Financiamento"));
+    EXPECT_TRUE(teste::AcharPalavra(palavras, "Econômi..."));
+}
+
 }  // namespace
 }  // namespace quenvar

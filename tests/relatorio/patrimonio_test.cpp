@@ -243,5 +243,65 @@ TEST(RelatorioPatrimonio, ParticipacaoExataEmQualquerEscala) {
     EXPECT_EQ(Participacao(TValor::De(5), TValor::Vazio()), "0,0");
 }
 
+// The net worth of -3.806.590 among the five years and assets of fourteen
+// digits: the negative bar's value stays off the year under it, every amount
+// is whole on one line and no text sits on another or past the margins.
+TEST(RelatorioPatrimonio, NegativoEValoresEnormesLegiveis) {
+    const TValor enorme = TValor::De(99999999999999900);  // 9.999.999.999.999,99
+    const auto ponto = [](int exercicio, TValor bens, TValor dividas) {
+        TPontoSerie p = Ponto(exercicio);
+        p.Bens = bens;
+        p.Dividas = dividas;
+        p.PatrimonioLiquido = bens - dividas;
+        p.Renda = Reais(150000);
+        p.Descoberto = TValor::Zero();
+        return p;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<TPontoSerie> pontos;
+        std::vector<std::string> palavras;
+    };
+    const Caso casos[] = {
+        // The lowest value of the chart: the bar reaches the bottom of the plot.
+        {"negativo que toca o fundo",
+         {ponto(2021, Reais(1000000), Reais(4806590)), ponto(2022, Reais(1300000), Reais(4806590)),
+          ponto(2023, Reais(2800000), Reais(4806590)), ponto(2024, Reais(1200000), Reais(0)),
+          ponto(2025, Reais(2500000), Reais(0))},
+         {"-3.806.590", "2020", "2.500.000"}},
+        {"bens enormes",
+         {ponto(2021, Reais(2500000), Reais(0)), ponto(2022, enorme, Reais(0)),
+          ponto(2023, Reais(1000000), Reais(4806590)), ponto(2024, enorme, enorme),
+          ponto(2025, enorme, Reais(4806590))},
+         {"-3.806.590", "2022", "9.999.999.999.999,99", "10.000.000.000.000"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::TFontesPadrao fontes;
+        TPastaTemporaria pasta;
+        TSerieAnos serie;
+        serie.Cpf = "12345678909";
+        serie.Pontos = c.pontos;
+        TResultadoPatrimonio p;
+        p.TemDados = true;
+        p.BensAtual = enorme;
+        p.TotaisPorGrupo[1] = enorme;
+        p.DividasAtual = Reais(4806590);
+        p.PatrimonioAtual = enorme - Reais(4806590);
+        p.VariacaoPatrimonial = TValor::Zero() - enorme;
+        TRelatorioPatrimonio r(teste::ContextoPessoa(), serie, teste::SemLogo());
+        r.DefinirAnalise(p);
+        const auto palavras = teste::PalavrasPdf(Gravar(r, pasta));
+        EXPECT_EQ(teste::PalavrasSobrepostas(palavras), std::vector<std::string>{});
+        EXPECT_EQ(teste::PalavrasForaDaMargem(palavras), std::vector<std::string>{});
+        for (const auto& w : c.palavras) {
+            SCOPED_TRACE(w);
+            EXPECT_TRUE(teste::AcharPalavra(palavras, w, 1));
+        }
+        for (const auto& w : palavras)
+            EXPECT_FALSE(w.Texto.rfind("9.999.999.999.9", 0) == 0 && w.Texto.size() < 20) << w.Texto;
+    }
+}
+
 }  // namespace
 }  // namespace quenvar

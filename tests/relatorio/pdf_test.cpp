@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -441,22 +442,30 @@ TEST_F(PdfTeste, CampoEParagrafoOcupamLinhas) {
     pdf.Paragrafo("");
     EXPECT_NEAR(pdf.Posicao(), y0 + 2 * 5.2, 1e-9);
 
-    // A value wider than 135 mm wraps; a word wider than it is cut in pieces.
+    // A value wider than 135 mm wraps; a word wider than it is cut in pieces
+    // that each end by the right margin as drawn.
     const std::string palavra(80, '5');
-    const auto linhas = QuebrarEmLinhas(palavra, 9, false, 135);
-    ASSERT_GT(linhas.size(), 1u);
-    for (const auto& l : linhas) EXPECT_LE(LarguraTextoMm(l, 9), 135.0);
     const std::string rotulo = "Rótulo em uma linha";
     pdf.Campo(rotulo, palavra);
-    EXPECT_NEAR(pdf.Posicao(), y0 + (2 + linhas.size()) * 5.2, 1e-9);
 
     const auto palavras = teste::PalavrasPdf(Salvar(pdf));
     const auto fim = AcharPalavra(palavras, "linha");
     ASSERT_TRUE(fim);  // the label stays on one row
     EXPECT_NEAR(fim->YMax, AcharPalavra(palavras, "Rótulo")->YMax, 0.01);
-    const auto primeiro = AcharPalavra(palavras, linhas[0]);
-    ASSERT_TRUE(primeiro);
-    EXPECT_NEAR(primeiro->XMin, 60.0, 0.2);
+    std::string junto;
+    size_t pedacos = 0;
+    for (const auto& p : palavras) {
+        if (p.Texto.find_first_not_of('5') != std::string::npos) continue;
+        SCOPED_TRACE(p.Texto);
+        EXPECT_NEAR(p.XMin, 60.0, 0.2);
+        EXPECT_LE(p.XMax, 195.05);
+        EXPECT_LE(LarguraTextoMm(p.Texto, 9), 135.0);
+        junto += p.Texto;
+        ++pedacos;
+    }
+    EXPECT_EQ(junto, palavra);
+    EXPECT_GT(pedacos, 1u);
+    EXPECT_NEAR(pdf.Posicao(), y0 + (2 + pedacos) * 5.2, 1e-9);
 }
 
 TEST_F(PdfTeste, CampoNuncaSeDivideEntrePaginas) {
@@ -656,7 +665,7 @@ TEST_F(PdfTeste, TabelaAlinhaQuebraEIgnoraCelulasAMais) {
         SCOPED_TRACE(valor);
         const auto p = AcharPalavra(palavras, valor);
         ASSERT_TRUE(p);
-        EXPECT_NEAR(p->XMin, 177 - pdf.LarguraTexto(valor, 9), 0.2);
+        EXPECT_NEAR(p->XMax, 177, 0.05);
     }
     EXPECT_NEAR(AcharPalavra(palavras, "Valor")->XMin, 177 - pdf.LarguraTexto("Valor", 8), 0.2);
     EXPECT_NEAR(AcharPalavra(palavras, "Descrição")->XMin, 27, 0.2);
@@ -713,6 +722,158 @@ TEST_F(PdfTeste, LinhaTotalTemFaixaSombreada) {
     EXPECT_FALSE(img.TemCorNaColuna(100, y - 8, y - 4.5, 0xEFF7FD, 4));
 }
 
+TEST(Numero, PalavrasQueSaoCifras) {
+    struct Caso {
+        const char* palavra;
+        bool numerica;
+    };
+    const Caso casos[] = {
+        {"9.999.999.999.999,99", true},
+        {"-3.806.590", true},
+        {"+50.000,00", true},
+        {"60,0%", true},
+        {"10/12/2026", true},
+        {"123.456.789-09", true},
+        {"2024", true},
+        {"-", false},
+        {"(?)", false},
+        {"R$", false},
+        {"01|11", false},
+        {"", false},
+        {"variação:", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.palavra);
+        EXPECT_EQ(PalavraNumerica(c.palavra), c.numerica);
+    }
+}
+
+// An amount is never broken across lines nor drawn over its neighbours,
+// however wide it is for its column: the font steps down until it fits, in
+// a wrapped row and in an unwrapped total alike.
+TEST_F(PdfTeste, ValorNuncaSeQuebraNemInvadeAVizinha) {
+    constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
+    constexpr auto Dir = TAlinhamentoColuna::alDireita;
+    const std::string grande = "9.999.999.999.999,99";
+    const std::vector<TColunaRel> dividas{
+        NovaColuna("Cod", 12, Esq),   NovaColuna("Discriminação", 74, Esq), NovaColuna("Anterior", 24, Dir),
+        NovaColuna("Atual", 24, Dir), NovaColuna("Pago", 22, Dir),          NovaColuna("Captação", 24, Dir)};
+    struct Caso {
+        const char* nome;
+        std::vector<TColunaRel> colunas;
+        std::vector<std::string> celulas;
+        bool total;
+    };
+    const Caso casos[] = {
+        {"linha de dívida",
+         dividas,
+         {"11", "Financiamento imobiliário junto à Caixa Econômica Federal", grande, grande, grande, grande},
+         false},
+        {"total de dívidas", dividas, {"", "TOTAIS", grande, grande, grande, grande}, true},
+        {"movimento de bem",
+         {NovaColuna("Gr/Cod", 16, Esq), NovaColuna("Discriminação", 64, Esq),
+          NovaColuna("Anterior", 26, Dir), NovaColuna("Atual", 26, Dir), NovaColuna("Linha", 14, Esq),
+          NovaColuna("Movimento", 34, Dir)},
+         {"01|11", "Casa", "0,00", grande, "D1", "+" + grande},
+         false},
+        {"maior valor possível",
+         {NovaColuna("A", 60, Esq), NovaColuna("B", 100, Esq), NovaColuna("C", 20, Dir)},
+         {"a", "b", "-922.337.203.685.477,58"},
+         true},
+        {"patrimônio e variação",
+         {NovaColuna("", 86, Esq), NovaColuna("Valor", 40, Dir), NovaColuna("", 10, Esq),
+          NovaColuna("", 44, Esq)},
+         {"PATRIMÔNIO LÍQUIDO", grande, "", "variação: -" + grande},
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorioPdf pdf("T", "", Opcoes());
+        pdf.DefinirColunas(c.colunas);
+        pdf.CabecalhoTabela();
+        if (c.total)
+            pdf.LinhaTotal(c.celulas);
+        else
+            pdf.Linha(c.celulas, false, true);
+        const auto palavras = teste::PalavrasPdf(Salvar(pdf, std::string(c.nome) + ".pdf"));
+        for (size_t i = 0; i < c.celulas.size(); ++i) {
+            const std::string palavra = c.celulas[i].substr(c.celulas[i].rfind(' ') + 1);
+            if (!PalavraNumerica(palavra)) continue;
+            SCOPED_TRACE(palavra);
+            // Drawn whole, inside its own column.
+            const double x = pdf.XColuna(static_cast<int>(i));
+            const double fim = i + 1 < c.colunas.size() ? pdf.XColuna(static_cast<int>(i + 1)) : 195;
+            const auto dentro =
+                std::count_if(palavras.begin(), palavras.end(), [&](const teste::TPalavra& p) {
+                    return p.Texto == palavra && p.XMin >= x - 0.05 && p.XMax <= fim + 0.05;
+                });
+            EXPECT_EQ(dentro, 1);
+        }
+        EXPECT_EQ(teste::PalavrasSobrepostas(palavras), std::vector<std::string>{});
+        EXPECT_EQ(teste::PalavrasForaDaMargem(palavras), std::vector<std::string>{});
+    }
+}
+
+// A text of an unwrapped row runs on over the empty cells after it; where the
+// next cell is taken, it is shortened and ends with an ellipsis.
+TEST_F(PdfTeste, TextoSemQuebraUsaCelulasVaziasOuTerminaEmReticencias) {
+    const std::string longo = "SALDO A RECEBER DO QUE JÁ ESTÁ FECHADO";
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> celulas;
+        bool inteiro;
+    };
+    const Caso casos[] = {
+        {"vizinha ocupada", {longo, "12", "1.000,00"}, false},
+        {"vizinha vazia", {longo, "", "1.000,00"}, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TRelatorioPdf pdf("T", "", Opcoes());
+        pdf.DefinirColunas(
+            {NovaColuna("", 40), NovaColuna("", 60), NovaColuna("", 40, TAlinhamentoColuna::alDireita)});
+        pdf.LinhaTotal(c.celulas);
+        const auto arquivo = Salvar(pdf, std::string(c.nome) + ".pdf");
+        const auto palavras = teste::PalavrasPdf(arquivo);
+        EXPECT_EQ(teste::PalavrasSobrepostas(palavras), std::vector<std::string>{});
+        const auto linhas = teste::TextosDasLinhas(teste::LinhasPdf(arquivo));
+        std::string linha;
+        for (const auto& l : linhas)
+            if (l.rfind("SALDO", 0) == 0) linha = l;
+        if (c.inteiro) {
+            EXPECT_EQ(linha, longo + " 1.000,00");
+        } else {
+            // Whole characters, then the mark, inside the first column.
+            EXPECT_EQ(linha.substr(linha.size() - 15), "... 12 1.000,00") << linha;
+            EXPECT_EQ(longo.rfind(linha.substr(0, linha.find("...")), 0), 0u) << linha;
+            EXPECT_LT(linha.find("..."), longo.size());
+        }
+    }
+}
+
+TEST_F(PdfTeste, ReticenciasConformeAFonte) {
+    const auto pasta = PastaVerdana();
+    struct Caso {
+        bool verdana;
+        const char* marca;
+    };
+    const Caso casos[] = {{false, "..."}, {true, "\u2026"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.verdana);
+        TVariavelAmbiente var("QUENVAR_FONTES",
+                              c.verdana ? std::optional<std::string>(pasta.string()) : std::nullopt);
+        TRelatorioPdf pdf("T", "", Opcoes());
+        ASSERT_EQ(pdf.UsaVerdana(), c.verdana);
+        EXPECT_EQ(pdf.Reticencias(), c.marca);
+        const std::string m = c.marca;
+        EXPECT_EQ(pdf.Truncar("abc", 9, 0.1), m);
+        EXPECT_EQ(pdf.EncurtarBytes("curto", 50), "curto");
+        EXPECT_EQ(pdf.EncurtarBytes("ação", 3), "aç" + m);  // never half a letter
+        EXPECT_EQ(pdf.EncurtarBytes("Financiamento imobiliário junto à Caixa Econômica Federal", 50),
+                  "Financiamento imobiliário junto à Caixa Econômi" + m);
+    }
+}
+
 // ---- Chart --------------------------------------------------------------
 
 TEST_F(PdfTeste, GraficoDeBarrasComNegativoESemDados) {
@@ -734,10 +895,12 @@ TEST_F(PdfTeste, GraficoDeBarrasComNegativoESemDados) {
         EXPECT_TRUE(AcharPalavra(palavras, w));
     }
     // Baselines: "100" at the bar's top - 1.2, "sem dados" at zero - 1.5,
-    // "-50" at the negative bar's bottom + 4, labels at base + 4.5.
+    // "-50" inside its bar above the bar's end at the bottom, labels at base + 4.5.
     const double y100 = AcharPalavra(palavras, "100")->YMax;
     EXPECT_NEAR(AcharPalavra(palavras, "sem")->YMax - y100, (zero - 1.5) - (topo - 1.2), 0.05);
-    EXPECT_NEAR(AcharPalavra(palavras, "-50")->YMax - y100, (base + 4) - (topo - 1.2), 0.05);
+    // The -50 bar reaches the bottom: under its end the label would sit on
+    // the year, so it goes inside the bar at its end.
+    EXPECT_NEAR(AcharPalavra(palavras, "-50")->YMax - y100, (base - 1.5) - (topo - 1.2), 0.05);
     EXPECT_NEAR(AcharPalavra(palavras, "2023")->YMax - y100, (base + 4.5) - (topo - 1.2), 0.05);
 
     const auto img = teste::RenderizarPagina(arquivo, 1, 150);
@@ -800,6 +963,53 @@ TEST_F(PdfTeste, GraficoTodoZeroDesenhaOZeroNaBase) {
     EXPECT_EQ(ContarOcorrencias(teste::TextoPdf(arquivo), "0\n"), 2);
     const auto img = teste::RenderizarPagina(arquivo, 1, 150);
     EXPECT_TRUE(img.TemCorNaColuna(100, base - 0.4, base + 0.4, 0xC9E2F2, 30));
+}
+
+// No label of the chart sits on another, whatever the values: a negative
+// bar's value stays off the year under it, also when the bar reaches the
+// bottom, and a label wider than its slot shrinks into it.
+TEST_F(PdfTeste, GraficoRotulosNuncaSeSobrepoem) {
+    const auto reais = [](int64_t r) { return r * 10000; };
+    struct Caso {
+        const char* nome;
+        std::vector<int64_t> valores;  // reais; INT64_MIN for a bar without data
+        std::vector<const char*> rotulos;
+    };
+    constexpr int64_t semDados = std::numeric_limits<int64_t>::min();
+    const int64_t enorme = 9999999999999;
+    const Caso casos[] = {
+        {"negativo no fundo", {5200000, 4100000, -3806590, semDados, 1000000}, {"-3.806.590", "5.200.000"}},
+        {"negativo raso perto da base", {1000000, -5000, 800000}, {"-5.000"}},
+        {"negativo entre positivos maiores", {9000000, -3806590, 12000000}, {"-3.806.590"}},
+        {"todos negativos", {-3806590, -1000000}, {"-3.806.590", "-1.000.000"}},
+        {"doze barras enormes",
+         {enorme, -enorme, enorme, -enorme, enorme, -enorme, enorme, -enorme, enorme, -enorme, enorme,
+          -enorme},
+         {"9.999.999.999.999", "-9.999.999.999.999"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<TBarraGrafico> barras;
+        for (size_t i = 0; i < c.valores.size(); ++i) {
+            const bool vazio = c.valores[i] == semDados;
+            barras.push_back(
+                {std::to_string(2019 + i), vazio ? 0 : reais(c.valores[i]), vazio, i == 1 ? " *" : ""});
+        }
+        const TSerieLinha serie{"variação do patrimônio", 0x16803C, {{0, true}, {reais(100000), false}}};
+        TRelatorioPdf pdf("T", "", Opcoes());
+        pdf.Grafico(barras, {serie}, 44);
+        const auto palavras = teste::PalavrasPdf(Salvar(pdf, std::string(c.nome) + ".pdf"));
+        EXPECT_EQ(teste::PalavrasSobrepostas(palavras), std::vector<std::string>{});
+        EXPECT_EQ(teste::PalavrasForaDaMargem(palavras), std::vector<std::string>{});
+        const double vaga = 180.0 / barras.size();
+        for (const char* rotulo : c.rotulos) {
+            SCOPED_TRACE(rotulo);
+            const auto p = AcharPalavra(palavras, rotulo);
+            ASSERT_TRUE(p);
+            EXPECT_LE(p->XMax - p->XMin, vaga);
+        }
+        for (size_t i = 0; i < barras.size(); ++i) EXPECT_TRUE(AcharPalavra(palavras, barras[i].Rotulo));
+    }
 }
 
 }  // namespace

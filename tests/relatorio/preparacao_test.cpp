@@ -159,8 +159,8 @@ TEST(RelatorioPreparacao, AchadosNumeradosNaOrdemDasConferencias) {
         EXPECT_TRUE(TemLinha(linhas, e));
     }
     const std::string texto = teste::TextoCorrido(arquivo);
-    // The description of 61 bytes is cut to 46.
-    EXPECT_TRUE(teste::Contem(texto, "com descricao longa de sess"));
+    // The description of 61 bytes is cut to 46, and says so.
+    EXPECT_TRUE(teste::Contem(texto, "com descricao longa de sess..."));
     // The number whole, then the mark, wrapped below it.
     EXPECT_TRUE(TemLinha(linhas, "(inválido)"));
     // Refund 700,00 against a balance of 300,00 to pay.
