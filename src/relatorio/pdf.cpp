@@ -64,15 +64,6 @@ std::vector<std::string_view> Caracteres(std::string_view texto) {
     return lista;
 }
 
-bool Utf8BemFormado(std::string_view texto) {
-    for (size_t i = 0; i < texto.size();) {
-        const size_t n = TamanhoCaractere(texto, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The words of a text split at spaces, empty pieces dropped.
 std::vector<std::string_view> Palavras(std::string_view texto) {
     std::vector<std::string_view> palavras;
@@ -696,7 +687,7 @@ std::string TRelatorioPdf::EncurtarBytes(std::string_view texto, size_t bytes) c
 double TRelatorioPdf::LarguraDesenhada(const std::string& texto, double tamanho, bool negrito) const {
     cairo_t* cr = FDocumento->cr;
     // A malformed sequence would put cairo's context in error for good.
-    if (!cr || texto.empty() || !Utf8BemFormado(texto)) return 0;
+    if (!cr || texto.empty() || !Utf8Valido(texto)) return 0;
     cairo_save(cr);
     UsarFonte(cr, negrito ? FDocumento->negrito : FDocumento->regular,
               negrito ? FDocumento->escalaNegrito : FDocumento->escalaRegular, tamanho);
