@@ -282,7 +282,7 @@ void TGrupoResumo::AdicionarDestaque(const std::string& rotulo, const std::strin
 }
 
 int TGrupoResumo::AlturaNecessaria() const {
-    return 22 * static_cast<int>(Linhas.size()) + 44;
+    return AlturaDaLinha * static_cast<int>(Linhas.size()) + 44;
 }
 
 int TGrupoResumo::LarguraDoRotulo() const {
@@ -297,8 +297,8 @@ QString TGrupoResumo::RotuloDesenhado(size_t i) const {
 }
 
 std::string TGrupoResumo::DicaEm(const QPoint& ponto) const {
-    if (ponto.y() < 24) return {};
-    const auto i = static_cast<size_t>((ponto.y() - 24) / 22);
+    if (ponto.y() < AlturaDoTitulo) return {};
+    const auto i = static_cast<size_t>((ponto.y() - AlturaDoTitulo) / AlturaDaLinha);
     if (i >= Linhas.size()) return {};
     return Linhas[i].Rotulo + ": " + Linhas[i].Valor;
 }
@@ -334,7 +334,7 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
     pintor.drawLine(10, 21, cw - 11, 21);  // a line to (cw - 10) without its end point
 
     const int colunaValor = cw - 140;
-    int y = 24;
+    int y = AlturaDoTitulo;
     for (const auto& linha : Linhas) {
         if (linha.Destaque) {
             pintor.fillRect(QRect(QPoint(10, y), QPoint(cw - 11, y + 21)), CorRealce);
@@ -355,7 +355,7 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
         pintor.fillRect(QRect(QPoint(colunaValor, y + 2), QPoint(cw - 11, y + 19)), CorCaixaValor);
         pintor.drawText(QRect(colunaValor, ty, 140 - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
                         ParaQt(linha.Valor));
-        y += 22;
+        y += AlturaDaLinha;
     }
 }
 

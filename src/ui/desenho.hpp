@@ -143,6 +143,9 @@ class TGrupoResumo : public QWidget {
     void AdicionarLinha(const std::string& rotulo, const std::string& valor);
     // Appends a highlighted total line.
     void AdicionarDestaque(const std::string& rotulo, const std::string& valor);
+    // The band of the title above the lines, and the height of a line.
+    static constexpr int AlturaDoTitulo = 24;
+    static constexpr int AlturaDaLinha = 22;
     // The height at which every line shows: 22 per line plus 44.
     int AlturaNecessaria() const;
     // The room for a line's label, left of the value column.

@@ -30,6 +30,7 @@
 #include "ui/cofre.hpp"
 #include "ui/configuracoes.hpp"
 #include "ui/contribuinte.hpp"
+#include "ui/desenho.hpp"
 #include "ui/disposicao_logica.hpp"
 #include "ui/gestao.hpp"
 #include "ui/marcacao.hpp"
@@ -244,6 +245,16 @@ class TelaPequena : public ::testing::Test {
         return raiz;
     }
 
+    // The last declarant's taxpayer window, maximised in the main window's area.
+    TFormContribuinte* AbrirFicha(TFormPrincipal& principal) {
+        const TDeclaranteGerado& d = gerado.Declarantes.back();
+        auto ficha =
+            TFormContribuinte::Criar(&principal, principal.Raiz, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
+        TFormContribuinte* f = ficha.get();
+        principal.Area->addSubWindow(ficha.release())->showMaximized();
+        return f;
+    }
+
     void Conferir(QWidget& janela) {
         janela.show();
         QApplication::processEvents();
@@ -284,10 +295,7 @@ TEST_F(TelaPequena, JanelasDaAreaMdi) {
     TFormPrincipal principal(Raiz());
     principal.show();
     QApplication::processEvents();
-    const TDeclaranteGerado& d = gerado.Declarantes.back();
-    auto ficha =
-        TFormContribuinte::Criar(&principal, principal.Raiz, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
-    principal.Area->addSubWindow(ficha.release())->showMaximized();
+    AbrirFicha(principal);
     auto* gestao = TFormGestao::Criar(&principal, principal.Raiz);
     principal.Area->addSubWindow(gestao)->show();
     QApplication::processEvents();
@@ -373,6 +381,35 @@ TEST_F(TelaPequena, ListasDoEscritorioMostramOitoLinhas) {
             EXPECT_TRUE(c.total->parentWidget()->rect().contains(c.total->geometry()));
             EXPECT_EQ(ForaDeAlcance(*c.total, Livre()), "");
         }
+    }
+}
+
+// On the screen the test runs on, the taxpayer window shows its five years
+// whole and at least five lines of the sources and of the uses of funds,
+// each list within reach.
+TEST_F(TelaPequena, ContribuinteMostraCincoLinhas) {
+    TFormPrincipal principal(Raiz());
+    principal.show();
+    QApplication::processEvents();
+    TFormContribuinte* f = AbrirFicha(principal);
+    Assentar();
+    QTreeWidget* serie = f->GradeSerie;
+    ASSERT_EQ(serie->topLevelItemCount(), 5);
+    EXPECT_EQ(ForaDeAlcance(*serie->viewport(), Livre()), "");
+    // Each year's row whole in height (the columns may scroll sideways).
+    for (int i = 0; i < serie->topLevelItemCount(); ++i) {
+        const QRect linha = serie->visualItemRect(serie->topLevelItem(i));
+        EXPECT_GE(linha.top(), 0) << i;
+        EXPECT_LE(linha.bottom(), serie->viewport()->height() - 1) << i;
+    }
+    for (const auto& [rolagem, grupo] :
+         {std::pair{f->RolagemReceitas, f->GrupoReceitas}, std::pair{f->RolagemDespesas, f->GrupoDespesas}}) {
+        SCOPED_TRACE(grupo->Titulo);
+        ASSERT_GT(grupo->Linhas.size(), 5u);
+        EXPECT_EQ(ForaDeAlcance(*rolagem->viewport(), Livre()), "");
+        EXPECT_GE(LinhasVisiveis(rolagem->viewport()->height() - TGrupoResumo::AlturaDoTitulo,
+                                 TGrupoResumo::AlturaDaLinha),
+                  5);
     }
 }
 
