@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/disposicao_logica.hpp"
 #include "ui/qt_texto.hpp"
 
 namespace quenvar {
@@ -285,8 +286,30 @@ int TGrupoResumo::AlturaNecessaria() const {
     return AlturaDaLinha * static_cast<int>(Linhas.size()) + 44;
 }
 
+int TGrupoResumo::LarguraDaColunaDeValor() const {
+    int maior = 0;
+    for (size_t i = 0; i < Linhas.size(); ++i) {
+        QFont f = font();
+        f.setBold(Linhas[i].Destaque);
+        maior = std::max(maior, QFontMetrics(f).horizontalAdvance(ParaQt(Linhas[i].Valor)));
+    }
+    return quenvar::LarguraDaColunaDeValor(maior, width());
+}
+
+QFont TGrupoResumo::FonteDoValor(size_t i) const {
+    QFont f = font();
+    if (i >= Linhas.size()) return f;
+    f.setBold(Linhas[i].Destaque);
+    // The text ends 4 px before the box's right end, which is 10 px from the card's.
+    const int lugar = LarguraDaColunaDeValor() - 14;
+    const QString valor = ParaQt(Linhas[i].Valor);
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(valor) > lugar)
+        f.setPointSizeF(f.pointSizeF() - 1);
+    return f;
+}
+
 int TGrupoResumo::LarguraDoRotulo() const {
-    return std::max(0, width() - 140 - 18);
+    return std::max(0, width() - LarguraDaColunaDeValor() - 18);
 }
 
 QString TGrupoResumo::RotuloDesenhado(size_t i) const {
@@ -333,7 +356,8 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
     pintor.setPen(CorLinha);
     pintor.drawLine(10, 21, cw - 11, 21);  // a line to (cw - 10) without its end point
 
-    const int colunaValor = cw - 140;
+    const int larguraValor = LarguraDaColunaDeValor();
+    const int colunaValor = cw - larguraValor;
     int y = AlturaDoTitulo;
     for (const auto& linha : Linhas) {
         if (linha.Destaque) {
@@ -353,7 +377,10 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
         pintor.drawText(QRect(14, ty, LarguraDoRotulo(), alturaX), Qt::AlignLeft | Qt::AlignTop,
                         RotuloDesenhado(static_cast<size_t>(&linha - Linhas.data())));
         pintor.fillRect(QRect(QPoint(colunaValor, y + 2), QPoint(cw - 11, y + 19)), CorCaixaValor);
-        pintor.drawText(QRect(colunaValor, ty, 140 - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
+        // An amount is never cut: one wider than its column is set smaller.
+        const size_t i = static_cast<size_t>(&linha - Linhas.data());
+        pintor.setFont(FonteDoValor(i));
+        pintor.drawText(QRect(colunaValor, ty, larguraValor - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
                         ParaQt(linha.Valor));
         y += AlturaDaLinha;
     }

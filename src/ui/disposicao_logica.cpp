@@ -39,6 +39,11 @@ int AlturaDaBarra(const TLugarDoResumo& lugar, int alturaTexto) {
     return kAlturaBarraBotoes + std::max(0, alturaTexto) + 6;
 }
 
+int LarguraDaColunaDeValor(int larguraMaior, int larguraCartao) {
+    constexpr int kDesenhada = 140;
+    return std::clamp(larguraMaior + 18, kDesenhada, std::max(kDesenhada, larguraCartao / 2));
+}
+
 std::vector<TLugarNaFaixa> DisporFaixa(const std::vector<TTextoDaFaixa>& textos, int direita, int folga) {
     std::vector<TLugarNaFaixa> lugares(textos.size());
     int fimAnterior = -1;  // where the text before ends, -1 before the first

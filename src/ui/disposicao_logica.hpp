@@ -78,4 +78,10 @@ struct TLugarNaFaixa {
 // and is cut to it when wider. No two texts overlap.
 std::vector<TLugarNaFaixa> DisporFaixa(const std::vector<TTextoDaFaixa>& textos, int direita, int folga);
 
+// The value column of a summary card, from its right edge: 140 px, wider
+// when its widest value needs more with the 14 px of its box's margins and
+// 4 px before the box, but never more than half the card, so that the
+// labels keep room. A value wider than that is set in a smaller font.
+int LarguraDaColunaDeValor(int larguraMaior, int larguraCartao);
+
 }  // namespace quenvar

@@ -60,6 +60,23 @@ TEST(DisposicaoLogica, ResumoAoLadoOuAbaixoDosBotoes) {
     EXPECT_EQ(LugarDoResumo(10, 676, 300).Largura, 0);
 }
 
+TEST(DisposicaoLogica, ColunaDeValorCabeOMaiorValor) {
+    struct Caso {
+        int maior, cartao, coluna;
+    };
+    const Caso casos[] = {
+        {70, 520, 140},   // ordinary amounts: the designed column
+        {122, 520, 140},  // exactly as wide as the designed column holds
+        {160, 520, 178},  // ten trillion: the column widens to hold it
+        {300, 520, 260},  // never more than half the card
+        {300, 200, 140},  // nor less than designed
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.maior);
+        EXPECT_EQ(LarguraDaColunaDeValor(c.maior, c.cartao), c.coluna);
+    }
+}
+
 // No two texts of the row overlap, whatever their widths.
 void ConferirSemSobreposicao(const std::vector<TLugarNaFaixa>& lugares, int folga) {
     for (size_t i = 1; i < lugares.size(); ++i)
