@@ -1,6 +1,7 @@
 #include "ui/contribuinte.hpp"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -18,9 +20,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ui/cofre.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/disposicao_logica.hpp"
 #include "ui/grade.hpp"
 #include "ui/grafico.hpp"
 #include "ui/marcacao.hpp"
@@ -49,11 +55,122 @@ QLabel* NovoRotulo(QWidget* pai, int x, int y, const QFont& fonte, const char* t
     return l;
 }
 
+// The lines of the sources and uses cards shown at the least.
+constexpr int kLinhasDoCaixa = 5;
+
+// The property that keeps a label's whole text while it shows it cut.
+constexpr const char* kTextoInteiro = "textoInteiro";
+
 // Texts written with the Windows line break show with a plain one.
 void DefinirRotulo(QLabel* l, const std::string& texto) {
-    l->setText(ParaQt(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString inteiro = ParaQt(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    l->setProperty(kTextoInteiro, inteiro);
+    l->setText(inteiro);
+    l->setToolTip(QString());
     l->adjustSize();
 }
+
+QString TextoInteiro(const QLabel* l) {
+    const QVariant inteiro = l->property(kTextoInteiro);
+    return inteiro.isValid() ? inteiro.toString() : l->text();
+}
+
+// A text of a card's row (DisporFaixa): the label, its designed place and
+// point size, whether it is a sentence that may be cut or a figure that
+// steps down, and the caption above it, which follows it.
+struct TRotuloDoCartao {
+    QLabel* Rotulo = nullptr;
+    int X = 0;
+    int Pontos = 0;
+    bool Cortavel = false;
+    QLabel* Legenda = nullptr;
+};
+
+// The least point size a card's figure steps down to, and the space kept
+// between two texts of a row.
+constexpr int kMenorPonto = 8;
+constexpr int kFolgaDoCartao = 12;
+
+int LarguraDoTexto(const QFont& fonte, const QString& texto) {
+    return QFontMetrics(fonte).boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft, texto).width();
+}
+
+// The label shows its whole text cut, line by line, to `largura`, a cut line
+// ending in an ellipsis and the whole text then read in its tooltip.
+void CortarAoLugar(QLabel* l, int largura) {
+    const QString inteiro = TextoInteiro(l);
+    QStringList linhas = inteiro.split(QLatin1Char('\n'));
+    bool cortado = false;
+    for (QString& linha : linhas) {
+        const QString visivel = l->fontMetrics().elidedText(linha, Qt::ElideRight, largura);
+        cortado = cortado || visivel != linha;
+        linha = visivel;
+    }
+    l->setText(linhas.join(QLatin1Char('\n')));
+    l->setToolTip(cortado ? inteiro : QString());
+    l->resize(std::max(0, largura), l->sizeHint().height());
+}
+
+// Places a card's row of texts so that none sits over another: a figure too
+// wide for its place steps down a point at a time until it fits (never cut:
+// an amount cut short reads as another amount), a sentence is cut to its
+// room; each caption follows its text and is cut to the same room.
+void DisporCartao(const QWidget& cartao, const std::vector<TRotuloDoCartao>& rotulos) {
+    // A card not shown has no width of its own yet: it is placed when shown.
+    if (!cartao.isVisible()) return;
+    std::vector<TTextoDaFaixa> textos;
+    for (const TRotuloDoCartao& r : rotulos) {
+        TTextoDaFaixa t;
+        t.X = r.X;
+        t.Cortavel = r.Cortavel;
+        QFont fonte = r.Rotulo->font();
+        const QString texto = TextoInteiro(r.Rotulo);
+        for (int p = r.Pontos; p >= (r.Cortavel ? r.Pontos : kMenorPonto); --p) {
+            fonte.setPointSize(p);
+            t.Larguras.push_back(LarguraDoTexto(fonte, texto));
+        }
+        textos.push_back(t);
+    }
+    const int direita = cartao.width() - RecuoDoCartao() - 16;
+    const std::vector<TLugarNaFaixa> lugares = DisporFaixa(textos, direita, kFolgaDoCartao);
+    for (size_t i = 0; i < rotulos.size(); ++i) {
+        const TRotuloDoCartao& r = rotulos[i];
+        const TLugarNaFaixa& lugar = lugares[i];
+        QFont fonte = r.Rotulo->font();
+        fonte.setPointSize(r.Pontos - lugar.Passo);
+        r.Rotulo->setFont(fonte);
+        r.Rotulo->move(lugar.X, r.Rotulo->y());
+        if (r.Cortavel) {
+            CortarAoLugar(r.Rotulo, lugar.Largura);
+        } else {
+            r.Rotulo->setText(TextoInteiro(r.Rotulo));
+            r.Rotulo->adjustSize();
+        }
+        if (r.Legenda) {
+            const int fim = i + 1 < lugares.size() ? lugares[i + 1].X - kFolgaDoCartao : direita;
+            r.Legenda->move(lugar.X, r.Legenda->y());
+            CortarAoLugar(r.Legenda, std::min(LarguraDoTexto(r.Legenda->font(), TextoInteiro(r.Legenda)),
+                                              fim - lugar.X));
+        }
+    }
+}
+
+// Runs `acao` whenever the watched control is shown or changes size.
+class TAoRedimensionar : public QObject {
+  public:
+    TAoRedimensionar(QWidget* controle, std::function<void()> acao)
+        : QObject(controle), acao_(std::move(acao)) {
+        controle->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Show) acao_();
+        return false;
+    }
+
+  private:
+    std::function<void()> acao_;
+};
 
 // A button of a bar laid out from the right, its width fixed.
 QPushButton* NovoBotao(QWidget* pai, const char* texto, int largura, int altura) {
@@ -245,6 +362,7 @@ void TFormContribuinte::Inicializar(const TCpf& cpf, const std::string& nome, in
 
     CarregarSerie();
     PreencherGrade();
+    AjustarAlturas();
     if (GradeSerie->topLevelItemCount() > 0) SelecionarAno(0);
     MostrarCaixa();
     MostrarPendencias();
@@ -354,6 +472,21 @@ void TFormContribuinte::ConstruirLayout() {
     EnvolverEmRolagem(*this);
 }
 
+void TFormContribuinte::AjustarAlturas() {
+    // The series card shows the five years and the cash cards five lines
+    // each on any screen: a lower window scrolls its page rather than show
+    // fewer (the splitter under the card still lets the user trade them).
+    const int recuo = RecuoDoCartao();
+    const int linha = std::max(GradeSerie->sizeHintForRow(0), QFontMetrics(GradeSerie->font()).height());
+    const int fixo = (recuo + 8) + (recuo + 13) + 2 * GradeSerie->frameWidth() +
+                     GradeSerie->header()->sizeHint().height() +
+                     GradeSerie->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, GradeSerie);
+    CartaoSerie->setMinimumHeight(AlturaParaLinhas(AnosDaSerie, linha, fixo));
+    for (QScrollArea* r : {RolagemReceitas, RolagemDespesas})
+        r->setMinimumHeight(AlturaParaLinhas(kLinhasDoCaixa, TGrupoResumo::AlturaDaLinha,
+                                             TGrupoResumo::AlturaDoTitulo + 2 * r->frameWidth()));
+}
+
 TGrupoResumo* TFormContribuinte::CriarGrupo(QWidget* pai, const char* titulo) {
     // Cards stack in creation order, above the stretch at the end.
     auto* pilha = static_cast<QVBoxLayout*>(pai->layout());
@@ -401,6 +534,7 @@ void TFormContribuinte::ConstruirAbaCaixa() {
     LblMedia = NovoRotulo(CartaoSaldo, recuo + 300, recuo + 24, FontePt(16, true));
     LblVeredito = NovoRotulo(CartaoSaldo, recuo + 540, recuo + 28, FontePt(8));
     pilha->addWidget(CartaoSaldo);
+    new TAoRedimensionar(CartaoSaldo, [this] { DisporCartaoSaldo(); });
 
     GrupoReceitas = CriarGrupo(RolagemReceitas->widget(), "Receitas");
     GrupoDespesas = CriarGrupo(RolagemDespesas->widget(), "Despesas");
@@ -431,6 +565,7 @@ void TFormContribuinte::ConstruirAbaImposto() {
     LblValorResultado = NovoRotulo(CartaoResultado, recuo + 16, recuo + 22, FontePt(20, true));
     LblMensagemResultado = NovoRotulo(CartaoResultado, recuo + 320, recuo + 26, FontePt(10));
     pilha->addWidget(CartaoResultado);
+    new TAoRedimensionar(CartaoResultado, [this] { DisporCartaoResultado(); });
 
     GrupoRendimentos = CriarGrupo(RolagemImpostoEsquerda->widget(), "Rendimentos tributaveis");
     GrupoDeducoes = CriarGrupo(RolagemImpostoDireita->widget(), "Deducoes");
@@ -657,6 +792,21 @@ void TFormContribuinte::MostrarCaixa() {
     PintarTexto(LblMedia, CorDoTom(saldo.TomValores));
     DefinirRotulo(LblVeredito, saldo.Veredito);
     PintarTexto(LblVeredito, CorDoTom(saldo.TomVeredito));
+    DisporCartaoResultado();
+    DisporCartaoSaldo();
+}
+
+void TFormContribuinte::DisporCartaoSaldo() {
+    const int recuo = RecuoDoCartao();
+    DisporCartao(*CartaoSaldo, {{LblSaldo, recuo + 16, 20, false, LblRotuloSaldo},
+                                {LblMedia, recuo + 300, 16, false, LblRotuloMedia},
+                                {LblVeredito, recuo + 540, 8, true, nullptr}});
+}
+
+void TFormContribuinte::DisporCartaoResultado() {
+    const int recuo = RecuoDoCartao();
+    DisporCartao(*CartaoResultado, {{LblValorResultado, recuo + 16, 20, false, LblTituloResultado},
+                                    {LblMensagemResultado, recuo + 320, 10, true, nullptr}});
 }
 
 // ---- Pending items ----

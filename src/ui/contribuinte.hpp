@@ -146,6 +146,10 @@ class TFormContribuinte : public QWidget {
     // Reads the five years again, keeping the selected row.
     void Recarregar();
     void MostrarCaixa();
+    // Place the balance and the result cards' texts for the cards' widths:
+    // a figure too wide for its place is set smaller, a sentence is cut.
+    void DisporCartaoSaldo();
+    void DisporCartaoResultado();
     void MostrarPendencias();
     void MostrarGrafico();
     bool OcorrenciaSelecionada(TOcorrencia& oc);
@@ -173,6 +177,9 @@ class TFormContribuinte : public QWidget {
     void ConstruirAbaCaixa();
     void ConstruirAbaImposto();
     void ConstruirAbaPendencias();
+    // The least heights of the series card and the cash cards, measured
+    // once the grid holds its rows.
+    void AjustarAlturas();
     void AplicarAparencia();
     void CarregarSerie();
     void PreencherGrade();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/disposicao_logica.hpp"
 #include "ui/qt_texto.hpp"
 
 namespace quenvar {
@@ -282,11 +283,33 @@ void TGrupoResumo::AdicionarDestaque(const std::string& rotulo, const std::strin
 }
 
 int TGrupoResumo::AlturaNecessaria() const {
-    return 22 * static_cast<int>(Linhas.size()) + 44;
+    return AlturaDaLinha * static_cast<int>(Linhas.size()) + 44;
+}
+
+int TGrupoResumo::LarguraDaColunaDeValor() const {
+    int maior = 0;
+    for (size_t i = 0; i < Linhas.size(); ++i) {
+        QFont f = font();
+        f.setBold(Linhas[i].Destaque);
+        maior = std::max(maior, QFontMetrics(f).horizontalAdvance(ParaQt(Linhas[i].Valor)));
+    }
+    return quenvar::LarguraDaColunaDeValor(maior, width());
+}
+
+QFont TGrupoResumo::FonteDoValor(size_t i) const {
+    QFont f = font();
+    if (i >= Linhas.size()) return f;
+    f.setBold(Linhas[i].Destaque);
+    // The text ends 4 px before the box's right end, which is 10 px from the card's.
+    const int lugar = LarguraDaColunaDeValor() - 14;
+    const QString valor = ParaQt(Linhas[i].Valor);
+    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(valor) > lugar)
+        f.setPointSizeF(f.pointSizeF() - 1);
+    return f;
 }
 
 int TGrupoResumo::LarguraDoRotulo() const {
-    return std::max(0, width() - 140 - 18);
+    return std::max(0, width() - LarguraDaColunaDeValor() - 18);
 }
 
 QString TGrupoResumo::RotuloDesenhado(size_t i) const {
@@ -297,8 +320,8 @@ QString TGrupoResumo::RotuloDesenhado(size_t i) const {
 }
 
 std::string TGrupoResumo::DicaEm(const QPoint& ponto) const {
-    if (ponto.y() < 24) return {};
-    const auto i = static_cast<size_t>((ponto.y() - 24) / 22);
+    if (ponto.y() < AlturaDoTitulo) return {};
+    const auto i = static_cast<size_t>((ponto.y() - AlturaDoTitulo) / AlturaDaLinha);
     if (i >= Linhas.size()) return {};
     return Linhas[i].Rotulo + ": " + Linhas[i].Valor;
 }
@@ -333,8 +356,9 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
     pintor.setPen(CorLinha);
     pintor.drawLine(10, 21, cw - 11, 21);  // a line to (cw - 10) without its end point
 
-    const int colunaValor = cw - 140;
-    int y = 24;
+    const int larguraValor = LarguraDaColunaDeValor();
+    const int colunaValor = cw - larguraValor;
+    int y = AlturaDoTitulo;
     for (const auto& linha : Linhas) {
         if (linha.Destaque) {
             pintor.fillRect(QRect(QPoint(10, y), QPoint(cw - 11, y + 21)), CorRealce);
@@ -353,9 +377,12 @@ void TGrupoResumo::paintEvent(QPaintEvent*) {
         pintor.drawText(QRect(14, ty, LarguraDoRotulo(), alturaX), Qt::AlignLeft | Qt::AlignTop,
                         RotuloDesenhado(static_cast<size_t>(&linha - Linhas.data())));
         pintor.fillRect(QRect(QPoint(colunaValor, y + 2), QPoint(cw - 11, y + 19)), CorCaixaValor);
-        pintor.drawText(QRect(colunaValor, ty, 140 - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
+        // An amount is never cut: one wider than its column is set smaller.
+        const size_t i = static_cast<size_t>(&linha - Linhas.data());
+        pintor.setFont(FonteDoValor(i));
+        pintor.drawText(QRect(colunaValor, ty, larguraValor - 14, alturaX), Qt::AlignRight | Qt::AlignTop,
                         ParaQt(linha.Valor));
-        y += 22;
+        y += AlturaDaLinha;
     }
 }
 

@@ -143,8 +143,17 @@ class TGrupoResumo : public QWidget {
     void AdicionarLinha(const std::string& rotulo, const std::string& valor);
     // Appends a highlighted total line.
     void AdicionarDestaque(const std::string& rotulo, const std::string& valor);
+    // The band of the title above the lines, and the height of a line.
+    static constexpr int AlturaDoTitulo = 24;
+    static constexpr int AlturaDaLinha = 22;
     // The height at which every line shows: 22 per line plus 44.
     int AlturaNecessaria() const;
+    // The value column's width from the card's right edge: wide enough for
+    // the widest value (LarguraDaColunaDeValor).
+    int LarguraDaColunaDeValor() const;
+    // Line i's value in the font it is painted with: the line's, a point
+    // smaller at a time while it is wider than the column leaves it.
+    QFont FonteDoValor(size_t i) const;
     // The room for a line's label, left of the value column.
     int LarguraDoRotulo() const;
     // Line i's label as painted: whole, or cut with an ellipsis to its room.

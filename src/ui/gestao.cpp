@@ -12,7 +12,10 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QStringDecoder>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "relatorio/carteira.hpp"
 #include "relatorio/honorarios.hpp"
 #include "ui/dialogos.hpp"
+#include "ui/disposicao_logica.hpp"
 #include "ui/grade.hpp"
 #include "ui/qt_texto.hpp"
 #include "ui/shell.hpp"
@@ -95,21 +99,43 @@ QTreeWidget* CriarGrade(const std::vector<TColuna>& colunas) {
     return g;
 }
 
-// The height of a framed list (16-px border included) that shows its header and
-// `linhas` rows of the window's font without a vertical scroll bar. A row of a
-// report list is the font's height and a few pixels; the header a little more.
-int AlturaParaLinhas(int linhas) {
-    const int linha = QFontMetrics(Fonte(10)).height() + 4;
-    return 2 * 16 + 2 + (linha + 8) + linhas * linha;
+// The border around each list of a section.
+constexpr int kBordaDaLista = 16;
+// The rows every list of a section shows at the least, on any screen: a
+// short window scrolls its page rather than show fewer; a detail list below
+// a list shows at least kLinhasDoDetalhe and lets the user give it more.
+constexpr int kLinhasMinimas = 8;
+constexpr int kLinhasDoDetalhe = 3;
+
+// The height of a row of a report list, as its style sizes a line of text
+// in the list's font.
+int AlturaDaLinha(const QTreeWidget* lista) {
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(lista);
+    opcao.font = lista->font();
+    opcao.fontMetrics = QFontMetrics(opcao.font);
+    opcao.features |= QStyleOptionViewItem::HasDisplay;
+    opcao.text = QStringLiteral("Xg");
+    const QSize linha = lista->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opcao, QSize(), lista);
+    return std::max(linha.height(), opcao.fontMetrics.height());
+}
+
+// The height of a framed list that shows `linhas` rows without a vertical
+// scroll bar: its border, frame, header and a horizontal scroll bar besides
+// the rows (the scroll bar counted always, since the columns may outgrow a
+// narrow window).
+int AlturaParaLinhas(const QTreeWidget* lista, int linhas) {
+    const int fixo = 2 * kBordaDaLista + 2 * lista->frameWidth() + lista->header()->sizeHint().height() +
+                     lista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista);
+    return quenvar::AlturaParaLinhas(linhas, AlturaDaLinha(lista), fixo);
 }
 
 // The list in a place of its own with a border of 16 pixels on every side.
-QWidget* Emoldurar(QWidget* lista, int altura = -1) {
+QWidget* Emoldurar(QWidget* lista) {
     auto* moldura = new QWidget();
     auto* l = new QVBoxLayout(moldura);
-    l->setContentsMargins(16, 16, 16, 16);
+    l->setContentsMargins(kBordaDaLista, kBordaDaLista, kBordaDaLista, kBordaDaLista);
     l->addWidget(lista);
-    if (altura > 0) moldura->setFixedHeight(altura);
     return moldura;
 }
 
@@ -218,6 +244,50 @@ const char* const Legendas[QuantidadeSecoesGestao] = {"Painel",           "Contr
 
 }  // namespace
 
+// A section's list over the detail list of its picked row (the fee items,
+// the payments), with a handle between them the user can move. Until the
+// user moves it, the list keeps at least its least height and the detail
+// list gets the height it asks for from what is left (RepartirAltura).
+class TDivisorDeLista : public QSplitter {
+  public:
+    TDivisorDeLista(QWidget* principal, QWidget* detalhe) : QSplitter(Qt::Vertical) {
+        setHandleWidth(5);
+        setChildrenCollapsible(false);
+        addWidget(principal);
+        addWidget(detalhe);
+        setStretchFactor(0, 1);
+        setStretchFactor(1, 0);
+        connect(this, &QSplitter::splitterMoved, this, [this] { movido_ = true; });
+    }
+
+    // The detail list's wished height; the least heights are the two
+    // frames' minimum heights.
+    void DefinirDesejado(int altura) {
+        desejado_ = altura;
+        Repartir();
+    }
+
+  protected:
+    // Shared before the splitter places its lists, so that they get their
+    // final heights at once: a list placed twice decides on its scroll bars
+    // only at the next pass of the event loop.
+    void resizeEvent(QResizeEvent* evento) override {
+        Repartir();
+        QSplitter::resizeEvent(evento);
+    }
+
+  private:
+    void Repartir() {
+        if (movido_ || count() < 2 || height() <= 0) return;
+        const TRepartoDaAltura r = RepartirAltura(height() - handleWidth(), widget(0)->minimumHeight(),
+                                                  desejado_, widget(1)->minimumHeight());
+        setSizes({r.Principal, r.Detalhe});
+    }
+
+    int desejado_ = 0;
+    bool movido_ = false;
+};
+
 TFormGestao::TFormGestao(TRaizPrograma programa, QWidget* dono)
     : QWidget(dono), Paleta(ObterPaleta()), programa_(std::move(programa)), FS(programa_.FS) {
     setWindowTitle(ParaQt("Gestao do escritorio"));
@@ -279,7 +349,20 @@ void TFormGestao::Preparar() {
     CriarMenu();
     CriarPaineis();
     AplicarTema();
+    AjustarAlturas();
     MostrarSecao(0);
+}
+
+void TFormGestao::AjustarAlturas() {
+    // Measured in the fonts the theme gave the lists.
+    for (QTreeWidget* lista : {GradeAtencao, GradeContribuintes, GradeHonorarios, GradePrecos, GradeCobranca})
+        lista->parentWidget()->setMinimumHeight(AlturaParaLinhas(lista, kLinhasMinimas));
+    for (QTreeWidget* lista : {GradeItensHonorario, GradeRecebimentos})
+        lista->parentWidget()->setMinimumHeight(AlturaParaLinhas(lista, kLinhasDoDetalhe));
+    // The fee items ask for every priced item with the table total and the
+    // agreed value; the payments for their designed height.
+    divisorHonorarios_->DefinirDesejado(AlturaParaLinhas(GradeItensHonorario, QuantidadeItensHonorario + 2));
+    divisorCobranca_->DefinirDesejado(180);
 }
 
 double TFormGestao::Agora() const {
@@ -506,7 +589,7 @@ namespace {
 QWidget* BarraDeBotoes(QWidget* secao,
                        const std::vector<std::pair<QPushButton**, std::pair<const char*, int>>>& bs) {
     auto* barra = new QWidget(secao);
-    barra->setFixedHeight(44);
+    barra->setFixedHeight(kAlturaBarraBotoes);
     int x = 16;
     for (const auto& [destino, def] : bs) {
         *destino = NovoBotao(barra, {x, 8, def.second, 30}, def.first);
@@ -517,31 +600,42 @@ QWidget* BarraDeBotoes(QWidget* secao,
     return barra;
 }
 
-// Keeps a button bar's summary from its place to the bar's right edge, on a
-// second line where a narrow window leaves too little room for one, so that
-// no amount is cut off.
+}  // namespace
+
+// Keeps a button bar's summary whole: beside the buttons when it fits there
+// on one line, else on a line of its own below them, the bar growing by its
+// height (LugarDoResumo), so that no amount is cut off or clipped.
 class TResumoDaBarra : public QObject {
   public:
-    TResumoDaBarra(QWidget* barra, QLabel* rotulo) : QObject(barra), rotulo_(rotulo) {
+    TResumoDaBarra(QWidget* barra, QLabel* rotulo)
+        : QObject(barra), barra_(barra), rotulo_(rotulo), x_(rotulo->x()) {
         rotulo_->setWordWrap(true);
         rotulo_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         barra->installEventFilter(this);
     }
 
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        if (evento->type() == QEvent::Resize) {
-            const auto* barra = static_cast<QWidget*>(alvo);
-            const int x = rotulo_->x();
-            rotulo_->setGeometry(x, 2, std::max(120, barra->width() - x - 8), barra->height() - 4);
-        }
+    // Places the summary for the bar's width and the label's text now.
+    void Dispor() {
+        const int largura = rotulo_->fontMetrics().horizontalAdvance(rotulo_->text());
+        const TLugarDoResumo lugar = LugarDoResumo(barra_->width(), x_, largura);
+        // Beside the buttons the text is centred on them; below, it takes the
+        // height its lines need at that width.
+        const int altura = lugar.Abaixo ? rotulo_->heightForWidth(lugar.Largura) : kAlturaBarraBotoes - 4;
+        rotulo_->setGeometry(lugar.X, lugar.Abaixo ? kAlturaBarraBotoes : 2, lugar.Largura, altura);
+        const int alturaBarra = AlturaDaBarra(lugar, altura);
+        if (barra_->height() != alturaBarra) barra_->setFixedHeight(alturaBarra);
+    }
+
+    bool eventFilter(QObject*, QEvent* evento) override {
+        if (evento->type() == QEvent::Resize) Dispor();
         return false;
     }
 
   private:
+    QWidget* barra_;
     QLabel* rotulo_;
+    int x_;  // the summary's designed place beside the buttons
 };
-
-}  // namespace
 
 // Places the dashboard's cards four to a row, 232 px apart, and fewer to a
 // row when the area is narrower than four cards (a laptop's screen at 125 %),
@@ -637,7 +731,7 @@ void TFormGestao::CriarSecaoHonorarios() {
                                            {&BtnVoltarATabela, {"Voltar a tabela", 130}},
                                            {&BtnDemonstrativo, {"Demonstrativo em PDF", 180}}});
     LblResumoHonorarios = NovoRotulo(barra, 516, 14, "");
-    new TResumoDaBarra(barra, LblResumoHonorarios);
+    resumoHonorarios_ = new TResumoDaBarra(barra, LblResumoHonorarios);
     GradeItensHonorario = CriarGrade({{"Informacao declarada", 300},
                                       {"Qtd", 60},
                                       {"Unitario", 110, Valor},
@@ -653,8 +747,8 @@ void TFormGestao::CriarSecaoHonorarios() {
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    l->addWidget(Emoldurar(GradeHonorarios), 1);
-    l->addWidget(Emoldurar(GradeItensHonorario, AlturaParaLinhas(QuantidadeItensHonorario + 2)));
+    divisorHonorarios_ = new TDivisorDeLista(Emoldurar(GradeHonorarios), Emoldurar(GradeItensHonorario));
+    l->addWidget(divisorHonorarios_, 1);
     l->addWidget(barra);
     connect(GradeHonorarios, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!GradeHonorarios->selectedItems().isEmpty()) Protegido([this] { MostrarItensHonorario(); });
@@ -697,7 +791,7 @@ void TFormGestao::CriarSecaoCobranca() {
                                            {&BtnRegistrarRecebimento, {"Registrar recebimento...", 190}},
                                            {&BtnEstornarRecebimento, {"Estornar recebimento", 170}}});
     LblResumoCobranca = NovoRotulo(barra, 676, 14, "");
-    new TResumoDaBarra(barra, LblResumoCobranca);
+    resumoCobranca_ = new TResumoDaBarra(barra, LblResumoCobranca);
     GradeRecebimentos =
         CriarGrade({{"Recebido em", 120}, {"Valor", 120, Valor}, {"Forma", 140}, {"Observacao", 420}});
     GradeCobranca = CriarGrade({{"Contribuinte", 250},
@@ -710,8 +804,8 @@ void TFormGestao::CriarSecaoCobranca() {
     auto* l = new QVBoxLayout(secao);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    l->addWidget(Emoldurar(GradeCobranca), 1);
-    l->addWidget(Emoldurar(GradeRecebimentos, 180));
+    divisorCobranca_ = new TDivisorDeLista(Emoldurar(GradeCobranca), Emoldurar(GradeRecebimentos));
+    l->addWidget(divisorCobranca_, 1);
     l->addWidget(barra);
     connect(GradeCobranca, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!GradeCobranca->selectedItems().isEmpty()) Protegido([this] { MostrarRecebimentos(); });
@@ -766,7 +860,8 @@ void CaberNoCartao(QLabel* valor) {
     constexpr int kMenor = 9;
     QFont fonte = valor->font();
     fonte.setPointSize(kPontos);
-    while (fonte.pointSize() > kMenor && QFontMetrics(fonte).horizontalAdvance(valor->text()) > valor->width())
+    while (fonte.pointSize() > kMenor &&
+           QFontMetrics(fonte).horizontalAdvance(valor->text()) > valor->width())
         fonte.setPointSize(fonte.pointSize() - 1);
     valor->setFont(fonte);
 }
@@ -808,6 +903,7 @@ void TFormGestao::PreencherHonorarios() {
             novos.Adicionar(CelulasHonorario(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoHonorarios->setText(ParaQt(ResumoHonorarios(Resumo)));
+    resumoHonorarios_->Dispor();
     MostrarItensHonorario();
 }
 
@@ -834,6 +930,7 @@ void TFormGestao::PreencherCobranca() {
             novos.Adicionar(CelulasCobranca(Linhas[i]), static_cast<qint64>(i));
     });
     LblResumoCobranca->setText(ParaQt(ResumoCobranca(Resumo)));
+    resumoCobranca_->Dispor();
     MostrarRecebimentos();
 }
 

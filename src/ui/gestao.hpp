@@ -31,6 +31,9 @@ class QCloseEvent;
 
 namespace quenvar {
 
+class TDivisorDeLista;
+class TResumoDaBarra;
+
 constexpr int QuantidadeSecoesGestao = 6;
 
 class TFormGestao : public QWidget {
@@ -172,12 +175,18 @@ class TFormGestao : public QWidget {
     void CriarSecaoCobranca();
     void CriarSecaoRelatorios();
     void AplicarTema();
+    // The least heights of the sections' lists, in the fonts they were given.
+    void AjustarAlturas();
     double Agora() const;
     TItemHonorario ItemSelecionado(bool& escolhido) const;
 
     TRaizPrograma programa_;
     std::shared_ptr<IFileSystem> FS;
     std::unique_ptr<TServicoGestao> servico_;
+    TDivisorDeLista* divisorHonorarios_ = nullptr;
+    TDivisorDeLista* divisorCobranca_ = nullptr;
+    TResumoDaBarra* resumoHonorarios_ = nullptr;
+    TResumoDaBarra* resumoCobranca_ = nullptr;
     bool carregando_ = false;
     std::chrono::steady_clock::time_point progressoPintado_{};
 };

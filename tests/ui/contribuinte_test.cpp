@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "apoio/armazem_memoria.hpp"
 #include "dialogos_falsos.hpp"
-#include "pagina_ajuda.hpp"
 #include "gerador/gerador.hpp"
-#include "apoio/ambiente_pgd.hpp"
+#include "pagina_ajuda.hpp"
 #include "shell_falso.hpp"
 #include "ui/cofre.hpp"
 #include "ui/grafico.hpp"
@@ -344,8 +344,8 @@ TEST_F(FormContribuinte, F1AbreAAjudaEmFichaEEscFecha) {
     std::vector<std::string> abas;
     for (int i = 0; i < form->Abas->count(); ++i) abas.push_back(teste::SemContagem(form->Abas->tabText(i)));
     std::vector<std::string> botoes;
-    for (QPushButton* b :
-         {form->BtnRelPreparacao, form->BtnRelCaixa, form->BtnRelPatrimonio, form->BtnImprimirTudo, form->BtnCofre})
+    for (QPushButton* b : {form->BtnRelPreparacao, form->BtnRelCaixa, form->BtnRelPatrimonio,
+                           form->BtnImprimirTudo, form->BtnCofre})
         botoes.push_back(DeQt(b->text()));
     EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), abas), "");
     EXPECT_EQ(teste::FaltaNaAjuda(teste::SecaoDaAjuda("ficha"), botoes), "");
@@ -413,6 +413,81 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     const QPoint chip(primeiro.left() + 10, primeiro.center().y());
     EXPECT_EQ(comErro.pixelColor(chip * comErro.devicePixelRatio()).rgb(), cortado->Paleta.Erro.rgb());
     cortado->hide();
+}
+
+// The texts of a card's row: none sits over another or past the card; a
+// figure shows whole (an amount cut short reads as another amount), a
+// sentence whole or cut line by line with an ellipsis, the whole in its tip.
+void ConferirCartao(const QWidget& cartao, const std::vector<QLabel*>& figuras,
+                    const std::vector<QLabel*>& frases) {
+    std::vector<QLabel*> todos = figuras;
+    todos.insert(todos.end(), frases.begin(), frases.end());
+    for (size_t i = 0; i < todos.size(); ++i) {
+        SCOPED_TRACE(DeQt(todos[i]->text()));
+        const QRect r = todos[i]->geometry();
+        EXPECT_GE(r.left(), RecuoDoCartao());
+        EXPECT_LE(r.right(), cartao.width() - RecuoDoCartao());
+        for (size_t j = i + 1; j < todos.size(); ++j)
+            EXPECT_FALSE(r.intersects(todos[j]->geometry())) << DeQt(todos[j]->text());
+        for (const QString& linha : todos[i]->text().split(QLatin1Char('\n')))
+            EXPECT_LE(todos[i]->fontMetrics().horizontalAdvance(linha), r.width()) << DeQt(linha);
+    }
+    for (QLabel* f : figuras) EXPECT_EQ(f->toolTip(), QString());
+    for (QLabel* f : frases) {
+        if (f->toolTip().isEmpty()) continue;
+        for (const QString& linha : f->text().split(QLatin1Char('\n')))
+            if (!f->toolTip().contains(linha)) {
+                EXPECT_TRUE(linha.endsWith(QChar(0x2026))) << DeQt(linha);
+            }
+    }
+}
+
+// An asset of 9.999.999.999.999,99 gives a balance of minus ten trillion,
+// a monthly mean of a twelfth of it and the red verdict: the figures step
+// down until each ends before the next text, and at any width no text of
+// the balance card sits over another. A tax to pay of that size does the
+// same on the result card.
+TEST_F(FormContribuinte, SaldoEnormeNaoCobreAMediaNemOVeredito) {
+    const TDeclaranteGerado& d = ComCincoAnos();
+    std::string xml = teste::LerTexto(d.ArquivoXml);
+    const std::string campo = "valorExercicioAtual=\"";
+    const size_t inicio = xml.find(campo, xml.find("<bens")) + campo.size();
+    xml.replace(inicio, xml.find('"', inicio) - inicio, "9.999.999.999.999,99");
+    teste::Escrever(d.ArquivoXml, xml);
+    const auto form = Abrir(d);
+    const TAnoDaSerie& ano = form->Serie[0];
+    ASSERT_LT(ano.Caixa.Sobra.Valor, TValor::DeTexto("-9.999.999.000.000,00").Valor);
+    const TCartaoSaldo saldo = CartaoSaldo(ano);
+    form->show();
+    for (const int largura : {1400, 1080, 760}) {
+        SCOPED_TRACE(largura);
+        form->resize(largura, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(Texto(form->LblSaldo), saldo.Saldo);
+        EXPECT_EQ(Texto(form->LblMedia), saldo.Media);
+        EXPECT_EQ(form->LblVeredito->palette().color(QPalette::WindowText), form->Paleta.Erro);
+        EXPECT_LT(form->LblSaldo->font().pointSize(), 20);
+        ConferirCartao(*form->CartaoSaldo,
+                       {form->LblRotuloSaldo, form->LblSaldo, form->LblRotuloMedia, form->LblMedia},
+                       {form->LblVeredito});
+    }
+    // Narrow, the verdict is cut and reads whole in its tip.
+    EXPECT_NE(Texto(form->LblVeredito), saldo.Veredito);
+    EXPECT_EQ(DeQt(form->LblVeredito->toolTip().replace(QStringLiteral("\n"), QStringLiteral("\r\n"))),
+              saldo.Veredito);
+
+    form->Serie[0].Resumo.SaldoImpostoPagar = TValor::DeTexto("9.999.999.999.999,99");
+    form->MostrarCaixa();
+    form->Abas->setCurrentIndex(1);
+    for (const int largura : {1080, 760}) {
+        SCOPED_TRACE(largura);
+        form->resize(largura, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(Texto(form->LblValorResultado), "9.999.999.999.999,99");
+        ConferirCartao(*form->CartaoResultado, {form->LblTituloResultado, form->LblValorResultado},
+                       {form->LblMensagemResultado});
+    }
+    form->hide();
 }
 
 // At 1400 px the year grid shows every column without scrolling sideways,

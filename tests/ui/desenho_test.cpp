@@ -19,6 +19,8 @@
 #include <map>
 #include <utility>
 
+#include "ui/qt_texto.hpp"
+
 namespace quenvar {
 namespace {
 
@@ -305,6 +307,36 @@ TEST(TGrupoResumo, SemLinhasSoTituloERegra) {
         EXPECT_EQ(img.pixelColor(100, y), grupo.CorFundo);
         EXPECT_EQ(img.pixelColor(190, y), grupo.CorFundo);
     }
+}
+
+// An amount of trillions is shown whole: the value column widens to hold it,
+// the labels giving up the room, and on a card too narrow for that the
+// amount is set smaller rather than cut.
+TEST(TGrupoResumo, ValorEnormeInteiroNaColuna) {
+    TGrupoResumo grupo;
+    const std::string enorme = "-10.000.000.011.626,08";
+    grupo.AdicionarLinha("D1 - Aquisicoes e acrescimos de bens", enorme);
+    grupo.AdicionarDestaque("TOTAL DE DESPESAS", enorme);
+    grupo.AdicionarLinha("D2 - Amortizacao de dividas", "0,00");
+    for (const int largura : {520, 300}) {
+        SCOPED_TRACE(largura);
+        grupo.resize(largura, grupo.AlturaNecessaria());
+        const int coluna = grupo.LarguraDaColunaDeValor();
+        EXPECT_EQ(grupo.LarguraDoRotulo() + coluna + 18, largura);
+        for (size_t i = 0; i < grupo.Linhas.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QFontMetrics m(grupo.FonteDoValor(i));
+            EXPECT_LE(m.horizontalAdvance(ParaQt(grupo.Linhas[i].Valor)), coluna - 14);
+        }
+    }
+    // At 520 the column alone makes room; ordinary amounts keep the designed column and size.
+    grupo.resize(520, grupo.AlturaNecessaria());
+    EXPECT_GT(grupo.LarguraDaColunaDeValor(), 140);
+    EXPECT_EQ(grupo.FonteDoValor(0).pointSizeF(), grupo.font().pointSizeF());
+    TGrupoResumo comum;
+    comum.AdicionarLinha("R1", "347.093,28");
+    comum.resize(520, comum.AlturaNecessaria());
+    EXPECT_EQ(comum.LarguraDaColunaDeValor(), 140);
 }
 
 // Under a dark desktop theme the program's look still paints the designed

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@
 #include "ui/cofre.hpp"
 #include "ui/configuracoes.hpp"
 #include "ui/contribuinte.hpp"
+#include "ui/desenho.hpp"
+#include "ui/disposicao_logica.hpp"
 #include "ui/gestao.hpp"
 #include "ui/marcacao.hpp"
 #include "ui/principal.hpp"
@@ -46,13 +49,13 @@ std::string Texto(const QRect& r) {
            std::to_string(r.height());
 }
 
-// Whether a user can bring the whole button into view: inside every parent up
+// Whether a user can bring the whole control into view: inside every parent up
 // to the window, a scroll area's page counting as seen in full once
 // scrolled, and the window inside the screen's free area. Empty when so;
 // otherwise where it stops.
-std::string ForaDeAlcance(const QAbstractButton& botao, const QRect& livre) {
-    const QWidget* c = &botao;
-    QRect r = botao.rect();
+std::string ForaDeAlcance(const QWidget& controle, const QRect& livre) {
+    const QWidget* c = &controle;
+    QRect r = controle.rect();
     while (!c->isWindow()) {
         if (!c->rect().contains(r))
             return "cortado por " + DeQt(c->metaObject()->className()) + " " + Texto(r);
@@ -242,6 +245,16 @@ class TelaPequena : public ::testing::Test {
         return raiz;
     }
 
+    // The last declarant's taxpayer window, maximised in the main window's area.
+    TFormContribuinte* AbrirFicha(TFormPrincipal& principal) {
+        const TDeclaranteGerado& d = gerado.Declarantes.back();
+        auto ficha =
+            TFormContribuinte::Criar(&principal, principal.Raiz, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
+        TFormContribuinte* f = ficha.get();
+        principal.Area->addSubWindow(ficha.release())->showMaximized();
+        return f;
+    }
+
     void Conferir(QWidget& janela) {
         janela.show();
         QApplication::processEvents();
@@ -282,10 +295,7 @@ TEST_F(TelaPequena, JanelasDaAreaMdi) {
     TFormPrincipal principal(Raiz());
     principal.show();
     QApplication::processEvents();
-    const TDeclaranteGerado& d = gerado.Declarantes.back();
-    auto ficha =
-        TFormContribuinte::Criar(&principal, principal.Raiz, TCpf::DeTexto(d.Cpf), d.Nome, d.Exercicio);
-    principal.Area->addSubWindow(ficha.release())->showMaximized();
+    AbrirFicha(principal);
     auto* gestao = TFormGestao::Criar(&principal, principal.Raiz);
     principal.Area->addSubWindow(gestao)->show();
     QApplication::processEvents();
@@ -307,6 +317,99 @@ TEST_F(TelaPequena, JanelasDaAreaMdi) {
                 for (const std::string& p : Problemas(principal, Livre())) ADD_FAILURE() << p;
             }
         }
+    }
+}
+
+// The whole rows a list shows: those its viewport holds, the viewport
+// within reach (a page that scrolls counting as seen once scrolled to it).
+// A list without rows is measured in the row height given.
+int LinhasMostradas(const QAbstractItemView& lista, int alturaLinha) {
+    const std::string fora = ForaDeAlcance(*lista.viewport(), Livre());
+    if (!fora.empty()) {
+        ADD_FAILURE() << fora;
+        return 0;
+    }
+    const int linha = lista.model()->rowCount() > 0 ? lista.sizeHintForRow(0) : alturaLinha;
+    return LinhasVisiveis(lista.viewport()->height(), linha);
+}
+
+// On the screen the test runs on, each list of the office window shows at
+// least 8 rows (a detail list below a list at least 3, more as the user
+// moves the handle), and the fee and billing totals get the height their
+// lines need, inside their bar and within reach.
+TEST_F(TelaPequena, ListasDoEscritorioMostramOitoLinhas) {
+    TFormPrincipal principal(Raiz());
+    principal.show();
+    QApplication::processEvents();
+    auto* gestao = TFormGestao::Criar(&principal, principal.Raiz);
+    principal.Area->addSubWindow(gestao)->showMaximized();
+    QApplication::processEvents();
+    ASSERT_GT(gestao->GradeHonorarios->topLevelItemCount(), 0);
+    // An office's totals in the millions, their texts as long as they get.
+    gestao->Resumo.HonorarioPrevisto = TValor::DeCentavos(987654321);
+    gestao->Resumo.HonorarioFechado = TValor::DeCentavos(987654321);
+    gestao->Resumo.Recebido = TValor::DeCentavos(876543210);
+    gestao->Resumo.SaldoAReceber = TValor::DeCentavos(111111111);
+    gestao->PreencherHonorarios();
+    gestao->PreencherCobranca();
+    const int linha = gestao->GradeHonorarios->sizeHintForRow(0);
+    struct Caso {
+        int secao;
+        std::vector<std::pair<QTreeWidget*, int>> listas;
+        QLabel* total;
+    };
+    const Caso casos[] = {
+        {0, {{gestao->GradeAtencao, 8}}, nullptr},
+        {1, {{gestao->GradeContribuintes, 8}}, nullptr},
+        {2, {{gestao->GradeHonorarios, 8}, {gestao->GradeItensHonorario, 3}}, gestao->LblResumoHonorarios},
+        {3, {{gestao->GradePrecos, 8}}, nullptr},
+        {4, {{gestao->GradeCobranca, 8}, {gestao->GradeRecebimentos, 3}}, gestao->LblResumoCobranca},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.secao);
+        gestao->MostrarSecao(c.secao);
+        // A picked row fills the detail list below it.
+        c.listas.front().first->setCurrentItem(c.listas.front().first->topLevelItem(0));
+        Assentar();
+        for (const auto& [lista, minimo] : c.listas) {
+            SCOPED_TRACE(DeQt(lista->headerItem()->text(0)));
+            EXPECT_GE(LinhasMostradas(*lista, linha), minimo);
+        }
+        if (c.total) {
+            SCOPED_TRACE(DeQt(c.total->text()));
+            EXPECT_GE(c.total->height(), c.total->heightForWidth(c.total->width()));
+            EXPECT_TRUE(c.total->parentWidget()->rect().contains(c.total->geometry()));
+            EXPECT_EQ(ForaDeAlcance(*c.total, Livre()), "");
+        }
+    }
+}
+
+// On the screen the test runs on, the taxpayer window shows its five years
+// whole and at least five lines of the sources and of the uses of funds,
+// each list within reach.
+TEST_F(TelaPequena, ContribuinteMostraCincoLinhas) {
+    TFormPrincipal principal(Raiz());
+    principal.show();
+    QApplication::processEvents();
+    TFormContribuinte* f = AbrirFicha(principal);
+    Assentar();
+    QTreeWidget* serie = f->GradeSerie;
+    ASSERT_EQ(serie->topLevelItemCount(), 5);
+    EXPECT_EQ(ForaDeAlcance(*serie->viewport(), Livre()), "");
+    // Each year's row whole in height (the columns may scroll sideways).
+    for (int i = 0; i < serie->topLevelItemCount(); ++i) {
+        const QRect linha = serie->visualItemRect(serie->topLevelItem(i));
+        EXPECT_GE(linha.top(), 0) << i;
+        EXPECT_LE(linha.bottom(), serie->viewport()->height() - 1) << i;
+    }
+    for (const auto& [rolagem, grupo] :
+         {std::pair{f->RolagemReceitas, f->GrupoReceitas}, std::pair{f->RolagemDespesas, f->GrupoDespesas}}) {
+        SCOPED_TRACE(grupo->Titulo);
+        ASSERT_GT(grupo->Linhas.size(), 5u);
+        EXPECT_EQ(ForaDeAlcance(*rolagem->viewport(), Livre()), "");
+        EXPECT_GE(LinhasVisiveis(rolagem->viewport()->height() - TGrupoResumo::AlturaDoTitulo,
+                                 TGrupoResumo::AlturaDaLinha),
+                  5);
     }
 }
 
