@@ -3,6 +3,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
+#include <cstdlib>
 #include <exception>
 
 #include "ui/dialogos.hpp"
@@ -41,6 +43,14 @@ QTranslator* InstalarTraducaoDoQt(QCoreApplication& app) {
         return nullptr;
     }
     return traducao;
+}
+
+void PrepararLocalDoSistema() {
+    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+}
+
+void FixarNumerosDaBibliotecaC() {
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 QTranslator* InstalarIdiomaDoPrograma(QCoreApplication& app) {

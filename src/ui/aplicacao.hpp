@@ -25,6 +25,18 @@ class TAplicacao : public QApplication {
 // the file is not there.
 QTranslator* InstalarTraducaoDoQt(QCoreApplication& app);
 
+// Qt formats the dates and sizes of its file dialogs with the system locale,
+// which it reads from the environment once: called before the application
+// object exists, this makes that Brazilian Portuguese too (LC_ALL), whatever
+// the user's session says.
+void PrepararLocalDoSistema();
+
+// Once the application object exists: Qt has set the C library's locale
+// from the environment, and the C library's numbers go back to the C
+// locale, so that no formatting or parsing of the program's own figures
+// depends on it.
+void FixarNumerosDaBibliotecaC();
+
 // The program's language whatever the machine's: Brazilian Portuguese as the
 // default locale, so that Qt's own dates and numbers (the file dialogs'
 // "13 dez.") follow it, and Qt's translation (InstalarTraducaoDoQt).

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
+#include <clocale>
+#include <cstdio>
 #include <string>
 
 #include "ui/dialogos.hpp"
@@ -63,6 +65,27 @@ TEST(TraducaoDoQt, IdiomaDoProgramaEPortuguesDoBrasil) {
     QCoreApplication::removeTranslator(traducao);
     delete traducao;
     QLocale::setDefault(antes);
+}
+
+// The file dialogs' dates and sizes come from the system locale, which Qt
+// reads from the environment; the C library's numbers stay the C locale's.
+TEST(TraducaoDoQt, LocalDoSistemaEmPortuguesNumerosDaBibliotecaEmC) {
+    const QByteArray antes = qgetenv("LC_ALL");
+    PrepararLocalDoSistema();
+    const QLocale sistema(QString::fromLocal8Bit(qgetenv("LC_ALL")));
+    EXPECT_EQ(sistema.language(), QLocale::Portuguese);
+    EXPECT_EQ(sistema.territory(), QLocale::Brazil);
+    EXPECT_EQ(DeQt(sistema.formattedDataSize(1536)), "1,50 KiB");
+    std::setlocale(LC_ALL, "");
+    FixarNumerosDaBibliotecaC();
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%.2f", 1.5);
+    EXPECT_STREQ(texto, "1.50");
+    if (antes.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", antes);
+    std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
