@@ -227,9 +227,9 @@ int main(int argc, char** argv) {
     // the process. Qt ends a process whose display cannot be opened with an
     // abort and an English text: told here, in the program's words.
     tratadorDoQt = qInstallMessageHandler(SemTelaDoQt);
-    quenvar::PrepararLocalDoSistema();
+    const auto localDoUsuario = quenvar::PrepararLocalDoSistema();
     quenvar::TAplicacao app(argc, argv);
-    quenvar::FixarNumerosDaBibliotecaC();
+    quenvar::ConcluirLocalDoSistema(localDoUsuario);
     qInstallMessageHandler(tratadorDoQt);
     QApplication::setApplicationName("Quenvar");
     QApplication::setWindowIcon(quenvar::IconePrograma());

@@ -45,11 +45,20 @@ QTranslator* InstalarTraducaoDoQt(QCoreApplication& app) {
     return traducao;
 }
 
-void PrepararLocalDoSistema() {
+std::optional<std::string> PrepararLocalDoSistema() {
+    const char* valor = std::getenv("LC_ALL");
+    std::optional<std::string> anterior;
+    if (valor) anterior = valor;
     ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    return anterior;
 }
 
-void FixarNumerosDaBibliotecaC() {
+void ConcluirLocalDoSistema(const std::optional<std::string>& anterior) {
+    (void)QLocale::system();
+    if (anterior)
+        ::setenv("LC_ALL", anterior->c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
     std::setlocale(LC_NUMERIC, "C");
 }
 

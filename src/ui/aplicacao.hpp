@@ -3,6 +3,8 @@
 // handler, and Qt's own texts in Portuguese.
 
 #include <QApplication>
+#include <optional>
+#include <string>
 
 class QTranslator;
 
@@ -26,16 +28,16 @@ class TAplicacao : public QApplication {
 QTranslator* InstalarTraducaoDoQt(QCoreApplication& app);
 
 // Qt formats the dates and sizes of its file dialogs with the system locale,
-// which it reads from the environment once: called before the application
-// object exists, this makes that Brazilian Portuguese too (LC_ALL), whatever
-// the user's session says.
-void PrepararLocalDoSistema();
-
-// Once the application object exists: Qt has set the C library's locale
-// from the environment, and the C library's numbers go back to the C
-// locale, so that no formatting or parsing of the program's own figures
-// depends on it.
-void FixarNumerosDaBibliotecaC();
+// which it reads from the environment once. Called before the application
+// object exists, PrepararLocalDoSistema names Brazilian Portuguese in LC_ALL,
+// whatever the user's session says, and returns what LC_ALL held.
+std::optional<std::string> PrepararLocalDoSistema();
+// Called once the application object exists: has Qt read the system locale,
+// gives LC_ALL back its value (the programs the shell starts get the user's
+// own), and sets the C library's numbers back to the C locale, which Qt took
+// from the environment, so that no figure of the program's own is formatted
+// or parsed by the machine's regional settings.
+void ConcluirLocalDoSistema(const std::optional<std::string>& anterior);
 
 // The program's language whatever the machine's: Brazilian Portuguese as the
 // default locale, so that Qt's own dates and numbers (the file dialogs'

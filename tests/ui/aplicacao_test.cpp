@@ -71,16 +71,26 @@ TEST(TraducaoDoQt, IdiomaDoProgramaEPortuguesDoBrasil) {
 // reads from the environment; the C library's numbers stay the C locale's.
 TEST(TraducaoDoQt, LocalDoSistemaEmPortuguesNumerosDaBibliotecaEmC) {
     const QByteArray antes = qgetenv("LC_ALL");
-    PrepararLocalDoSistema();
-    const QLocale sistema(QString::fromLocal8Bit(qgetenv("LC_ALL")));
-    EXPECT_EQ(sistema.language(), QLocale::Portuguese);
-    EXPECT_EQ(sistema.territory(), QLocale::Brazil);
-    EXPECT_EQ(DeQt(sistema.formattedDataSize(1536)), "1,50 KiB");
-    std::setlocale(LC_ALL, "");
-    FixarNumerosDaBibliotecaC();
-    char texto[16];
-    std::snprintf(texto, sizeof texto, "%.2f", 1.5);
-    EXPECT_STREQ(texto, "1.50");
+    for (const char* doUsuario : {"en_US.UTF-8", ""}) {
+        SCOPED_TRACE(doUsuario);
+        if (*doUsuario)
+            qputenv("LC_ALL", doUsuario);
+        else
+            qunsetenv("LC_ALL");
+        const auto anterior = PrepararLocalDoSistema();
+        const QLocale sistema(QString::fromLocal8Bit(qgetenv("LC_ALL")));
+        EXPECT_EQ(sistema.language(), QLocale::Portuguese);
+        EXPECT_EQ(sistema.territory(), QLocale::Brazil);
+        EXPECT_EQ(DeQt(sistema.formattedDataSize(1536)), "1,50 KiB");
+        std::setlocale(LC_ALL, "");
+        ConcluirLocalDoSistema(anterior);
+        // The user's own value again, for the programs the shell starts.
+        EXPECT_EQ(qgetenv("LC_ALL"), QByteArray(doUsuario));
+        EXPECT_EQ(qEnvironmentVariableIsSet("LC_ALL"), *doUsuario != 0);
+        char texto[16];
+        std::snprintf(texto, sizeof texto, "%.2f", 1.5);
+        EXPECT_STREQ(texto, "1.50");
+    }
     if (antes.isNull())
         qunsetenv("LC_ALL");
     else
