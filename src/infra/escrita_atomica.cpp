@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,10 @@ std::string HexAleatorio(size_t bytes) {
 
 constexpr size_t TamanhoSorteio = 8;  // bytes, 16 hexadecimal digits
 const char* const SufixoTemporario = ".tmp";
+// Where an undo takes an entry while it checks what came out of a name. What
+// an undo killed there leaves is moved to a visible name, never removed: it
+// may be what the user saved.
+const char* const SufixoDesfazendo = ".desfazendo";
 const char* const PrefixoDiario = ".quenvar-troca.";
 const char* const SufixoDiario = ".diario";
 const char* const PrimeiraLinhaDiario = "quenvar-troca 2";
@@ -93,24 +98,41 @@ bool ProcessoTerminou(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// A hidden name beside the target, "." + its name + "." + mark + ".tmp": same
-// folder, so the rename never crosses file systems. The name is cut, so that
-// a target name near the file system's limit still leaves room for the rest.
-fs::path NomeTemporario(const fs::path& destino) {
+// A hidden name beside the target, "." + its name + "." + mark + suffix:
+// same folder, so a rename never crosses file systems. The name is cut, so
+// that a target name near the file system's limit still leaves room for the
+// rest. Every hidden name beside a target is made here and read by
+// LerNomeOculto, so that what the cleanup trusts is what the writer made.
+fs::path NomeOculto(const fs::path& destino, std::string_view sufixo) {
     return destino.parent_path() /
-           ("." + destino.filename().string().substr(0, 100) + "." + Marca() + SufixoTemporario);
+           ("." + destino.filename().string().substr(0, 100) + "." + Marca() + std::string(sufixo));
 }
 
-// The process that made a temporary file of that name; none when the name
-// does not have the shape NomeTemporario gives.
-std::optional<pid_t> ProcessoDoTemporario(std::string_view nome) {
-    const std::string_view sufixo = SufixoTemporario;
+fs::path NomeTemporario(const fs::path& destino) {
+    return NomeOculto(destino, SufixoTemporario);
+}
+
+// What a hidden name of that suffix tells: the target's name (as cut) and
+// the process that made it; none when the name does not have that shape.
+struct TNomeOculto {
+    std::string destino;
+    pid_t pid;
+};
+std::optional<TNomeOculto> LerNomeOculto(std::string_view nome, std::string_view sufixo) {
     if (nome.size() <= sufixo.size() || nome[0] != '.' || nome.substr(nome.size() - sufixo.size()) != sufixo)
         return std::nullopt;
     nome.remove_suffix(sufixo.size());
     const size_t ponto = nome.rfind('.');
     if (ponto == std::string_view::npos || ponto < 2) return std::nullopt;
-    return ProcessoDaMarca(nome.substr(ponto + 1));
+    const auto pid = ProcessoDaMarca(nome.substr(ponto + 1));
+    if (!pid) return std::nullopt;
+    return TNomeOculto{std::string(nome.substr(1, ponto - 1)), *pid};
+}
+
+std::optional<pid_t> ProcessoDoTemporario(std::string_view nome) {
+    const auto oculto = LerNomeOculto(nome, SufixoTemporario);
+    if (!oculto) return std::nullopt;
+    return oculto->pid;
 }
 
 std::optional<pid_t> ProcessoDoDiario(std::string_view nome) {
@@ -133,11 +155,6 @@ int SincronizarPasta(const fs::path& pasta) {
     const int erro = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
     return erro;
-}
-
-bool Existe(const fs::path& caminho) {
-    struct stat info {};
-    return ::lstat(caminho.c_str(), &info) == 0;
 }
 
 using TIdentidade = TTrocaEmGrupo::TIdentidade;
@@ -233,31 +250,56 @@ bool EntradaGuardada(const TIdentidade& guardada, const TIdentidade& anterior) {
 }
 
 // Renames without ever replacing an entry; 0, or -1 with errno (EEXIST when
-// the name is taken).
+// the name is taken). A file system without that rename gets a second link,
+// which never replaces either. One with neither refuses (EOPNOTSUPP): a look
+// before a plain rename would leave a moment in which a save made at para is
+// replaced.
 int RenomearSemSubstituir(const fs::path& de, const fs::path& para) {
     if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, para.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
-    // A file system without that rename: a second link never replaces either.
     if (::link(de.c_str(), para.c_str()) == 0) {
         ::unlink(de.c_str());
         return 0;
     }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
-    if (Existe(para)) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(de.c_str(), para.c_str());
+    if (errno == EPERM || errno == ENOSYS) errno = EOPNOTSUPP;
+    return -1;
 }
 
-// An old entry that cannot go back under its target's name, moved to the
-// first free NomeVersaoAnterior beside it.
+// An entry that cannot go back under its target's name, moved to the first
+// free NomeVersaoAnterior beside it. Where the file system can rename only
+// over a name, the visible name is first claimed by creating it exclusively,
+// and the entry takes the place of that claim, which nobody else writes.
 std::optional<fs::path> GuardarComNomeVisivel(const fs::path& pasta, const std::string& destino,
                                               const fs::path& antigo) {
     for (int vez = 1; vez <= 100; ++vez) {
         const fs::path visivel = pasta / NomeVersaoAnterior(destino, vez);
         if (RenomearSemSubstituir(antigo, visivel) == 0) return visivel;
+        if (errno == EOPNOTSUPP) {
+            const int fd = ::open(visivel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) break;
+            ::close(fd);
+            if (::rename(antigo.c_str(), visivel.c_str()) == 0) return visivel;
+            ::unlink(visivel.c_str());
+            break;
+        }
         if (errno != EEXIST) break;
+    }
+    return std::nullopt;
+}
+
+// Moves the entry at caminho to a fresh hidden name of this process's own,
+// never over anything, so that what it is can be checked where nobody else
+// writes. None, with errno, when it could not be moved (EOPNOTSUPP: the file
+// system cannot rename without replacing).
+std::optional<fs::path> TomarParaConferir(const fs::path& pasta, const std::string& destino,
+                                          const fs::path& caminho) {
+    for (int tentativa = 0; tentativa < 16; ++tentativa) {
+        const fs::path privado = NomeOculto(pasta / destino, SufixoDesfazendo);
+        if (::renameat2(AT_FDCWD, caminho.c_str(), AT_FDCWD, privado.c_str(), RENAME_NOREPLACE) == 0)
+            return privado;
+        if (errno == EINVAL || errno == ENOSYS) errno = EOPNOTSUPP;
+        if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -293,12 +335,8 @@ bool NomeSimples(const std::string& nome) {
 
 // A hidden name NomeTemporario gives for destino in the process pid.
 bool NomeDoGrupo(std::string_view nome, const std::string& destino, pid_t pid) {
-    const std::string inicio = "." + destino.substr(0, 100) + ".";
-    const std::string_view sufixo = SufixoTemporario;
-    if (nome.size() <= inicio.size() + sufixo.size() || nome.substr(0, inicio.size()) != inicio ||
-        nome.substr(nome.size() - sufixo.size()) != sufixo)
-        return false;
-    return ProcessoDaMarca(nome.substr(inicio.size(), nome.size() - inicio.size() - sufixo.size())) == pid;
+    const auto oculto = LerNomeOculto(nome, SufixoTemporario);
+    return oculto && oculto->pid == pid && oculto->destino == destino.substr(0, 100);
 }
 
 std::string TextoDaIdentidade(const TIdentidade& id) {
@@ -412,6 +450,7 @@ bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vect
         // A target is a name of the folder's own, never one of our hidden
         // names; its new file and old entry have the names its group drew.
         if (!NomeSimples(*destino) || ProcessoDoTemporario(*destino) || ProcessoDoDiario(*destino) ||
+            LerNomeOculto(*destino, SufixoDesfazendo) ||
             !NomeDoGrupo(*temporario, *destino, pid) || t.havia != anterior.has_value() ||
             t.havia != !antigo->empty() || (t.havia && !NomeDoGrupo(*antigo, *destino, pid)))
             return false;
@@ -425,10 +464,72 @@ bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vect
     return true;
 }
 
+// An entry taken to be checked that is not what the group left: what the
+// user saved in the moment since the name was looked at. It goes back under
+// its name, never over anything; when the name was saved again meanwhile, it
+// goes to a visible name, told to the user. False when it stays hidden.
+bool Devolver(const fs::path& pasta, const std::string& destino, const fs::path& privado,
+              std::vector<fs::path>& guardados) {
+    if (RenomearSemSubstituir(privado, pasta / destino) == 0) return true;
+    if (const auto visivel = GuardarComNomeVisivel(pasta, destino, privado)) {
+        guardados.push_back(*visivel);
+        return true;
+    }
+    return false;
+}
+
+// Removes the new file a group created at a target that did not exist. The
+// name is never unlinked where it stands: a save landing there between the
+// look and the unlink would be lost. The entry is taken to a name of ours
+// first and removed only when it is the group's, else given back.
+bool RetirarNovo(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados) {
+    const auto privado = TomarParaConferir(pasta, t.destino, pasta / t.destino);
+    // Gone since, or a file system that cannot take it safely: the name is
+    // left as it is.
+    if (!privado) return errno == ENOENT || errno == EOPNOTSUPP;
+    const auto tomada = Identificar(*privado);
+    if (tomada && MesmaEntrada(*tomada, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    return Devolver(pasta, t.destino, *privado, guardados);
+}
+
+// Puts the old entry kept aside back under a target that holds the group's
+// new file. It is exchanged with what the target holds, so the name is never
+// empty and nothing is replaced; what came out is then checked under a name
+// of ours. Not the group's new file means the user saved in between: the
+// save is exchanged back into the name, and the old entry goes to a visible
+// name, told to the user. Where the file system cannot exchange, the target
+// stays as it is and the old entry goes to the visible name.
+bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
+                std::vector<fs::path>& guardados) {
+    const fs::path destino = pasta / t.destino;
+    auto guardarVisivel = [&](const fs::path& caminho) {
+        const auto visivel = GuardarComNomeVisivel(pasta, t.destino, caminho);
+        if (visivel) guardados.push_back(*visivel);
+        return visivel.has_value();
+    };
+    // Off the group's name first, so that what a killed undo leaves has a
+    // name of its own, which the next cleanup shows instead of removing.
+    const auto privado = TomarParaConferir(pasta, t.destino, antigo);
+    if (!privado) return errno == EOPNOTSUPP && guardarVisivel(antigo);
+    if (::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) != 0) {
+        // The target went away meanwhile: the old entry takes the free name.
+        if (errno == ENOENT) return Devolver(pasta, t.destino, *privado, guardados);
+        return guardarVisivel(*privado);
+    }
+    const auto saiu = Identificar(*privado);
+    if (saiu && MesmaEntrada(*saiu, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    // Exchanged back, ours holds the old entry again; should that fail, it
+    // holds the save, which must then be shown instead of lost.
+    ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE);
+    return guardarVisivel(*privado);
+}
+
 // Puts one target back as it was before its group, whatever step the group
-// reached, acting on a name only while it holds what the group left there;
-// running it again changes nothing more. False when something is left: a
-// step failed, or the entry kept aside is no longer the one kept.
+// reached, changing a name only through a move that replaces nothing or an
+// exchange whose outcome is checked under a name of ours; running it again
+// changes nothing more. Hidden names of the group's own are removed after a
+// look, as nobody else writes them. False when something is left: a step
+// failed, or the entry kept aside is no longer the one kept.
 bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados) {
     const fs::path destino = pasta / t.destino, temporario = pasta / t.temporario;
     bool pronta = true;
@@ -441,10 +542,7 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     if (aParte && MesmaEntrada(*aParte, t.novo)) remover(temporario);
     const auto atual = Identificar(destino);
     const bool atualNovo = substituida && atual && MesmaEntrada(*atual, t.novo);
-    if (t.antigo.empty()) {
-        if (atualNovo) remover(destino);
-        return pronta;
-    }
+    if (t.antigo.empty()) return atualNovo ? RetirarNovo(pasta, t, guardados) && pronta : pronta;
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
     if (!guardada) return pronta;  // never kept aside, or already back
@@ -454,9 +552,9 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         // or what the user saved over it, and the second name goes.
         remover(antigo);
     } else if (atualNovo) {
-        if (::rename(antigo.c_str(), destino.c_str()) != 0) pronta = false;
-    } else if (!atual) {
-        if (RenomearSemSubstituir(antigo, destino) != 0) pronta = false;
+        pronta = PorDeVolta(pasta, t, antigo, guardados) && pronta;
+    } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
+        // Removed since: the old entry takes the free name.
     } else if (const auto visivel = GuardarComNomeVisivel(pasta, t.destino, antigo)) {
         // Saved again since: that stays, and the old entry goes where the
         // user sees it.
@@ -782,9 +880,76 @@ void TTrocaEmGrupo::Confirmar() {
     }
 }
 
+namespace {
+
+struct TDiarioLido {
+    fs::path arquivo;
+    bool feito = false;
+    std::vector<TTroca> trocas;
+};
+
+// The order in which crashed groups of one folder are undone: the newest
+// first. A group that replaced another's new file at a name kept that file
+// aside as its old entry, so it comes before the other; undone in that
+// order, each name ends as it was before them all. Groups not related so
+// keep the listing's order.
+std::vector<size_t> OrdemDeDesfazer(const std::vector<TDiarioLido>& diarios) {
+    const size_t n = diarios.size();
+    auto antes = [&](size_t x, size_t y) {  // x must be undone before y
+        for (const auto& tx : diarios[x].trocas) {
+            if (!tx.havia) continue;
+            for (const auto& ty : diarios[y].trocas)
+                if (tx.destino == ty.destino && MesmoInode(tx.anterior, ty.novo)) return true;
+        }
+        return false;
+    };
+    std::vector<size_t> ordem;
+    std::vector<bool> posto(n, false);
+    while (ordem.size() < n) {
+        size_t escolhido = n;
+        for (size_t y = 0; y < n && escolhido == n; ++y) {
+            if (posto[y]) continue;
+            bool livre = true;
+            for (size_t x = 0; x < n && livre; ++x)
+                if (x != y && !posto[x] && antes(x, y)) livre = false;
+            if (livre) escolhido = y;
+        }
+        // A cycle cannot come from real groups; the listing decides.
+        if (escolhido == n)
+            escolhido = static_cast<size_t>(std::find(posto.begin(), posto.end(), false) - posto.begin());
+        posto[escolhido] = true;
+        ordem.push_back(escolhido);
+    }
+    return ordem;
+}
+
+// Holds an exclusive lock on a folder while alive, so that two copies of the
+// program never undo the same group at once. Where the folder cannot be
+// locked, the cleanup goes on as before.
+class TTravaPasta {
+  public:
+    explicit TTravaPasta(const fs::path& pasta)
+        : fd_(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TTravaPasta() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TTravaPasta(const TTravaPasta&) = delete;
+    TTravaPasta& operator=(const TTravaPasta&) = delete;
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
 std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
     std::vector<fs::path> guardados;
     try {
+        const TTravaPasta trava(pasta);
         std::vector<std::string> nomes;
         std::error_code ec;
         for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec))
@@ -793,29 +958,44 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
         // Journals first: the old entries they name look like leftovers.
         bool diarioIlegivel = false;
         std::set<std::string> aindaNomeados;  // by journals that stay
+        std::vector<TDiarioLido> diarios;
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoDiario(nome);
             if (!pid || !ProcessoTerminou(*pid)) continue;
-            const fs::path arquivo = pasta / nome;
+            TDiarioLido diario{pasta / nome, false, {}};
             std::string texto;
-            const TLeituraDiario leitura = LerDiario(arquivo, texto);
+            const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
             if (leitura == TLeituraDiario::Alheio) continue;
-            bool feito = false;
-            std::vector<TTroca> trocas;
-            if (leitura == TLeituraDiario::Ilegivel || !InterpretarDiario(texto, *pid, feito, trocas)) {
+            if (leitura == TLeituraDiario::Ilegivel || !InterpretarDiario(texto, *pid, diario.feito, diario.trocas)) {
                 diarioIlegivel = true;
                 continue;
             }
-            const bool pronto =
-                feito ? DescartarGuardadas(pasta, trocas) : Desfazer(pasta, trocas, guardados);
-            if (pronto && ::unlink(arquivo.c_str()) == 0) {
+            diarios.push_back(std::move(diario));
+        }
+        for (const size_t i : OrdemDeDesfazer(diarios)) {
+            const TDiarioLido& diario = diarios[i];
+            const bool pronto = diario.feito ? DescartarGuardadas(pasta, diario.trocas)
+                                             : Desfazer(pasta, diario.trocas, guardados);
+            if (pronto && ::unlink(diario.arquivo.c_str()) == 0) {
                 SincronizarPasta(pasta);
                 continue;
             }
-            for (const auto& t : trocas) {
+            for (const auto& t : diario.trocas) {
                 aindaNomeados.insert(t.temporario);
                 aindaNomeados.insert(t.antigo);
             }
+        }
+        // What an undo killed midway had taken to check may be the user's
+        // save: it is shown, never removed.
+        for (const auto& nome : nomes) {
+            const auto tomada = LerNomeOculto(nome, SufixoDesfazendo);
+            if (!tomada || !ProcessoTerminou(tomada->pid)) continue;
+            struct stat info {};
+            const fs::path caminho = pasta / nome;
+            if (::lstat(caminho.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+                continue;
+            if (const auto visivel = GuardarComNomeVisivel(pasta, tomada->destino, caminho))
+                guardados.push_back(*visivel);
         }
         // A journal that cannot be read may still need the entries it names.
         if (diarioIlegivel) return guardados;

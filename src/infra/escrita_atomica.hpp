@@ -173,14 +173,26 @@ class TTrocaEmGrupo {
 // never through a link, and obeyed only when every name it gives is a single
 // name in pasta and every hidden name has the shape of ours for its target,
 // drawn by the journal's own process; anything else is left, journal
-// included. A target is changed only while it holds exactly what the group
-// left there: one saved again since stays as it is, and the old entry kept
-// aside for it is moved to a visible name (NomeVersaoAnterior); those paths
-// are returned, for the user to be told. A kept-aside entry that is no longer
-// what the group kept leaves its journal in place. Entries whose names do
-// not have the shape of ours are never touched, nor are folders. Failures
-// are otherwise ignored: it is called at the start of the program and before
-// every group swap, and nothing there depends on it.
+// included. Several crashed groups are undone newest first, so that each
+// name ends as it was before them all; copies of the program cleaning one
+// folder at once take turns (a lock on the folder).
+//
+// A target is changed only while it holds exactly what the group left
+// there, and never where it stands: a group's new file is taken to a hidden
+// name of this process (or exchanged with the old entry) and checked there,
+// so a save landing at any moment of the cleanup is never replaced or
+// removed; it is given back its name, or, when the name was saved again,
+// moved to a visible name. A name saved again since the crash stays as it
+// is, and the old entry kept aside for it is moved to a visible name
+// (NomeVersaoAnterior); where the file system cannot rename without
+// replacing, targets stay as they are and old entries go to visible names.
+// Every visible path made is returned, for the user to be told. What a
+// cleanup killed midway had taken aside is moved to a visible name too. A
+// kept-aside entry that is no longer what the group kept leaves its journal
+// in place. Entries whose names do not have the shape of ours are never
+// touched, nor are folders. Failures are otherwise ignored: it is called at
+// the start of the program and before every group swap, and nothing there
+// depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:

@@ -227,11 +227,19 @@ TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram)
     teste::EscreverBytes(ambiente.Raiz() / "alvo.txt", "alvo");
     fs::create_symlink(ambiente.Raiz() / "alvo.txt", pasta / (".l." + morto + "-" + sorteio + ".tmp"));
 
-    LimparEscritasInterrompidas(pasta);
+    // What an undo killed midway had taken aside to check may be the user's
+    // save: shown under a visible name and reported, never removed; a live
+    // undo's is left to it.
+    teste::EscreverBytes(pasta / (".b.txt." + morto + "-" + sorteio + ".desfazendo"), "salvo");
+    teste::EscreverBytes(pasta / (".c.txt." + vivo + "-" + sorteio + ".desfazendo"), "em uso");
+
+    EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{pasta / "b.txt.anterior"});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(fs::exists(pasta / c.nome), !c.removido);
     }
+    EXPECT_EQ(Ler(pasta / "b.txt.anterior"), "salvo");
+    EXPECT_EQ(Ler(pasta / (".c.txt." + vivo + "-" + sorteio + ".desfazendo")), "em uso");
     EXPECT_TRUE(fs::is_directory(pasta / pastaComONome));
     EXPECT_FALSE(fs::exists(fs::symlink_status(pasta / (".l." + morto + "-" + sorteio + ".tmp"))));
     EXPECT_EQ(Ler(ambiente.Raiz() / "alvo.txt"), "alvo");

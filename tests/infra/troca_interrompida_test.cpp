@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ambiente_dados.hpp"
@@ -153,6 +155,123 @@ TEST(TTrocaEmGrupo, OQueOUsuarioSalvaDepoisDaQuedaFica) {
         }
     }
     EXPECT_GT(sequencias, 50);
+}
+
+// A save landing at any moment of the cleanup, by a rename over the name as
+// the declaration program saves, at moments spread over the cleanup's own
+// measured time, with files large enough that reading them takes a while:
+// the saved bytes end at the name or at a path the cleanup reports, every
+// round, and a declaration nobody saved ends as it was before the restore.
+TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    constexpr int Rodadas = 16;
+    for (const size_t tamanho : {size_t{200} << 10, size_t{1} << 20, size_t{16} << 20}) {
+        const std::string antigo(tamanho, 'a'), novo(tamanho, 'n');
+        // The restore killed once every file is in place, before it is done.
+        auto montar = [&] {
+            fs::remove_all(pasta);
+            teste::EscreverBytes(pasta / "a.DEC", antigo);
+            return teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", novo}, {pasta / "b.REC", novo}},
+                                                   [](int, bool confirmando) { return confirmando; });
+        };
+        ASSERT_TRUE(montar());
+        const auto inicio = std::chrono::steady_clock::now();
+        LimparEscritasInterrompidas(pasta);
+        const auto duracao = std::chrono::steady_clock::now() - inicio;
+
+        for (int rodada = 0; rodada < Rodadas; ++rodada) {
+            const std::string nome = rodada % 2 == 0 ? "a.DEC" : "b.REC";
+            SCOPED_TRACE(std::to_string(tamanho) + " bytes, " + nome + ", rodada " + std::to_string(rodada));
+            ASSERT_TRUE(montar());
+            const std::string salvo = "salvo na rodada " + std::to_string(rodada);
+            teste::EscreverBytes(pasta / "salvando", salvo);
+            // Only when the save lands varies with the wait; the verdict
+            // holds whenever it lands.
+            const auto espera = duracao * rodada / Rodadas;
+            std::thread salvar([&] {
+                std::this_thread::sleep_for(espera);
+                fs::rename(pasta / "salvando", pasta / nome);
+            });
+            std::vector<fs::path> onde = LimparEscritasInterrompidas(pasta);
+            salvar.join();
+            onde.push_back(pasta / nome);
+            EXPECT_TRUE(std::any_of(onde.begin(), onde.end(), [&](const fs::path& p) { return Ler(p) == salvo; }));
+            if (nome == "b.REC") {
+                EXPECT_TRUE(Ler(pasta / "a.DEC") == antigo);
+            }
+            EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+        }
+    }
+}
+
+// A group stopped once its files are in place and before it is done, alive
+// until killed: another copy of the program restoring into the same folder
+// meanwhile. Returns its process once it has stopped there.
+pid_t GrupoParadoAntesDeConfirmar(const std::vector<std::pair<fs::path, std::string>>& arquivos) {
+    int canal[2];
+    if (::pipe(canal) != 0) return -1;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        ::close(canal[0]);
+        try {
+            std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+            for (const auto& [destino, conteudo] : arquivos) {
+                escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+                escritas.back()->Escrever(conteudo);
+            }
+            TTrocaEmGrupo troca;
+            troca.Trocar(escritas);
+            if (::write(canal[1], "p", 1) == 1)
+                for (;;) ::pause();
+        } catch (...) {
+        }
+        ::_exit(2);
+    }
+    ::close(canal[1]);
+    char parado = 0;
+    const bool pronto = ::read(canal[0], &parado, 1) == 1;
+    ::close(canal[0]);
+    if (!pronto) {
+        ::waitpid(filho, nullptr, 0);
+        return -1;
+    }
+    return filho;
+}
+
+// Two copies restoring into one folder at once, both killed: the cleanup
+// undoes the newer group first, whatever order the folder lists their
+// journals in, so the folder ends as it was before both, with nothing kept
+// aside and nothing told.
+TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    bool antigoListadoPrimeiro = false, novoListadoPrimeiro = false;
+    for (int rodada = 0; rodada < 24 && !(antigoListadoPrimeiro && novoListadoPrimeiro); ++rodada) {
+        SCOPED_TRACE(rodada);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        teste::EscreverBytes(pasta / "outro.txt", "do usuario");
+        const pid_t primeiro =
+            GrupoParadoAntesDeConfirmar({{pasta / "a.DEC", "a da primeira"}, {pasta / "b.REC", "b da primeira"}});
+        ASSERT_GT(primeiro, 0);
+        EXPECT_TRUE(teste::TrocaEmGrupoInterrompida(
+            {{pasta / "a.DEC", "a da segunda"}, {pasta / "b.REC", "b da segunda"}},
+            [](int, bool confirmando) { return confirmando; }));
+        ::kill(primeiro, SIGKILL);
+        ::waitpid(primeiro, nullptr, 0);
+        for (fs::directory_iterator it(pasta), fim; it != fim; ++it) {
+            const std::string nome = it->path().filename().string();
+            if (nome.rfind(".quenvar-troca.", 0) != 0) continue;
+            (nome.rfind(".quenvar-troca." + std::to_string(primeiro) + "-", 0) == 0 ? antigoListadoPrimeiro
+                                                                                 : novoListadoPrimeiro) = true;
+            break;
+        }
+
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "outro.txt"}));
+    }
 }
 
 // Runs a group that replaces a.DEC and creates b.REC in pasta in a forked
