@@ -1,6 +1,5 @@
 #include "relatorio/servico.hpp"
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -15,6 +14,63 @@
 
 namespace quenvar {
 
+namespace {
+
+// Why a declaration file that is there could not be read; mlNenhum when
+// there is none, or it was read (with data or empty).
+TMotivoLeitura MotivoIlegivel(const TLeituraDeclaracao& leitura) {
+    return leitura.Ilegivel() ? leitura.Motivo : TMotivoLeitura::mlNenhum;
+}
+
+// The failure of a report whose exercise has no declaration to report on: a
+// file that is there but could not be read is named with the reason its row
+// shows, and the advice fits that reason; otherwise the declaration is
+// missing and must be imported.
+TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura) {
+    const std::string ano = std::to_string(exercicio);
+    const TMotivoLeitura motivo = MotivoIlegivel(leitura);
+    const std::string arquivo = leitura.Local.Arquivo.string();
+    if (motivo == TMotivoLeitura::mlNenhum)
+        return TErroDominio::Criar("E-REL-001",
+                                   "O exercício " + ano + " não tem declaração com dados neste computador.",
+                                   "Importe a declaração daquele ano no programa da Receita.");
+    std::string detalhe;
+    switch (motivo) {
+        case TMotivoLeitura::mlEmUso:
+            detalhe = "O programa da Receita está usando o arquivo. Feche-o e tente de novo.";
+            break;
+        case TMotivoLeitura::mlSemPermissao:
+            detalhe = "Seu usuário não pode ler o arquivo. Verifique as permissões de " + arquivo + ".";
+            break;
+        case TMotivoLeitura::mlFalhaLeitura:
+            detalhe =
+                "Tente de novo. Se o erro continuar, verifique o disco onde está o arquivo " + arquivo + ".";
+            break;
+        case TMotivoLeitura::mlIncompleto:
+            detalhe =
+                "Se o programa da Receita estiver gravando a declaração, espere terminar, feche-o e tente de "
+                "novo. Caso contrário, abra a declaração no programa da Receita e grave-a de novo.";
+            break;
+        case TMotivoLeitura::mlNaoXml:
+            detalhe =
+                "O arquivo não contém uma declaração. Abra a declaração no programa da Receita e grave-a "
+                "de novo.";
+            break;
+        case TMotivoLeitura::mlXmlInvalido:
+        default:
+            detalhe =
+                "O arquivo está danificado. Abra a declaração no programa da Receita e grave-a de novo.";
+            break;
+    }
+    return TErroDominio::Criar(
+        "E-REL-001",
+        "A declaração do exercício " + ano +
+            " está neste computador, mas não pôde ser lida: " + TextoMotivoLeitura(motivo) + ".",
+        detalhe);
+}
+
+}  // namespace
+
 TServicoRelatorios::TServicoRelatorios(std::shared_ptr<IFileSystem> fs, std::string_view raiz)
     : FS(std::move(fs)), raiz_(raiz) {}
 
@@ -23,17 +79,25 @@ std::filesystem::path TServicoRelatorios::PastaRelatorios() const {
 }
 
 std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(int exercicio, const TCpf& cpf) const {
-    TLeitorRfb leitor(FS, raiz_);
-    return CarregarDeclaracao(leitor, exercicio, cpf);
+    TMotivoLeitura motivo;
+    return CarregarDeclaracao(exercicio, cpf, motivo);
 }
 
-std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(TLeitorRfb& leitor, int exercicio,
-                                                                    const TCpf& cpf) {
-    // The reader's choice of index entry and file is the one the windows
-    // show, so a report never describes another file than the window's.
-    TLeituraDeclaracao leitura = leitor.LerDeclaracao(exercicio, cpf, false);
-    if (!leitura.Ok()) return nullptr;
+std::unique_ptr<TDeclaracao> TServicoRelatorios::CarregarDeclaracao(int exercicio, const TCpf& cpf,
+                                                                    TMotivoLeitura& motivo) const {
+    TLeitorRfb leitor(FS, raiz_);
+    TLeituraDeclaracao leitura = LerDeclaracao(leitor, exercicio, cpf);
+    motivo = MotivoIlegivel(leitura);
     return std::move(leitura.Declaracao);
+}
+
+TLeituraDeclaracao TServicoRelatorios::LerDeclaracao(TLeitorRfb& leitor, int exercicio, const TCpf& cpf) {
+    // The reader's choice of index entry and file is the one the windows
+    // show, so a report never describes another file than the window's, and
+    // its reason for a file it could not read is the one the rows show.
+    TLeituraDeclaracao leitura = leitor.LerDeclaracao(exercicio, cpf, false);
+    if (!leitura.Ok()) leitura.Declaracao.reset();
+    return leitura;
 }
 
 bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, const TCpf& cpf, int exercicio,
@@ -43,22 +107,19 @@ bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, con
 
     // One search of the installations for the five exercises.
     TLeitorRfb leitor(FS, raiz_);
-    std::vector<std::unique_ptr<TDeclaracao>> declaracoes;
+    std::vector<TLeituraDeclaracao> leituras;
     std::vector<TDeclaracaoDoAno> anos;
     for (int i = 0; i < AnosDaSerie; ++i) {
-        declaracoes.push_back(CarregarDeclaracao(leitor, exercicio - i, cpf));
-        anos.push_back({exercicio - i, declaracoes.back().get()});
+        leituras.push_back(LerDeclaracao(leitor, exercicio - i, cpf));
+        anos.push_back({exercicio - i, leituras.back().Declaracao.get()});
     }
-    const TDeclaracao* atual = declaracoes.empty() ? nullptr : declaracoes.front().get();
+    const TDeclaracao* atual = leituras.empty() ? nullptr : leituras.front().Declaracao.get();
     if (atual == nullptr) {
-        char mensagem[128];
-        std::snprintf(mensagem, sizeof mensagem,
-                      "O exercício %d não tem declaração com dados neste computador.", exercicio);
-        erro = TErroDominio::Criar("E-REL-001", mensagem,
-                                   "Importe a declaração daquele ano no programa da Receita.");
+        erro = ErroSemDeclaracao(exercicio,
+                                 leituras.empty() ? TLeituraDeclaracao() : std::move(leituras.front()));
         return false;
     }
-    const TDeclaracao* anterior = declaracoes.size() >= 2 ? declaracoes[1].get() : nullptr;
+    const TDeclaracao* anterior = leituras.size() >= 2 ? leituras[1].Declaracao.get() : nullptr;
 
     const TResultadoCaixa caixa = TAnalisadorCaixa().Analisar(*atual);
     TResultadoPatrimonio patrimonio = TAnalisadorPatrimonio().Analisar(atual, anterior);

@@ -40,10 +40,16 @@ class TServicoRelatorios {
     // same index entry and file as the windows. None when anything is
     // missing, unreadable or empty; never raises.
     std::unique_ptr<TDeclaracao> CarregarDeclaracao(int exercicio, const TCpf& cpf) const;
+    // The same; when there is none, motivo is the reader's reason for a file
+    // that is there but could not be read (the one the taxpayer window's row
+    // shows), mlNenhum when there truly is no declaration with data.
+    std::unique_ptr<TDeclaracao> CarregarDeclaracao(int exercicio, const TCpf& cpf,
+                                                    TMotivoLeitura& motivo) const;
 
     // Writes one report; caminho is the file's path once the report was built.
-    // E-REL-001 when the exercise has no readable declaration with data,
-    // E-REL-002 when building or writing the PDF failed.
+    // E-REL-001 when the exercise has no readable declaration with data (its
+    // message names the reading failure when the file is there but could not
+    // be read), E-REL-002 when building or writing the PDF failed.
     bool Gerar(TTipoRelatorio tipo, const std::string& nome, const TCpf& cpf, int exercicio,
                std::filesystem::path& caminho, TErroDominio& erro) const;
 
@@ -53,8 +59,8 @@ class TServicoRelatorios {
                     std::vector<std::filesystem::path>& caminhos, TErroDominio& erro) const;
 
   private:
-    static std::unique_ptr<TDeclaracao> CarregarDeclaracao(TLeitorRfb& leitor, int exercicio,
-                                                           const TCpf& cpf);
+    // The reader's outcome, its model kept only when it read with data.
+    static TLeituraDeclaracao LerDeclaracao(TLeitorRfb& leitor, int exercicio, const TCpf& cpf);
 
     std::shared_ptr<IFileSystem> FS;
     std::string raiz_;

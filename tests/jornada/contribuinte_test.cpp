@@ -132,6 +132,37 @@ TEST_F(JornadaContribuinte, DeclaracoesIlegiveisNaRelacaoNuncaParecemLimpas) {
               0u);
 }
 
+// The reported year's declaration cut in half: its row says so, and each
+// report button and "Imprimir tudo" name the damaged file and what to do,
+// instead of asking to import a declaration that is there.
+TEST_F(JornadaContribuinte, RelatorioDeDeclaracaoCortadaDizQueOArquivoEstaIncompleto) {
+    const TDeclaranteGerado& d = Declarante();
+    const std::string inteira = teste::LerArquivo(d.ArquivoXml);
+    teste::Escrever(d.ArquivoXml, inteira.substr(0, inteira.size() / 2));
+    TFormContribuinte* ficha = AbrirFicha(d);
+    ASSERT_NE(ficha, nullptr);
+    ficha->SelecionarAno(0);
+    ASSERT_EQ(ficha->Serie[0].Exercicio, Exercicio);
+    EXPECT_EQ(DeQt(ficha->GradeSerie->topLevelItem(0)->text(2)), "Arquivo incompleto");
+
+    const std::string esperado =
+        "A declaração do exercício 2025 está neste computador, mas não pôde ser lida: Arquivo incompleto."
+        "\r\n\r\nSe o programa da Receita estiver gravando a declaração, espere terminar, feche-o e tente de "
+        "novo. Caso contrário, abra a declaração no programa da Receita e grave-a de novo.";
+    for (QPushButton* botao :
+         {ficha->BtnRelPreparacao, ficha->BtnRelCaixa, ficha->BtnRelPatrimonio, ficha->BtnImprimirTudo}) {
+        SCOPED_TRACE(DeQt(botao->text()));
+        Dialogos().Chamadas.clear();
+        botao->click();
+        ASSERT_EQ(Dialogos().Chamadas.size(), 1u);
+        EXPECT_EQ(Dialogos().Chamadas[0].Tipo, TTipoDialogo::Informar);
+        EXPECT_EQ(Dialogos().Chamadas[0].Texto, esperado);
+    }
+    for (const char* prefixo : {"preparacao", "analise-caixa", "evolucao-patrimonial"})
+        EXPECT_FALSE(fs::exists(Relatorio(prefixo, d))) << prefixo;
+    EXPECT_TRUE(Chamadas("lp").empty());
+}
+
 // An original and its rectifying declaration in one folder, the original's
 // file first in the listing and its index entry first in the index: the
 // taxpayer window, the PDF and the backup all name the rectifying one.

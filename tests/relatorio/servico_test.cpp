@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
@@ -156,7 +157,9 @@ TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
     }
 }
 
-TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
+// A year that truly has no declaration with data: the user is told to import
+// it.
+TEST_F(ServicoRelatorios, SemDeclaracaoDaEREL001) {
     const auto g = Gerar({2025}, true, 12);
     struct Caso {
         const char* nome;
@@ -169,14 +172,14 @@ TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
         {"cpf vazio", "", 2025},
         {"declaracao vazia", DoCaso(g, TCasoGerado::cgVazia).Cpf, 2025},
         {"pasta sem arquivo", DoCaso(g, TCasoGerado::cgSemArquivo).Cpf, 2025},
-        {"xml truncado", DoCaso(g, TCasoGerado::cgXmlInvalido).Cpf, 2025},
-        {"arquivo travado", DoCaso(g, TCasoGerado::cgIlegivel).Cpf, 2025},
         {"arquivo sem entrada no indice", DoCaso(g, TCasoGerado::cgReciboSemIndice).Cpf, 2025},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const TServicoRelatorios servico = NovoServico();
-        EXPECT_EQ(servico.CarregarDeclaracao(c.exercicio, TCpf::DeTexto(c.cpf)), nullptr);
+        TMotivoLeitura motivo = TMotivoLeitura::mlIncompleto;
+        EXPECT_EQ(servico.CarregarDeclaracao(c.exercicio, TCpf::DeTexto(c.cpf), motivo), nullptr);
+        EXPECT_EQ(motivo, TMotivoLeitura::mlNenhum);
         fs::path caminho = "antes";
         TErroDominio erro;
         EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", TCpf::DeTexto(c.cpf), c.exercicio,
@@ -197,6 +200,80 @@ TEST_F(ServicoRelatorios, SemDeclaracaoLegivelDaEREL001) {
     EXPECT_TRUE(caminhos.empty());
     EXPECT_EQ(erro.Codigo, "E-REL-001");
     EXPECT_EQ(erro.Mensagem, "O exercício 2030 não tem declaração com dados neste computador.");
+}
+
+// A declaration file that is there but cannot be read is not a missing
+// declaration: the failure names the exercise and the reason the taxpayer
+// window's row shows, and its advice fits that reason. The report buttons
+// and "Imprimir tudo" say the same.
+TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
+    const auto g = Gerar({2025}, true, 16);
+    std::vector<const TDeclaranteGerado*> lidas;
+    for (const auto& d : g.Declarantes)
+        if (d.Caso == TCasoGerado::cgLida) lidas.push_back(&d);
+    ASSERT_GE(lidas.size(), 4u);
+    const std::string refazer = "Abra a declaração no programa da Receita e grave-a de novo.";
+    struct Caso {
+        const char* nome;
+        const TDeclaranteGerado& declarante;
+        const char* texto;  // written over the file; null: kept
+        int recusa;         // errno of every read; 0: none
+        TMotivoLeitura motivo;
+        std::string textoMotivo;
+        std::string detalhe;  // "<arquivo>" stands for the file's path
+    };
+    const Caso casos[] = {
+        {"cortada ao meio", DoCaso(g, TCasoGerado::cgXmlInvalido), nullptr, 0, TMotivoLeitura::mlIncompleto,
+         "Arquivo incompleto",
+         "Se o programa da Receita estiver gravando a declaração, espere terminar, feche-o e tente de novo. "
+         "Caso contrário, abra a declaração no programa da Receita e grave-a de novo."},
+        {"sem permissao de leitura", DoCaso(g, TCasoGerado::cgIlegivel), nullptr, 0,
+         TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo",
+         "Seu usuário não pode ler o arquivo. Verifique as permissões de <arquivo>."},
+        {"texto comum", *lidas[0], "Declaracao de ajuste anual\r\nNome: FULANO\r\n", 0,
+         TMotivoLeitura::mlNaoXml, "Arquivo nao e XML", "O arquivo não contém uma declaração. " + refazer},
+        {"em uso pelo programa", *lidas[1], nullptr, EBUSY, TMotivoLeitura::mlEmUso,
+         "Arquivo em uso pelo PGD", "O programa da Receita está usando o arquivo. Feche-o e tente de novo."},
+        {"erro do disco", *lidas[2], nullptr, EIO, TMotivoLeitura::mlFalhaLeitura, "Erro ao ler o arquivo",
+         "Tente de novo. Se o erro continuar, verifique o disco onde está o arquivo <arquivo>."},
+        {"danificada por dentro", *lidas[3], "<classe><bens></resumo></classe>\r\n", 0,
+         TMotivoLeitura::mlXmlInvalido, "Arquivo ilegivel", "O arquivo está danificado. " + refazer},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path arquivo = c.declarante.ArquivoXml;
+        ASSERT_FALSE(arquivo.empty());
+        if (c.texto) teste::Escrever(arquivo, c.texto);
+        if (c.recusa != 0) fsRegistrado->Recusar(arquivo, c.recusa);
+        const TCpf cpf = TCpf::DeTexto(c.declarante.Cpf);
+        const TServicoRelatorios servico = NovoServico();
+
+        TMotivoLeitura motivo = TMotivoLeitura::mlNenhum;
+        EXPECT_EQ(servico.CarregarDeclaracao(2025, cpf, motivo), nullptr);
+        EXPECT_EQ(motivo, c.motivo);
+
+        std::string detalhe = c.detalhe;
+        if (const size_t p = detalhe.find("<arquivo>"); p != std::string::npos)
+            detalhe.replace(p, 9, arquivo.string());
+        fs::path caminho = "antes";
+        TErroDominio erro;
+        EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", cpf, 2025, caminho, erro));
+        EXPECT_EQ(erro.Codigo, "E-REL-001");
+        EXPECT_EQ(erro.Mensagem,
+                  "A declaração do exercício 2025 está neste computador, mas não pôde ser lida: " +
+                      c.textoMotivo + ".");
+        EXPECT_EQ(erro.Detalhe, detalhe);
+        EXPECT_TRUE(caminho.empty());
+
+        std::vector<fs::path> caminhos{"antes"};
+        TErroDominio todos;
+        EXPECT_FALSE(servico.GerarTodos("Nome", 2025, cpf, caminhos, todos));
+        EXPECT_TRUE(caminhos.empty());
+        EXPECT_EQ(todos.Codigo, erro.Codigo);
+        EXPECT_EQ(todos.Mensagem, erro.Mensagem);
+        EXPECT_EQ(todos.Detalhe, erro.Detalhe);
+    }
+    EXPECT_FALSE(fs::exists(PastaRelatorios()));
 }
 
 // The report describes the file the windows show: of a transmitted original
