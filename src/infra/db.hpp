@@ -128,18 +128,27 @@ class TBancoQuenvar {
     static constexpr int EsperaOcupadoMs = 5000;
 
     // Opens (creating when missing, with mode 0600), puts in write-ahead-log
-    // mode and migrates the database at caminho; an existing file of the
-    // user's, and its journal and log files, lose group and other
-    // permissions (SQLite makes new ones with the database's mode);
-    // ":memory:" gives a private in-memory database. A database whose
-    // header gives a later schema version than VersaoAtual (a newer copy's,
-    // or another program's), or gives VersaoAtual while none of the
-    // schema's tables is there (another program's), is opened as it is, in
-    // its own journal mode: nothing is written to it, and the file stays
-    // byte for byte as it was with nothing made beside it. Raises EBancoIndisponivel when the file cannot
-    // be opened; a file that is not a database fails at the first statement
-    // with EBancoErro and is left untouched. esperaOcupadoMs is the busy
-    // time-out.
+    // mode and migrates the database at caminho when it is the program's:
+    // new or empty, or at a schema version from 0 to VersaoAtual with the
+    // schema's columns in each of its tables of the schema's names (at
+    // VersaoAtual, with one of them at least). Such a file of the user's,
+    // and its journal and log files, then lose group and other permissions
+    // (SQLite makes new side files with the database's mode). ":memory:"
+    // gives a private in-memory database.
+    // Any other database (of a later version than VersaoAtual, a newer
+    // copy's or another program's; of a negative version; another
+    // program's) is opened as it is, in its own journal mode: the open
+    // writes nothing to it and changes no permission. A later or negative
+    // version is told by the file's header alone, and nothing is made
+    // beside the file; the others are told by reading their tables, so one
+    // already in write-ahead-log mode has SQLite's -wal and -shm beside it
+    // while open, gone when closed with the file's bytes as they were (a
+    // log another program left with changes in it is copied into the file
+    // on closing, as SQLite does for any reader). What the program writes
+    // through the connection afterwards goes to the file all the same.
+    // Raises EBancoIndisponivel when the file cannot be opened; a file that
+    // is not a database fails at the first statement with EBancoErro and is
+    // left untouched. esperaOcupadoMs is the busy time-out.
     explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
     TBancoQuenvar(const TBancoQuenvar&) = delete;

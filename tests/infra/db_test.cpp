@@ -52,6 +52,14 @@ const char* const kBancoVersao1 =
     "'2024-05-02 09:00:00', 7550);"
     "PRAGMA user_version = 1;";
 
+// The table schema version 2 adds, as the program makes it.
+const char* const kEventoVersao2 =
+    "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY AUTOINCREMENT, chave_idem TEXT NOT NULL UNIQUE, "
+    "evento TEXT NOT NULL, de_versao TEXT NOT NULL DEFAULT '', para_versao TEXT NOT NULL DEFAULT '', canal "
+    "TEXT NOT NULL DEFAULT '', arquitetura TEXT NOT NULL DEFAULT '', codigo_saida INTEGER NOT NULL DEFAULT "
+    "0, ocorrido_em TEXT NOT NULL, enviado_em TEXT);"
+    "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);";
+
 TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     TAmbienteDados ambiente;
     const fs::path esperado = ambiente.Raiz() / "appdata" / "Quenvar" / "quenvar.db";
@@ -159,18 +167,13 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
     const Caso casos[] = {
         {"sem arquivo", "-", 2, true, 0, true},
         {"arquivo vazio", "", 2, true, 0, true},
-        {"versao negativa", "PRAGMA user_version = -3;", 2, true, 0, true},
         {"versao 1", kBancoVersao1, 2, true, 1, true},
         {"versao 1 sem armazem", std::string(kBancoVersao1) + "DROP TABLE armazem;", 2, true, -1, true},
         {"migracao interrompida",
          "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "INSERT INTO armazem VALUES ('grupos.json', '[]', '2023-04-01 10:00:00');",
          2, true, 1, true},
-        {"versao 2 de antes do log",
-         std::string(kBancoVersao1) +
-             "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, enviado_em TEXT);"
-             "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);"
-             "PRAGMA user_version = 2;",
+        {"versao 2 de antes do log", std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;",
          2, true, 1, true},
         {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1, false},
     };
@@ -257,6 +260,65 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
             EXPECT_EQ(Mudancas(antes, pasta), "");
         }
         EXPECT_EQ(Mudancas(antes, pasta), "");
+    }
+}
+
+// The mode of every file of a folder.
+std::map<std::string, unsigned> Modos(const fs::path& pasta) {
+    std::map<std::string, unsigned> modos;
+    for (const auto& entrada : fs::directory_iterator(pasta))
+        modos[entrada.path().filename().string()] = Modo(entrada.path());
+    return modos;
+}
+
+// A file that is not the program's database (another program's, with a
+// table of the schema's name but other columns, or of a version the program
+// never writes) is opened as it is: it keeps its bytes and its mode, while
+// open and after, and has nothing left beside it. Another program's file in
+// the log mode has SQLite's side files only while open.
+TEST(TBancoQuenvar, ArquivoAlheioFicaComoEstava) {
+    const std::string armazemAlheio =
+        "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
+        "INSERT INTO armazem VALUES (1, 'Ana');";
+    const std::string contato =
+        "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
+        "INSERT INTO contato VALUES ('Ana', '5555-0000');";
+    const struct Caso {
+        const char* nome;
+        std::string sql;
+        unsigned modo;
+    } casos[] = {
+        {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600},
+        {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600},
+        {"armazem alheio na versao 0", armazemAlheio, 0600},
+        {"evento alheio na versao 1",
+         std::string(kBancoVersao1) + "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, nome TEXT);",
+         0600},
+        {"versao negativa", contato + "PRAGMA user_version = -1;", 0600},
+        {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600},
+        {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664},
+        {"armazem alheio em log com 0664",
+         "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path pasta = ambiente.Raiz() / "dados";
+        const fs::path arquivo = pasta / "quenvar.db";
+        CriarBancoBruto(arquivo, c.sql);
+        ::chmod(arquivo.c_str(), c.modo);
+        const auto antes = Conteudo(pasta);
+        const auto modos = Modos(pasta);
+        ASSERT_EQ(antes.size(), 1u);
+        try {
+            TBancoQuenvar banco(arquivo);
+            EXPECT_TRUE(LerBytes(arquivo) == antes.at("quenvar.db")) << "o banco mudou enquanto aberto";
+            EXPECT_EQ(Modo(arquivo), c.modo);
+        } catch (const EQuenvar& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(Mudancas(antes, pasta), "");
+        EXPECT_EQ(Modos(pasta), modos);
     }
 }
 
