@@ -118,12 +118,13 @@ std::string MotivoSqlite(int rc, const std::string& detalhe) {
     LancarErro(rc, conexao ? sqlite3_errmsg(conexao) : sqlite3_errstr(rc));
 }
 
-// Takes group and other permissions away from an entry of the user's own;
-// an entry of another owner, or a link, is left as it is.
-void TornarPrivado(const std::filesystem::path& caminho, mode_t modo) {
+// Takes group and other permissions away from an entry of the user's own
+// and adds none: the owner's stay as they were, so a read-only entry stays
+// read-only. An entry of another owner, or a link, is left as it is.
+void TornarPrivado(const std::filesystem::path& caminho) {
     struct stat info {};
     if (::lstat(caminho.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return;
-    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), modo);
+    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), info.st_mode & 0700);
 }
 
 // The database holds the platform's API key and the vault's keychain: a new
@@ -136,8 +137,16 @@ void CriarArquivoPrivado(const std::filesystem::path& caminho) {
 // An existing database of the program's, with its side files, is made the
 // user's alone. SQLite gives the journal the database file's permissions.
 void TornarBancoPrivado(const std::filesystem::path& caminho) {
-    for (const char* sufixo : {"", "-journal", "-wal", "-shm"})
-        TornarPrivado(caminho.string() + sufixo, 0600);
+    for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) TornarPrivado(caminho.string() + sufixo);
+}
+
+// Whether the program may write at caminho: the system lets it, and the
+// entry's mode keeps a write permission, so that a file the user made
+// read-only is taken as such even by a user the system lets write anything.
+bool PermiteGravar(const std::filesystem::path& caminho) {
+    struct stat info {};
+    return ::stat(caminho.c_str(), &info) == 0 && (info.st_mode & 0222) != 0 &&
+           ::access(caminho.c_str(), W_OK) == 0;
 }
 
 using TConexaoAvulsa = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
@@ -223,6 +232,31 @@ bool EhDoPrograma(sqlite3* conexao) {
             if (it->second.count(coluna) == 0) return false;
     }
     return versao < TBancoQuenvar::VersaoAtual || algumaDoEsquema;
+}
+
+// A read-only connection of its own to the file at caminho that takes the
+// file as unchanging: it takes no lock and makes no -wal nor -shm, which
+// SQLite could not remove beside a file that does not allow writing.
+TConexaoAvulsa AbrirImutavel(const std::filesystem::path& caminho) {
+    // Every byte but a few plain ones is escaped: "?", "#" and "%" would end
+    // or change the path.
+    std::string uri = "file:";
+    for (const unsigned char c : caminho.string()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("/._-~").find(static_cast<char>(c)) != std::string_view::npos) {
+            uri += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            uri += escape;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* aberta = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &aberta, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    TConexaoAvulsa conexao(aberta, &sqlite3_close);
+    if (rc != SQLITE_OK) LancarErro(conexao.get(), rc);
+    return conexao;
 }
 
 // The schema version the header of the connection's file gives
@@ -472,8 +506,18 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // unless it is the program's (see EhDoPrograma).
         const auto versaoCabecalho = LerVersaoDoCabecalho(conexao_);
         if (versaoCabecalho && (*versaoCabecalho > VersaoAtual || *versaoCabecalho < 0)) return;
-        if (!EhDoPrograma(conexao_)) return;
-        if (texto != ":memory:") TornarBancoPrivado(caminho);
+        const bool emArquivo = texto != ":memory:";
+        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
+        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        if (!EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) return;
+        if (emArquivo) {
+            if (!gravavel)
+                throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
+                                         ") esta somente para leitura: o arquivo ou a pasta dele nao "
+                                         "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
+                                         "dele e abra o Quenvar de novo.");
+            TornarBancoPrivado(caminho);
+        }
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;
         // while a copy of an older version holds the file, the change waits
@@ -628,7 +672,7 @@ void ProtegerPastaDados(const std::filesystem::path& pasta) {
     const std::filesystem::path semBarra = pasta.has_filename() ? pasta : pasta.parent_path();
     if (semBarra.has_parent_path()) CriarPastasAusentes(semBarra.parent_path());
     if (::mkdir(semBarra.c_str(), 0700) == 0) return;
-    TornarPrivado(semBarra, 0700);
+    TornarPrivado(semBarra);
 }
 
 std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario() {

@@ -27,7 +27,7 @@ struct sqlite3_stmt;
 namespace quenvar {
 
 // The database cannot be opened at all (library unusable, folder not
-// writable, file not creatable).
+// writable, file not creatable, the program's database read-only).
 class EBancoIndisponivel : public EQuenvar {
   public:
     explicit EBancoIndisponivel(const std::string& mensagem) : EQuenvar("banco_indisponivel", mensagem) {}
@@ -133,8 +133,10 @@ class TBancoQuenvar {
     // schema's columns in each of its tables of the schema's names (at
     // VersaoAtual, with one of them at least). Such a file of the user's,
     // and its journal and log files, then lose group and other permissions
-    // (SQLite makes new side files with the database's mode). ":memory:"
-    // gives a private in-memory database.
+    // and gain none (SQLite makes new side files with the database's mode);
+    // when the file or its folder does not allow writing, EBancoIndisponivel
+    // says the database is read-only. ":memory:" gives a private in-memory
+    // database.
     // Any other database (of a later version than VersaoAtual, a newer
     // copy's or another program's; of a negative version; another
     // program's) is opened as it is, in its own journal mode: the open

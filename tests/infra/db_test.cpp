@@ -273,53 +273,94 @@ std::map<std::string, unsigned> Modos(const fs::path& pasta) {
 
 // A file that is not the program's database (another program's, with a
 // table of the schema's name but other columns, or of a version the program
-// never writes) is opened as it is: it keeps its bytes and its mode, while
-// open and after, and has nothing left beside it. Another program's file in
-// the log mode has SQLite's side files only while open.
-TEST(TBancoQuenvar, ArquivoAlheioFicaComoEstava) {
+// never writes) is opened as it is, and one of the program's that the user
+// made read-only fails saying so: both keep their bytes and their mode,
+// while open and after, and have nothing left beside them. Another
+// program's file in the log mode has SQLite's side files only while open.
+TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     const std::string armazemAlheio =
         "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
         "INSERT INTO armazem VALUES (1, 'Ana');";
     const std::string contato =
         "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
         "INSERT INTO contato VALUES ('Ana', '5555-0000');";
+    const std::string versao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
     const struct Caso {
         const char* nome;
         std::string sql;
         unsigned modo;
+        unsigned modoPasta;
+        bool somenteLeitura;  // the program's own: the open fails saying so
     } casos[] = {
-        {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600},
-        {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600},
-        {"armazem alheio na versao 0", armazemAlheio, 0600},
+        {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
+        {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
+        {"armazem alheio na versao 0", armazemAlheio, 0600, 0700, false},
         {"evento alheio na versao 1",
          std::string(kBancoVersao1) + "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, nome TEXT);",
-         0600},
-        {"versao negativa", contato + "PRAGMA user_version = -1;", 0600},
-        {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600},
-        {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664},
+         0600, 0700, false},
+        {"versao negativa", contato + "PRAGMA user_version = -1;", 0600, 0700, false},
+        {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600, 0700, false},
+        {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"armazem alheio em log com 0664",
-         "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664},
+         "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
+        {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
+        {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + versao2, 0444, 0700, true},
+        {"pasta somente leitura", versao2, 0600, 0555, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         TAmbienteDados ambiente;
-        const fs::path pasta = ambiente.Raiz() / "dados";
+        // Marks of a URI in the path, which a read-only file is opened by.
+        const fs::path pasta = ambiente.Raiz() / "dados 100% #1?";
         const fs::path arquivo = pasta / "quenvar.db";
         CriarBancoBruto(arquivo, c.sql);
         ::chmod(arquivo.c_str(), c.modo);
+        ::chmod(pasta.c_str(), c.modoPasta);
         const auto antes = Conteudo(pasta);
         const auto modos = Modos(pasta);
         ASSERT_EQ(antes.size(), 1u);
         try {
             TBancoQuenvar banco(arquivo);
+            EXPECT_FALSE(c.somenteLeitura) << "abriu um banco somente leitura";
             EXPECT_TRUE(LerBytes(arquivo) == antes.at("quenvar.db")) << "o banco mudou enquanto aberto";
             EXPECT_EQ(Modo(arquivo), c.modo);
+        } catch (const EBancoIndisponivel& e) {
+            EXPECT_TRUE(c.somenteLeitura) << e.what();
+            EXPECT_EQ(
+                std::string(e.what()),
+                "O banco de dados do Quenvar (" + arquivo.string() +
+                    ") esta somente para leitura: o arquivo ou a pasta dele nao permite gravacao.\r\n\r\n"
+                    "Libere a gravacao no arquivo e na pasta dele e abra o Quenvar de novo.");
         } catch (const EQuenvar& e) {
             ADD_FAILURE() << e.what();
         }
         EXPECT_EQ(Mudancas(antes, pasta), "");
         EXPECT_EQ(Modos(pasta), modos);
+        EXPECT_EQ(Modo(pasta), c.modoPasta);
+        ::chmod(pasta.c_str(), 0700);
     }
+}
+
+// The data folder is made the user's alone by taking permissions away, never
+// by adding one: a folder the user made read-only stays so, and the
+// database in it is told to be read-only.
+TEST(TBancoQuenvar, PastaDeDadosSomenteLeituraNaoGanhaGravacao) {
+    TAmbienteDados ambiente;
+    AbrirBancoDoUsuario();
+    const fs::path pasta = CaminhoBanco().parent_path();
+    ::chmod(pasta.c_str(), 0555);
+    const auto antes = Conteudo(pasta);
+    try {
+        AbrirBancoDoUsuario();
+        ADD_FAILURE() << "abriu o banco numa pasta somente leitura";
+    } catch (const EBancoIndisponivel& e) {
+        EXPECT_NE(std::string(e.what()).find("(" + CaminhoBanco().string() + ") esta somente para leitura"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Modo(pasta), 0500u);
+    EXPECT_EQ(Mudancas(antes, pasta), "");
+    ::chmod(pasta.c_str(), 0700);
 }
 
 TEST(TBancoQuenvar, VersaoAntigaMantemAsLinhasDoEscritorio) {
