@@ -500,16 +500,24 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // A database of a later version than this program's (a newer copy's,
         // or another program's that numbers its own) is used as it is: no
         // statement runs now, so neither the file nor its folder changes
-        // and its journal mode stays its own. So is one of a negative
-        // version, which this program never writes. Any other file is read
-        // before anything is written to it or to its mode, and used as it is
-        // unless it is the program's (see EhDoPrograma).
+        // and its journal mode stays its own. Any other file is read before
+        // anything is written to it or to its mode, and refused unless it is
+        // the program's (see EhDoPrograma); so is one of a negative version,
+        // which this program never writes, on its header alone.
         const auto versaoCabecalho = LerVersaoDoCabecalho(conexao_);
-        if (versaoCabecalho && (*versaoCabecalho > VersaoAtual || *versaoCabecalho < 0)) return;
+        if (versaoCabecalho && *versaoCabecalho > VersaoAtual) return;
         const bool emArquivo = texto != ":memory:";
         const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
         const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
-        if (!EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) return;
+        if ((versaoCabecalho && *versaoCabecalho < 0) ||
+            !EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) {
+            // Any statement of the program's would fail on it, in SQLite's
+            // words, or change what is another program's.
+            throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
+                                     ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas "
+                                     "dele sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou "
+                                     "renomeie esse arquivo e abra o Quenvar de novo.");
+        }
         if (emArquivo) {
             if (!gravavel)
                 throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +

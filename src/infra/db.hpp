@@ -27,7 +27,8 @@ struct sqlite3_stmt;
 namespace quenvar {
 
 // The database cannot be opened at all (library unusable, folder not
-// writable, file not creatable, the program's database read-only).
+// writable, file not creatable, the program's database read-only, another
+// program's file at the database's name).
 class EBancoIndisponivel : public EQuenvar {
   public:
     explicit EBancoIndisponivel(const std::string& mensagem) : EQuenvar("banco_indisponivel", mensagem) {}
@@ -137,17 +138,21 @@ class TBancoQuenvar {
     // when the file or its folder does not allow writing, EBancoIndisponivel
     // says the database is read-only. ":memory:" gives a private in-memory
     // database.
-    // Any other database (of a later version than VersaoAtual, a newer
-    // copy's or another program's; of a negative version; another
-    // program's) is opened as it is, in its own journal mode: the open
-    // writes nothing to it and changes no permission. A later or negative
-    // version is told by the file's header alone, and nothing is made
-    // beside the file; the others are told by reading their tables, so one
-    // already in write-ahead-log mode has SQLite's -wal and -shm beside it
-    // while open, gone when closed with the file's bytes as they were (a
-    // log another program left with changes in it is copied into the file
-    // on closing, as SQLite does for any reader). What the program writes
-    // through the connection afterwards goes to the file all the same.
+    // A database of a later version than VersaoAtual (a newer copy's, or
+    // another program's that numbers its own) is opened as it is, in its own
+    // journal mode, told by the file's header alone: the open writes nothing
+    // to it, makes nothing beside it and changes no permission. Any other
+    // database is another program's (of a negative version, told by the
+    // header; or with other columns in a table of the schema's names, or at
+    // VersaoAtual with none of its tables, told by reading its tables) and
+    // the open fails with EBancoIndisponivel, saying so, having written
+    // nothing to it nor changed its permissions. Reading the tables of one
+    // already in write-ahead-log mode makes SQLite's -wal and -shm beside it
+    // for that moment; they are gone when it is closed, with the file's bytes
+    // as they were (a log another program left with changes in it is copied
+    // into the file on closing, as SQLite does for any reader). What the
+    // program writes through the connection of a database it opened goes to
+    // the file all the same.
     // Raises EBancoIndisponivel when the file cannot be opened; a file that
     // is not a database fails at the first statement with EBancoErro and is
     // left untouched. esperaOcupadoMs is the busy time-out.

@@ -244,7 +244,6 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
     } casos[] = {
         {"outro programa", outroPrograma},
         {"outro programa em log", "PRAGMA journal_mode = WAL;" + outroPrograma},
-        {"outro programa na versao deste", outroPrograma + "PRAGMA user_version = 2;"},
         {"versao mais nova", maisNovo},
         {"versao mais nova em log", "PRAGMA journal_mode = WAL;" + maisNovo},
     };
@@ -273,10 +272,9 @@ std::map<std::string, unsigned> Modos(const fs::path& pasta) {
 
 // A file that is not the program's database (another program's, with a
 // table of the schema's name but other columns, or of a version the program
-// never writes) is opened as it is, and one of the program's that the user
-// made read-only fails saying so: both keep their bytes and their mode,
-// while open and after, and have nothing left beside them. Another
-// program's file in the log mode has SQLite's side files only while open.
+// never writes) is refused as another program's, and one of the program's
+// that the user made read-only fails saying so: both keep their bytes and
+// their mode, and have nothing left beside them.
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     const std::string armazemAlheio =
         "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
@@ -290,7 +288,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         std::string sql;
         unsigned modo;
         unsigned modoPasta;
-        bool somenteLeitura;  // the program's own: the open fails saying so
+        bool somenteLeitura;  // the program's own: the open fails saying so; else another program's
     } casos[] = {
         {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
         {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
@@ -321,16 +319,18 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         ASSERT_EQ(antes.size(), 1u);
         try {
             TBancoQuenvar banco(arquivo);
-            EXPECT_FALSE(c.somenteLeitura) << "abriu um banco somente leitura";
-            EXPECT_TRUE(LerBytes(arquivo) == antes.at("quenvar.db")) << "o banco mudou enquanto aberto";
-            EXPECT_EQ(Modo(arquivo), c.modo);
+            ADD_FAILURE() << "abriu um banco que nao podia usar";
         } catch (const EBancoIndisponivel& e) {
-            EXPECT_TRUE(c.somenteLeitura) << e.what();
-            EXPECT_EQ(
-                std::string(e.what()),
-                "O banco de dados do Quenvar (" + arquivo.string() +
-                    ") esta somente para leitura: o arquivo ou a pasta dele nao permite gravacao.\r\n\r\n"
-                    "Libere a gravacao no arquivo e na pasta dele e abra o Quenvar de novo.");
+            EXPECT_EQ(std::string(e.what()),
+                      c.somenteLeitura
+                          ? "O banco de dados do Quenvar (" + arquivo.string() +
+                                ") esta somente para leitura: o arquivo ou a pasta dele nao permite "
+                                "gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta dele e abra o "
+                                "Quenvar de novo."
+                          : "Nao foi possivel abrir o banco de dados do Quenvar (" + arquivo.string() +
+                                ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas dele "
+                                "sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou renomeie "
+                                "esse arquivo e abra o Quenvar de novo.");
         } catch (const EQuenvar& e) {
             ADD_FAILURE() << e.what();
         }
