@@ -12,7 +12,9 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "domain/tipos.hpp"
@@ -55,10 +57,11 @@ const char* const kEsquemaV2[] = {
     "CREATE INDEX IF NOT EXISTS ix_evento_pendente ON evento_atualizacao (enviado_em, id)",
 };
 
-// How many of the tables of the schema a database holds.
-const char* const kContarTabelasProprias =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('armazem', 'preco_item', "
-    "'honorario', 'fechamento', 'pagamento_honorario', 'evento_atualizacao')";
+// Every column of every table (and view) of a database, by table, in lower
+// case.
+const char* const kColunasDasTabelas =
+    "SELECT lower(m.name), lower(c.name) FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
+    "WHERE m.type IN ('table', 'view')";
 
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
@@ -115,43 +118,157 @@ std::string MotivoSqlite(int rc, const std::string& detalhe) {
     LancarErro(rc, conexao ? sqlite3_errmsg(conexao) : sqlite3_errstr(rc));
 }
 
-// Takes group and other permissions away from an entry of the user's own;
-// an entry of another owner, or a link, is left as it is.
-void TornarPrivado(const std::filesystem::path& caminho, mode_t modo) {
+// Takes group and other permissions away from an entry of the user's own
+// and adds none: the owner's stay as they were, so a read-only entry stays
+// read-only. An entry of another owner, or a link, is left as it is.
+void TornarPrivado(const std::filesystem::path& caminho) {
     struct stat info {};
     if (::lstat(caminho.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return;
-    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), modo);
+    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), info.st_mode & 0700);
 }
 
 // The database holds the platform's API key and the vault's keychain: a new
-// file is the user's alone, and an existing one (with its side files) is
-// made so. SQLite gives the journal the database file's permissions.
-void PrepararArquivoPrivado(const std::filesystem::path& caminho) {
+// file is the user's alone from the start.
+void CriarArquivoPrivado(const std::filesystem::path& caminho) {
     const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    for (const char* sufixo : {"", "-journal", "-wal", "-shm"})
-        TornarPrivado(caminho.string() + sufixo, 0600);
+    if (fd >= 0) ::close(fd);
 }
 
-// What the header of the connection's file says: the schema version
-// (user_version, a big-endian number at byte 60) and whether the file is in
-// write-ahead-log mode (bytes 18 and 19 are 2). Read through the
-// connection's own file handle and before any statement: a statement on a
-// file in the log mode makes its -wal and -shm files, and a handle of the
-// program's own on the file would drop the connection's locks when closed
-// (the system keeps them per process). Empty when the file is empty, is not
-// a SQLite database or is in memory; the first statement then tells what it
-// is. A header behind a log not yet copied into it shows an older version,
-// never a newer one.
-struct TCabecalho {
-    int64_t Versao = 0;
-    bool EmLog = false;
-};
+// An existing database of the program's, with its side files, is made the
+// user's alone. SQLite gives the journal the database file's permissions.
+void TornarBancoPrivado(const std::filesystem::path& caminho) {
+    for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) TornarPrivado(caminho.string() + sufixo);
+}
 
-std::optional<TCabecalho> LerCabecalho(sqlite3* conexao) {
+// Whether the program may write at caminho: the system lets it, and the
+// entry's mode keeps a write permission, so that a file the user made
+// read-only is taken as such even by a user the system lets write anything.
+bool PermiteGravar(const std::filesystem::path& caminho) {
+    struct stat info {};
+    return ::stat(caminho.c_str(), &info) == 0 && (info.st_mode & 0222) != 0 &&
+           ::access(caminho.c_str(), W_OK) == 0;
+}
+
+using TConexaoAvulsa = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+
+// The first field of the first row of sql on conexao (0 when there is none).
+int64_t LerInteiro(sqlite3* conexao, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(conexao, sql, -1, &stmt, nullptr);
+    int64_t valor = 0;
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        valor = sqlite3_column_int64(stmt, 0);
+        rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+        rc = SQLITE_OK;
+    }
+    const std::string detalhe = sqlite3_errmsg(conexao);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) LancarErro(rc, detalhe);
+    return valor;
+}
+
+// Every column of every table (and view) of the database at conexao, by
+// table, names in lower case.
+using TColunasPorTabela = std::map<std::string, std::set<std::string>>;
+
+TColunasPorTabela LerColunas(sqlite3* conexao) {
+    auto texto = [](sqlite3_stmt* stmt, int coluna) {
+        const auto* valor = reinterpret_cast<const char*>(sqlite3_column_text(stmt, coluna));
+        return std::string(valor ? valor : "");
+    };
+    TColunasPorTabela colunas;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(conexao, kColunasDasTabelas, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) colunas[texto(stmt, 0)].insert(texto(stmt, 1));
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    const std::string detalhe = sqlite3_errmsg(conexao);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) LancarErro(rc, detalhe);
+    return colunas;
+}
+
+// The columns of each table of the schema, as the schema's own statements
+// make them in a database in memory.
+TColunasPorTabela ColunasDoEsquema() {
+    sqlite3* aberta = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &aberta, SQLITE_OPEN_READWRITE, nullptr);
+    TConexaoAvulsa memoria(aberta, &sqlite3_close);
+    if (rc != SQLITE_OK) LancarErro(memoria.get(), rc);
+    auto executar = [&memoria](const auto& comandos) {
+        for (const char* sql : comandos) {
+            const int rcComando = sqlite3_exec(memoria.get(), sql, nullptr, nullptr, nullptr);
+            if (rcComando != SQLITE_OK) LancarErro(memoria.get(), rcComando);
+        }
+    };
+    executar(kEsquemaV1);
+    executar(kEsquemaV2);
+    TColunasPorTabela colunas = LerColunas(memoria.get());
+    for (auto it = colunas.begin(); it != colunas.end();)
+        it = it->first.rfind("sqlite_", 0) == 0 ? colunas.erase(it) : std::next(it);
+    return colunas;
+}
+
+// Whether the database at conexao is the program's, to be migrated and
+// written: at a schema version from 0 to the program's, with every column
+// the schema gives a table in each of its tables of the schema's names, and
+// at the program's version with one of them at least (an empty file is the
+// program's). Reads only.
+bool EhDoPrograma(sqlite3* conexao) {
+    // Read again past the header: the log may hold a later version.
+    const int64_t versao = LerInteiro(conexao, "PRAGMA user_version");
+    if (versao < 0 || versao > TBancoQuenvar::VersaoAtual) return false;
+    static const TColunasPorTabela esquema = ColunasDoEsquema();
+    const TColunasPorTabela arquivo = LerColunas(conexao);
+    bool algumaDoEsquema = false;
+    for (const auto& [tabela, colunas] : esquema) {
+        const auto it = arquivo.find(tabela);
+        if (it == arquivo.end()) continue;
+        algumaDoEsquema = true;
+        for (const auto& coluna : colunas)
+            if (it->second.count(coluna) == 0) return false;
+    }
+    return versao < TBancoQuenvar::VersaoAtual || algumaDoEsquema;
+}
+
+// A read-only connection of its own to the file at caminho that takes the
+// file as unchanging: it takes no lock and makes no -wal nor -shm, which
+// SQLite could not remove beside a file that does not allow writing.
+TConexaoAvulsa AbrirImutavel(const std::filesystem::path& caminho) {
+    // Every byte but a few plain ones is escaped: "?", "#" and "%" would end
+    // or change the path.
+    std::string uri = "file:";
+    for (const unsigned char c : caminho.string()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("/._-~").find(static_cast<char>(c)) != std::string_view::npos) {
+            uri += static_cast<char>(c);
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", c);
+            uri += escape;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* aberta = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &aberta, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    TConexaoAvulsa conexao(aberta, &sqlite3_close);
+    if (rc != SQLITE_OK) LancarErro(conexao.get(), rc);
+    return conexao;
+}
+
+// The schema version the header of the connection's file gives
+// (user_version, a signed big-endian number at byte 60). Read through the
+// connection's own file handle and before any statement: a statement on a
+// file in write-ahead-log mode makes its -wal and -shm files, and a handle
+// of the program's own on the file would drop the connection's locks when
+// closed (the system keeps them per process). Empty when the file is empty,
+// is not a SQLite database or is in memory; the first statement then tells
+// what it is. A header behind a log not yet copied into it shows an older
+// version, never a newer one.
+std::optional<int32_t> LerVersaoDoCabecalho(sqlite3* conexao) {
     sqlite3_file* arquivo = nullptr;
     if (sqlite3_file_control(conexao, "main", SQLITE_FCNTL_FILE_POINTER, &arquivo) != SQLITE_OK || !arquivo ||
         !arquivo->pMethods)
@@ -162,7 +279,7 @@ std::optional<TCabecalho> LerCabecalho(sqlite3* conexao) {
         return std::nullopt;
     const uint32_t versao = (uint32_t{bytes[60]} << 24) | (uint32_t{bytes[61]} << 16) |
                             (uint32_t{bytes[62]} << 8) | uint32_t{bytes[63]};
-    return TCabecalho{static_cast<int32_t>(versao), bytes[18] == 2 && bytes[19] == 2};
+    return static_cast<int32_t>(versao);
 }
 
 bool MesmoNome(std::string_view a, std::string_view b) {
@@ -362,7 +479,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         PrepararBibliotecaSqlite();
         // A folder that cannot be created shows up as a failed open below.
         if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(caminho.parent_path());
-        if (texto != ":memory:") PrepararArquivoPrivado(caminho);
+        if (texto != ":memory:") CriarArquivoPrivado(caminho);
         const int rc =
             sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
@@ -383,15 +500,32 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // A database of a later version than this program's (a newer copy's,
         // or another program's that numbers its own) is used as it is: no
         // statement runs now, so neither the file nor its folder changes
-        // and its journal mode stays its own. So is one at this program's
-        // version that holds none of its tables, another program's; the
-        // tables are looked for only while the file is out of the log mode,
-        // where a read makes nothing beside it.
-        const auto cabecalho = LerCabecalho(conexao_);
-        if (cabecalho && cabecalho->Versao > VersaoAtual) return;
-        if (cabecalho && cabecalho->Versao == VersaoAtual && !cabecalho->EmLog &&
-            ValorInteiro(kContarTabelasProprias, 0) == 0)
-            return;
+        // and its journal mode stays its own. Any other file is read before
+        // anything is written to it or to its mode, and refused unless it is
+        // the program's (see EhDoPrograma); so is one of a negative version,
+        // which this program never writes, on its header alone.
+        const auto versaoCabecalho = LerVersaoDoCabecalho(conexao_);
+        if (versaoCabecalho && *versaoCabecalho > VersaoAtual) return;
+        const bool emArquivo = texto != ":memory:";
+        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
+        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        if ((versaoCabecalho && *versaoCabecalho < 0) ||
+            !EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) {
+            // Any statement of the program's would fail on it, in SQLite's
+            // words, or change what is another program's.
+            throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
+                                     ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas "
+                                     "dele sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou "
+                                     "renomeie esse arquivo e abra o Quenvar de novo.");
+        }
+        if (emArquivo) {
+            if (!gravavel)
+                throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
+                                         ") esta somente para leitura: o arquivo ou a pasta dele nao "
+                                         "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
+                                         "dele e abra o Quenvar de novo.");
+            TornarBancoPrivado(caminho);
+        }
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;
         // while a copy of an older version holds the file, the change waits
@@ -546,7 +680,7 @@ void ProtegerPastaDados(const std::filesystem::path& pasta) {
     const std::filesystem::path semBarra = pasta.has_filename() ? pasta : pasta.parent_path();
     if (semBarra.has_parent_path()) CriarPastasAusentes(semBarra.parent_path());
     if (::mkdir(semBarra.c_str(), 0700) == 0) return;
-    TornarPrivado(semBarra, 0700);
+    TornarPrivado(semBarra);
 }
 
 std::unique_ptr<TBancoQuenvar> AbrirBancoDoUsuario() {

@@ -27,7 +27,8 @@ struct sqlite3_stmt;
 namespace quenvar {
 
 // The database cannot be opened at all (library unusable, folder not
-// writable, file not creatable).
+// writable, file not creatable, the program's database read-only, another
+// program's file at the database's name).
 class EBancoIndisponivel : public EQuenvar {
   public:
     explicit EBancoIndisponivel(const std::string& mensagem) : EQuenvar("banco_indisponivel", mensagem) {}
@@ -128,18 +129,33 @@ class TBancoQuenvar {
     static constexpr int EsperaOcupadoMs = 5000;
 
     // Opens (creating when missing, with mode 0600), puts in write-ahead-log
-    // mode and migrates the database at caminho; an existing file of the
-    // user's, and its journal and log files, lose group and other
-    // permissions (SQLite makes new ones with the database's mode);
-    // ":memory:" gives a private in-memory database. A database whose
-    // header gives a later schema version than VersaoAtual (a newer copy's,
-    // or another program's), or gives VersaoAtual while none of the
-    // schema's tables is there (another program's), is opened as it is, in
-    // its own journal mode: nothing is written to it, and the file stays
-    // byte for byte as it was with nothing made beside it. Raises EBancoIndisponivel when the file cannot
-    // be opened; a file that is not a database fails at the first statement
-    // with EBancoErro and is left untouched. esperaOcupadoMs is the busy
-    // time-out.
+    // mode and migrates the database at caminho when it is the program's:
+    // new or empty, or at a schema version from 0 to VersaoAtual with the
+    // schema's columns in each of its tables of the schema's names (at
+    // VersaoAtual, with one of them at least). Such a file of the user's,
+    // and its journal and log files, then lose group and other permissions
+    // and gain none (SQLite makes new side files with the database's mode);
+    // when the file or its folder does not allow writing, EBancoIndisponivel
+    // says the database is read-only. ":memory:" gives a private in-memory
+    // database.
+    // A database of a later version than VersaoAtual (a newer copy's, or
+    // another program's that numbers its own) is opened as it is, in its own
+    // journal mode, told by the file's header alone: the open writes nothing
+    // to it, makes nothing beside it and changes no permission. Any other
+    // database is another program's (of a negative version, told by the
+    // header; or with other columns in a table of the schema's names, or at
+    // VersaoAtual with none of its tables, told by reading its tables) and
+    // the open fails with EBancoIndisponivel, saying so, having written
+    // nothing to it nor changed its permissions. Reading the tables of one
+    // already in write-ahead-log mode makes SQLite's -wal and -shm beside it
+    // for that moment; they are gone when it is closed, with the file's bytes
+    // as they were (a log another program left with changes in it is copied
+    // into the file on closing, as SQLite does for any reader). What the
+    // program writes through the connection of a database it opened goes to
+    // the file all the same.
+    // Raises EBancoIndisponivel when the file cannot be opened; a file that
+    // is not a database fails at the first statement with EBancoErro and is
+    // left untouched. esperaOcupadoMs is the busy time-out.
     explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
     TBancoQuenvar(const TBancoQuenvar&) = delete;

@@ -52,6 +52,14 @@ const char* const kBancoVersao1 =
     "'2024-05-02 09:00:00', 7550);"
     "PRAGMA user_version = 1;";
 
+// The table schema version 2 adds, as the program makes it.
+const char* const kEventoVersao2 =
+    "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY AUTOINCREMENT, chave_idem TEXT NOT NULL UNIQUE, "
+    "evento TEXT NOT NULL, de_versao TEXT NOT NULL DEFAULT '', para_versao TEXT NOT NULL DEFAULT '', canal "
+    "TEXT NOT NULL DEFAULT '', arquitetura TEXT NOT NULL DEFAULT '', codigo_saida INTEGER NOT NULL DEFAULT "
+    "0, ocorrido_em TEXT NOT NULL, enviado_em TEXT);"
+    "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);";
+
 TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     TAmbienteDados ambiente;
     const fs::path esperado = ambiente.Raiz() / "appdata" / "Quenvar" / "quenvar.db";
@@ -159,18 +167,13 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
     const Caso casos[] = {
         {"sem arquivo", "-", 2, true, 0, true},
         {"arquivo vazio", "", 2, true, 0, true},
-        {"versao negativa", "PRAGMA user_version = -3;", 2, true, 0, true},
         {"versao 1", kBancoVersao1, 2, true, 1, true},
         {"versao 1 sem armazem", std::string(kBancoVersao1) + "DROP TABLE armazem;", 2, true, -1, true},
         {"migracao interrompida",
          "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "INSERT INTO armazem VALUES ('grupos.json', '[]', '2023-04-01 10:00:00');",
          2, true, 1, true},
-        {"versao 2 de antes do log",
-         std::string(kBancoVersao1) +
-             "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, enviado_em TEXT);"
-             "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);"
-             "PRAGMA user_version = 2;",
+        {"versao 2 de antes do log", std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;",
          2, true, 1, true},
         {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1, false},
     };
@@ -241,7 +244,6 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
     } casos[] = {
         {"outro programa", outroPrograma},
         {"outro programa em log", "PRAGMA journal_mode = WAL;" + outroPrograma},
-        {"outro programa na versao deste", outroPrograma + "PRAGMA user_version = 2;"},
         {"versao mais nova", maisNovo},
         {"versao mais nova em log", "PRAGMA journal_mode = WAL;" + maisNovo},
     };
@@ -258,6 +260,107 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
         }
         EXPECT_EQ(Mudancas(antes, pasta), "");
     }
+}
+
+// The mode of every file of a folder.
+std::map<std::string, unsigned> Modos(const fs::path& pasta) {
+    std::map<std::string, unsigned> modos;
+    for (const auto& entrada : fs::directory_iterator(pasta))
+        modos[entrada.path().filename().string()] = Modo(entrada.path());
+    return modos;
+}
+
+// A file that is not the program's database (another program's, with a
+// table of the schema's name but other columns, or of a version the program
+// never writes) is refused as another program's, and one of the program's
+// that the user made read-only fails saying so: both keep their bytes and
+// their mode, and have nothing left beside them.
+TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
+    const std::string armazemAlheio =
+        "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
+        "INSERT INTO armazem VALUES (1, 'Ana');";
+    const std::string contato =
+        "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
+        "INSERT INTO contato VALUES ('Ana', '5555-0000');";
+    const std::string versao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
+    const struct Caso {
+        const char* nome;
+        std::string sql;
+        unsigned modo;
+        unsigned modoPasta;
+        bool somenteLeitura;  // the program's own: the open fails saying so; else another program's
+    } casos[] = {
+        {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
+        {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
+        {"armazem alheio na versao 0", armazemAlheio, 0600, 0700, false},
+        {"evento alheio na versao 1",
+         std::string(kBancoVersao1) + "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, nome TEXT);",
+         0600, 0700, false},
+        {"versao negativa", contato + "PRAGMA user_version = -1;", 0600, 0700, false},
+        {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600, 0700, false},
+        {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664, 0755, false},
+        {"armazem alheio em log com 0664",
+         "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
+        {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
+        {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + versao2, 0444, 0700, true},
+        {"pasta somente leitura", versao2, 0600, 0555, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        // Marks of a URI in the path, which a read-only file is opened by.
+        const fs::path pasta = ambiente.Raiz() / "dados 100% #1?";
+        const fs::path arquivo = pasta / "quenvar.db";
+        CriarBancoBruto(arquivo, c.sql);
+        ::chmod(arquivo.c_str(), c.modo);
+        ::chmod(pasta.c_str(), c.modoPasta);
+        const auto antes = Conteudo(pasta);
+        const auto modos = Modos(pasta);
+        ASSERT_EQ(antes.size(), 1u);
+        try {
+            TBancoQuenvar banco(arquivo);
+            ADD_FAILURE() << "abriu um banco que nao podia usar";
+        } catch (const EBancoIndisponivel& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      c.somenteLeitura
+                          ? "O banco de dados do Quenvar (" + arquivo.string() +
+                                ") esta somente para leitura: o arquivo ou a pasta dele nao permite "
+                                "gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta dele e abra o "
+                                "Quenvar de novo."
+                          : "Nao foi possivel abrir o banco de dados do Quenvar (" + arquivo.string() +
+                                ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas dele "
+                                "sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou renomeie "
+                                "esse arquivo e abra o Quenvar de novo.");
+        } catch (const EQuenvar& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(Mudancas(antes, pasta), "");
+        EXPECT_EQ(Modos(pasta), modos);
+        EXPECT_EQ(Modo(pasta), c.modoPasta);
+        ::chmod(pasta.c_str(), 0700);
+    }
+}
+
+// The data folder is made the user's alone by taking permissions away, never
+// by adding one: a folder the user made read-only stays so, and the
+// database in it is told to be read-only.
+TEST(TBancoQuenvar, PastaDeDadosSomenteLeituraNaoGanhaGravacao) {
+    TAmbienteDados ambiente;
+    AbrirBancoDoUsuario();
+    const fs::path pasta = CaminhoBanco().parent_path();
+    ::chmod(pasta.c_str(), 0555);
+    const auto antes = Conteudo(pasta);
+    try {
+        AbrirBancoDoUsuario();
+        ADD_FAILURE() << "abriu o banco numa pasta somente leitura";
+    } catch (const EBancoIndisponivel& e) {
+        EXPECT_NE(std::string(e.what()).find("(" + CaminhoBanco().string() + ") esta somente para leitura"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Modo(pasta), 0500u);
+    EXPECT_EQ(Mudancas(antes, pasta), "");
+    ::chmod(pasta.c_str(), 0700);
 }
 
 TEST(TBancoQuenvar, VersaoAntigaMantemAsLinhasDoEscritorio) {
