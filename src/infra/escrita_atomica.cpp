@@ -275,7 +275,8 @@ std::optional<fs::path> GuardarComNomeVisivel(const fs::path& pasta, const std::
         const fs::path visivel = pasta / NomeVersaoAnterior(destino, vez);
         if (RenomearSemSubstituir(antigo, visivel) == 0) return visivel;
         if (errno == EOPNOTSUPP) {
-            const int fd = ::open(visivel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(visivel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) break;
             ::close(fd);
@@ -450,9 +451,9 @@ bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vect
         // A target is a name of the folder's own, never one of our hidden
         // names; its new file and old entry have the names its group drew.
         if (!NomeSimples(*destino) || ProcessoDoTemporario(*destino) || ProcessoDoDiario(*destino) ||
-            LerNomeOculto(*destino, SufixoDesfazendo) ||
-            !NomeDoGrupo(*temporario, *destino, pid) || t.havia != anterior.has_value() ||
-            t.havia != !antigo->empty() || (t.havia && !NomeDoGrupo(*antigo, *destino, pid)))
+            LerNomeOculto(*destino, SufixoDesfazendo) || !NomeDoGrupo(*temporario, *destino, pid) ||
+            t.havia != anterior.has_value() || t.havia != !antigo->empty() ||
+            (t.havia && !NomeDoGrupo(*antigo, *destino, pid)))
             return false;
         t.destino = *destino;
         t.temporario = *temporario;
@@ -966,7 +967,8 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             std::string texto;
             const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
             if (leitura == TLeituraDiario::Alheio) continue;
-            if (leitura == TLeituraDiario::Ilegivel || !InterpretarDiario(texto, *pid, diario.feito, diario.trocas)) {
+            if (leitura == TLeituraDiario::Ilegivel ||
+                !InterpretarDiario(texto, *pid, diario.feito, diario.trocas)) {
                 diarioIlegivel = true;
                 continue;
             }

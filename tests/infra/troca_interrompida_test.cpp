@@ -165,8 +165,11 @@ TEST(TTrocaEmGrupo, OQueOUsuarioSalvaDepoisDaQuedaFica) {
 TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
-    constexpr int Rodadas = 16;
-    for (const size_t tamanho : {size_t{200} << 10, size_t{1} << 20, size_t{16} << 20}) {
+    // Fewer rounds of the largest size, whose every round reads and writes
+    // it several times over.
+    const std::pair<size_t, int> tamanhos[] = {
+        {size_t{200} << 10, 16}, {size_t{1} << 20, 16}, {size_t{16} << 20, 8}};
+    for (const auto& [tamanho, rodadas] : tamanhos) {
         const std::string antigo(tamanho, 'a'), novo(tamanho, 'n');
         // The restore killed once every file is in place, before it is done.
         auto montar = [&] {
@@ -180,7 +183,7 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
         LimparEscritasInterrompidas(pasta);
         const auto duracao = std::chrono::steady_clock::now() - inicio;
 
-        for (int rodada = 0; rodada < Rodadas; ++rodada) {
+        for (int rodada = 0; rodada < rodadas; ++rodada) {
             const std::string nome = rodada % 2 == 0 ? "a.DEC" : "b.REC";
             SCOPED_TRACE(std::to_string(tamanho) + " bytes, " + nome + ", rodada " + std::to_string(rodada));
             ASSERT_TRUE(montar());
@@ -188,7 +191,7 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
             teste::EscreverBytes(pasta / "salvando", salvo);
             // Only when the save lands varies with the wait; the verdict
             // holds whenever it lands.
-            const auto espera = duracao * rodada / Rodadas;
+            const auto espera = duracao * rodada / rodadas;
             std::thread salvar([&] {
                 std::this_thread::sleep_for(espera);
                 fs::rename(pasta / "salvando", pasta / nome);
@@ -196,7 +199,8 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
             std::vector<fs::path> onde = LimparEscritasInterrompidas(pasta);
             salvar.join();
             onde.push_back(pasta / nome);
-            EXPECT_TRUE(std::any_of(onde.begin(), onde.end(), [&](const fs::path& p) { return Ler(p) == salvo; }));
+            EXPECT_TRUE(
+                std::any_of(onde.begin(), onde.end(), [&](const fs::path& p) { return Ler(p) == salvo; }));
             if (nome == "b.REC") {
                 EXPECT_TRUE(Ler(pasta / "a.DEC") == antigo);
             }
@@ -252,8 +256,8 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
         fs::remove_all(pasta);
         teste::EscreverBytes(pasta / "a.DEC", "a original");
         teste::EscreverBytes(pasta / "outro.txt", "do usuario");
-        const pid_t primeiro =
-            GrupoParadoAntesDeConfirmar({{pasta / "a.DEC", "a da primeira"}, {pasta / "b.REC", "b da primeira"}});
+        const pid_t primeiro = GrupoParadoAntesDeConfirmar(
+            {{pasta / "a.DEC", "a da primeira"}, {pasta / "b.REC", "b da primeira"}});
         ASSERT_GT(primeiro, 0);
         EXPECT_TRUE(teste::TrocaEmGrupoInterrompida(
             {{pasta / "a.DEC", "a da segunda"}, {pasta / "b.REC", "b da segunda"}},
@@ -264,7 +268,8 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
             const std::string nome = it->path().filename().string();
             if (nome.rfind(".quenvar-troca.", 0) != 0) continue;
             (nome.rfind(".quenvar-troca." + std::to_string(primeiro) + "-", 0) == 0 ? antigoListadoPrimeiro
-                                                                                 : novoListadoPrimeiro) = true;
+                                                                                    : novoListadoPrimeiro) =
+                true;
             break;
         }
 
