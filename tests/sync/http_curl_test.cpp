@@ -272,10 +272,11 @@ TEST(THttpClientCurl, ServidorParadoEsgotaOTempoLimite) {
 
     // Once the status was read, a stall keeps it and the part of the body
     // that arrived. The limit also bounds the handshake and the wait for the
-    // first bytes, which took over a second on a busy machine running the
-    // 32-bit build through an emulator: five seconds leaves room for that.
+    // first bytes, which took seconds on a busy machine running the 32-bit
+    // build through an emulator: twenty seconds leaves room for that, and the
+    // stall lasts them all.
     THttpClientCurl paciente = ClienteConfiavel();
-    paciente.DefinirTempoLimite(5);
+    paciente.DefinirTempoLimite(20);
     const TRespostaHttp parcial = paciente.Executar("GET", servidor.Url("/meio"), {}, {});
     EXPECT_EQ(parcial.Status, 200);
     EXPECT_EQ(parcial.Texto(), std::string(300, 'x'));
@@ -284,14 +285,15 @@ TEST(THttpClientCurl, ServidorParadoEsgotaOTempoLimite) {
 TEST(THttpClientCurl, DownloadLentoMasAndandoNaoECortadoPeloTempoLimite) {
     TServidorFalso servidor;
     TRespostaFalsa lento = TRespostaFalsa::Texto(200, "application/octet-stream", std::string(4000, 'z'));
-    // 3.6 s in all, longer than the limit, in pauses of 0.4 s: each pause,
-    // and the handshake, leaves 2.6 s of the limit to a busy machine's
-    // delays, which only make the whole longer still.
-    lento.Pedacos = 10;
-    lento.Intervalo = 400ms;
+    // 22 s in all, longer than the limit of 20 s, in pauses of 2 s: each
+    // pause leaves 18 s of the limit to a busy machine's delays, which only
+    // make the whole longer still, and the handshake, which took seconds in
+    // the 32-bit build under an emulator on a busy machine, has all 20 s.
+    lento.Pedacos = 12;
+    lento.Intervalo = 2s;
     servidor.Rota("GET", "/instalador", lento);
     THttpClientCurl cliente = ClienteConfiavel();
-    cliente.DefinirTempoLimite(3);
+    cliente.DefinirTempoLimite(20);
     const TRespostaHttp r = cliente.Executar("GET", servidor.Url("/instalador"), {}, {});
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Corpo.size(), 4000u);

@@ -17,12 +17,14 @@
 
 namespace quenvar::teste {
 
-// The real HTTP client, trusting the fake server's test CA, with a short
-// time-out so a broken test fails quickly.
-inline std::shared_ptr<THttpClientCurl> ClienteDeTeste(int32_t tempoLimite = 5) {
+// The real HTTP client, trusting the fake server's test CA, with the
+// program's own time limit of half a minute. The limit also bounds the
+// connection and the TLS handshake, which took seconds in the 32-bit build
+// under an emulator on a busy machine; no test here waits it out, so only a
+// broken test pays for its length.
+inline std::shared_ptr<THttpClientCurl> ClienteDeTeste() {
     auto http = std::make_shared<THttpClientCurl>("Quenvar-Desktop");
     http->DefinirCaBundle(TServidorFalso::ArquivoCa());
-    http->DefinirTempoLimite(tempoLimite);
     return http;
 }
 

@@ -342,9 +342,11 @@ bool EsperarEventos(const std::function<bool()>& pronto) {
 
 // The desktop's opener ends, at once or after a while (xdg-open may take
 // seconds to find that no program opens the file), while the window goes on:
-// a failure is told whenever it comes, a success is not, and the ended
+// a failure is told once whenever it comes, a success is not, and the ended
 // opener is collected either way, not left a zombie. The fake opener writes
-// its process id and, when it waits, ends only when the test lets it.
+// its process id and, when it waits, ends only when the test lets it go; one
+// that ends at once may be collected, and its failure told, in any pass of
+// the event loop, even before the test has read its process id.
 TEST(ShellArquivos, XdgOpenEVigiadoSemPrenderAJanelaEColhidoAoTerminar) {
     struct Caso {
         bool espera;
@@ -358,7 +360,12 @@ TEST(ShellArquivos, XdgOpenEVigiadoSemPrenderAJanelaEColhidoAoTerminar) {
         const fs::path pid = bin.Caminho() / "pid";
         const fs::path solta = bin.Caminho() / "solta";
         std::string corpo = "#!/bin/sh\necho $$ > '" + pid.string() + "'\n";
-        if (c.espera) corpo += "while [ ! -e '" + solta.string() + "' ]; do sleep 0.02; done\n";
+        // Let go by the test, or by itself after a minute at least (3000
+        // pauses of 0.02 s), so that a window that waits for it fails the
+        // test below instead of hanging it; the test lets it go long before.
+        if (c.espera)
+            corpo += "n=0\nwhile [ ! -e '" + solta.string() +
+                     "' ] && [ $n -lt 3000 ]; do sleep 0.02; n=$((n + 1)); done\n";
         corpo += "exit " + std::to_string(c.saida) + "\n";
         const fs::path script = bin.Escrever("xdg-open", corpo);
         fs::permissions(script, fs::perms::owner_all);
@@ -373,17 +380,25 @@ TEST(ShellArquivos, XdgOpenEVigiadoSemPrenderAJanelaEColhidoAoTerminar) {
             return !texto.empty() && texto.back() == '\n';
         }));
         const std::string processo = "/proc/" + texto.substr(0, texto.size() - 1);
-        // The window did not wait for the opener that is still running.
         if (c.espera) {
-            EXPECT_TRUE(fs::exists(processo));
+            // Still there, waiting to be let go: the call came back without
+            // waiting for it (a window that waited would have collected it),
+            // and as it has not ended no failure can have been told.
+            EXPECT_TRUE(fs::exists(processo)) << processo;
+            EXPECT_TRUE(dialogos->Chamadas.empty());
+            bin.Escrever("solta", "");
         }
-        EXPECT_TRUE(dialogos->Chamadas.empty());
-
-        bin.Escrever("solta", "");
-        // Gone from /proc only when collected: a zombie keeps its entry.
-        EXPECT_TRUE(EsperarEventos([&] { return !fs::exists(processo); })) << processo;
+        // Gone from /proc only when collected: a zombie keeps its entry. The
+        // failure's warning comes when the opener is collected or later.
+        EXPECT_TRUE(EsperarEventos([&] {
+            return !fs::exists(processo) && dialogos->DoTipo(TTipoDialogo::Avisar).size() >= c.avisos;
+        })) << processo;
+        // What was queued with the collection has run too: a second warning
+        // would be there now.
+        QCoreApplication::processEvents();
         const auto avisos = dialogos->DoTipo(TTipoDialogo::Avisar);
         ASSERT_EQ(avisos.size(), c.avisos);
+        EXPECT_EQ(dialogos->Chamadas.size(), c.avisos);
         if (c.avisos) {
             EXPECT_EQ(avisos[0].Texto, TextoFalhaAoAbrir("/tmp/carteira-2025.pdf"));
         }
