@@ -296,6 +296,14 @@ int64_t AgoraMs() {
         .count();
 }
 
+// The message of a database that cannot be opened: which file, why, and
+// what the user can do.
+std::string TextoNaoAbriu(const std::string& caminho, const std::string& porque,
+                          const std::string& conselho) {
+    return "Nao foi possivel abrir o banco de dados do Quenvar (" + caminho + ").\r\n\r\n" + porque +
+           "\r\n\r\n" + conselho;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -489,10 +497,10 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             throw EBancoIndisponivel(MotivoSqlite(rc, detalhe));
         }
     } catch (const std::exception& e) {
-        throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
-                                 ").\r\n\r\n" + e.what() +
-                                 "\r\n\r\nConfira se a biblioteca SQLite do sistema (libsqlite3) esta "
-                                 "instalada e se a pasta de dados do usuario permite escrita.");
+        throw EBancoIndisponivel(
+            TextoNaoAbriu(texto, e.what(),
+                          "Confira se a biblioteca SQLite do sistema (libsqlite3) esta "
+                          "instalada e se a pasta de dados do usuario permite escrita."));
     }
     sqlite3_extended_result_codes(conexao_, 1);
     sqlite3_busy_handler(conexao_, &TBancoQuenvar::AoEncontrarOcupado, this);
@@ -513,10 +521,11 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             !EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) {
             // Any statement of the program's would fail on it, in SQLite's
             // words, or change what is another program's.
-            throw EBancoIndisponivel("Nao foi possivel abrir o banco de dados do Quenvar (" + texto +
-                                     ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas "
-                                     "dele sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou "
-                                     "renomeie esse arquivo e abra o Quenvar de novo.");
+            throw EBancoIndisponivel(
+                TextoNaoAbriu(texto,
+                              "O arquivo nao e um banco de dados do Quenvar: as tabelas "
+                              "dele sao de outro programa, e nada foi gravado nele.",
+                              "Mova ou renomeie esse arquivo e abra o Quenvar de novo."));
         }
         if (emArquivo) {
             if (!gravavel)

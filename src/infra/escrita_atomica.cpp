@@ -266,27 +266,19 @@ int RenomearSemSubstituir(const fs::path& de, const fs::path& para) {
 }
 
 // An entry that cannot go back under its target's name, moved to the first
-// free NomeVersaoAnterior beside it. Where the file system can rename only
-// over a name, the visible name is first claimed by creating it exclusively,
-// and the entry takes the place of that claim, which nobody else writes.
-std::optional<fs::path> GuardarComNomeVisivel(const fs::path& pasta, const std::string& destino,
-                                              const fs::path& antigo) {
+// free NomeVersaoAnterior beside it, never over anything, and that path added
+// to guardados for the user to be told. False when it stays where it is.
+bool GuardarComNomeVisivel(const fs::path& pasta, const std::string& destino, const fs::path& caminho,
+                           std::vector<fs::path>& guardados) {
     for (int vez = 1; vez <= 100; ++vez) {
         const fs::path visivel = pasta / NomeVersaoAnterior(destino, vez);
-        if (RenomearSemSubstituir(antigo, visivel) == 0) return visivel;
-        if (errno == EOPNOTSUPP) {
-            const int fd =
-                ::open(visivel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno == EEXIST) continue;
-            if (fd < 0) break;
-            ::close(fd);
-            if (::rename(antigo.c_str(), visivel.c_str()) == 0) return visivel;
-            ::unlink(visivel.c_str());
-            break;
+        if (RenomearSemSubstituir(caminho, visivel) == 0) {
+            guardados.push_back(visivel);
+            return true;
         }
         if (errno != EEXIST) break;
     }
-    return std::nullopt;
+    return false;
 }
 
 // Moves the entry at caminho to a fresh hidden name of this process's own,
@@ -471,12 +463,8 @@ bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vect
 // goes to a visible name, told to the user. False when it stays hidden.
 bool Devolver(const fs::path& pasta, const std::string& destino, const fs::path& privado,
               std::vector<fs::path>& guardados) {
-    if (RenomearSemSubstituir(privado, pasta / destino) == 0) return true;
-    if (const auto visivel = GuardarComNomeVisivel(pasta, destino, privado)) {
-        guardados.push_back(*visivel);
-        return true;
-    }
-    return false;
+    return RenomearSemSubstituir(privado, pasta / destino) == 0 ||
+           GuardarComNomeVisivel(pasta, destino, privado, guardados);
 }
 
 // Removes the new file a group created at a target that did not exist. The
@@ -504,9 +492,7 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
                 std::vector<fs::path>& guardados) {
     const fs::path destino = pasta / t.destino;
     auto guardarVisivel = [&](const fs::path& caminho) {
-        const auto visivel = GuardarComNomeVisivel(pasta, t.destino, caminho);
-        if (visivel) guardados.push_back(*visivel);
-        return visivel.has_value();
+        return GuardarComNomeVisivel(pasta, t.destino, caminho, guardados);
     };
     // Off the group's name first, so that what a killed undo leaves has a
     // name of its own, which the next cleanup shows instead of removing.
@@ -556,10 +542,9 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         pronta = PorDeVolta(pasta, t, antigo, guardados) && pronta;
     } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
         // Removed since: the old entry takes the free name.
-    } else if (const auto visivel = GuardarComNomeVisivel(pasta, t.destino, antigo)) {
+    } else if (GuardarComNomeVisivel(pasta, t.destino, antigo, guardados)) {
         // Saved again since: that stays, and the old entry goes where the
         // user sees it.
-        guardados.push_back(*visivel);
     } else {
         pronta = false;
     }
@@ -996,8 +981,7 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             const fs::path caminho = pasta / nome;
             if (::lstat(caminho.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
                 continue;
-            if (const auto visivel = GuardarComNomeVisivel(pasta, tomada->destino, caminho))
-                guardados.push_back(*visivel);
+            GuardarComNomeVisivel(pasta, tomada->destino, caminho, guardados);
         }
         // A journal that cannot be read may still need the entries it names.
         if (diarioIlegivel) return guardados;

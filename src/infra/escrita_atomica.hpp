@@ -184,8 +184,10 @@ class TTrocaEmGrupo {
 // removed; it is given back its name, or, when the name was saved again,
 // moved to a visible name. A name saved again since the crash stays as it
 // is, and the old entry kept aside for it is moved to a visible name
-// (NomeVersaoAnterior); where the file system cannot rename without
-// replacing, targets stay as they are and old entries go to visible names.
+// (NomeVersaoAnterior); where the file system cannot exchange two names,
+// targets stay as they are and old entries go to visible names, and where
+// it can neither rename without replacing nor link, they stay under their
+// hidden names, named by the journal that stays.
 // Every visible path made is returned, for the user to be told. What a
 // cleanup killed midway had taken aside is moved to a visible name too. A
 // kept-aside entry that is no longer what the group kept leaves its journal
