@@ -1,5 +1,6 @@
 #include "gestao/contribuinte.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -184,8 +185,7 @@ std::string TextoSituacaoAno(const TAnoDaSerie& ano) {
 
 TTomTexto TomSituacaoAno(const TAnoDaSerie& ano) {
     // A file that is there but could not be read is not a year without data.
-    if (ano.Situacao == TSituacaoLeitura::slErroLeitura || ano.Situacao == TSituacaoLeitura::slXmlInvalido)
-        return TTomTexto::ttErro;
+    if (ano.Ilegivel()) return TTomTexto::ttErro;
     if (!ano.ComDados()) return TTomTexto::ttSecundario;
     return ano.ReciboConfere ? TTomTexto::ttSucesso : TTomTexto::ttAtencao;
 }
@@ -240,11 +240,84 @@ std::string TextoPeriodo(const TSerieContribuinte& serie) {
                    AnosDaSerie);
 }
 
+namespace {
+
+// What the user can do about a file that is there but could not be read.
+const char* ConselhoIlegivel(TMotivoLeitura motivo) {
+    switch (motivo) {
+        case TMotivoLeitura::mlEmUso:
+            return "Feche o programa da Receita e abra a ficha de novo.";
+        case TMotivoLeitura::mlSemPermissao:
+            return "Verifique as permissoes de leitura do arquivo.";
+        case TMotivoLeitura::mlFalhaLeitura:
+            return "Tente de novo; se o erro continuar, verifique o disco.";
+        default:
+            return "Abra a declaracao no programa da Receita e grave-a de novo.";
+    }
+}
+
+// "2025", "2025 e 2023", "2025, 2023 e 2022".
+std::string ListaDeAnos(const std::vector<int>& anos) {
+    std::string texto;
+    for (size_t i = 0; i < anos.size(); ++i) {
+        if (i > 0) texto += i + 1 == anos.size() ? " e " : ", ";
+        texto += std::to_string(anos[i]);
+    }
+    return texto;
+}
+
+// The years whose file is there but could not be read, with the reason
+// their row shows and what to do; empty when there is none. Such a year is
+// not one to import: its declaration is on this computer.
+std::string AvisoIlegiveis(const TSerieContribuinte& serie) {
+    std::vector<const TAnoDaSerie*> ilegiveis;
+    for (const TAnoDaSerie& ano : serie)
+        if (ano.Ilegivel()) ilegiveis.push_back(&ano);
+    if (ilegiveis.empty()) return {};
+    std::vector<int> anos;
+    std::vector<std::string> motivos;
+    std::vector<std::string> conselhos;
+    for (const TAnoDaSerie* ano : ilegiveis) {
+        anos.push_back(ano->Exercicio);
+        const std::string motivo = TextoSituacaoAno(*ano);
+        if (std::find(motivos.begin(), motivos.end(), motivo) == motivos.end()) motivos.push_back(motivo);
+        const std::string conselho = ConselhoIlegivel(ano->Motivo);
+        if (std::find(conselhos.begin(), conselhos.end(), conselho) == conselhos.end())
+            conselhos.push_back(conselho);
+    }
+    std::string texto = anos.size() == 1 ? "O arquivo do exercicio " + ListaDeAnos(anos) +
+                                               " esta neste computador, mas nao pode ser lido: "
+                                         : "Os arquivos dos exercicios " + ListaDeAnos(anos) +
+                                               " estao neste computador, mas nao puderam ser lidos: ";
+    if (motivos.size() == 1) {
+        texto += motivos.front();
+    } else {
+        for (size_t i = 0; i < ilegiveis.size(); ++i)
+            texto += (i > 0 ? "; " : "") + std::to_string(ilegiveis[i]->Exercicio) + ", " +
+                     TextoSituacaoAno(*ilegiveis[i]);
+    }
+    texto += ".";
+    for (const std::string& conselho : conselhos) texto += " " + conselho;
+    return texto;
+}
+
+}  // namespace
+
 std::string TextoAvisoSerie(const TSerieContribuinte& serie) {
-    if (AnosComDados(serie) < AnosDaSerie)
+    if (AnosComDados(serie) == AnosDaSerie) return "Serie completa: os 5 anos-base tem declaracao com dados.";
+    const std::string ilegiveis = AvisoIlegiveis(serie);
+    if (ilegiveis.empty())
         return "Exercicios sem dados aparecem como lacuna, nunca como zero. Para preencher, importe a "
                "declaracao daquele ano no programa da Receita.";
-    return "Serie completa: os 5 anos-base tem declaracao com dados.";
+    const bool aImportar = std::any_of(serie.begin(), serie.end(), [](const TAnoDaSerie& ano) {
+        return !ano.ComDados() && !ano.Ilegivel();
+    });
+    std::string texto = "Exercicios sem dados aparecem como lacuna, nunca como zero.";
+    if (aImportar)
+        texto +=
+            " Para preencher um exercicio sem declaracao neste computador, importe-a no programa da "
+            "Receita.";
+    return texto + "\r\n" + ilegiveis;
 }
 
 std::string TituloGraficoSerie(const TSerieContribuinte& serie) {

@@ -87,6 +87,10 @@ struct TAnoDaSerie {
     TResultadoRegras Regras;
 
     bool ComDados() const { return Situacao == TSituacaoLeitura::slOk; }
+    // The file is there but could not be read: not a year to import.
+    bool Ilegivel() const {
+        return Situacao == TSituacaoLeitura::slErroLeitura || Situacao == TSituacaoLeitura::slXmlInvalido;
+    }
 };
 
 constexpr int AnosDaSerie = 5;
@@ -158,6 +162,9 @@ const std::array<TColunaSerie, 12>& ColunasSerie();
 std::array<std::string, 12> CelulasSerie(const TAnoDaSerie& ano);
 
 std::string TextoPeriodo(const TSerieContribuinte& serie);
+// The notice under the period: the gap notice, and for a year whose file is
+// there but could not be read, the reason its row shows and what to do
+// instead of importing it.
 std::string TextoAvisoSerie(const TSerieContribuinte& serie);
 // The wealth chart's title: "Patrimonio de <oldest> a <newest>  ·  n de 5
 // exercicios com dados".

@@ -172,6 +172,12 @@ class TAoRedimensionar : public QObject {
     std::function<void()> acao_;
 };
 
+// The notice under the period may name several unreadable files: a line
+// wider than the band ends in an ellipsis, the whole notice in its tooltip.
+void CortarAviso(QLabel* aviso, const QWidget& faixa) {
+    if (faixa.isVisible()) CortarAoLugar(aviso, faixa.width() - 2 * aviso->x());
+}
+
 // A button of a bar laid out from the right, its width fixed.
 QPushButton* NovoBotao(QWidget* pai, const char* texto, int largura, int altura) {
     auto* b = new QPushButton(ParaQt(texto), pai);
@@ -382,6 +388,7 @@ void TFormContribuinte::ConstruirLayout() {
     LblCpf = NovoRotulo(Faixa, 16, 44, FontePx(13));
     LblPeriodo = NovoRotulo(Faixa, 236, 44, FontePx(13));
     LblAviso = NovoRotulo(Faixa, 16, 64, FontePx(11));
+    new TAoRedimensionar(Faixa, [this] { CortarAviso(LblAviso, *Faixa); });
     raiz->addWidget(Faixa);
 
     BarraAcoes = new QWidget(this);
@@ -679,6 +686,7 @@ void TFormContribuinte::CarregarSerie() {
     Serie = carregador_->Carregar(Cpf, Exercicio);
     DefinirRotulo(LblPeriodo, TextoPeriodo(Serie));
     DefinirRotulo(LblAviso, TextoAvisoSerie(Serie));
+    CortarAviso(LblAviso, *Faixa);
 }
 
 void TFormContribuinte::PreencherGrade() {

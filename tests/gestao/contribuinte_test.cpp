@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "apoio/armazem_memoria.hpp"
 #include "domain/declaracao.hpp"
 #include "gerador/gerador.hpp"
-#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {
@@ -369,6 +370,70 @@ TEST(TextosDaSerie, TituloDoGraficoContaOsAnosComDados) {
     EXPECT_EQ(TituloGraficoSerie(serie), "Patrimonio de 2020 a 2024  ·  2 de 5 exercicios com dados");
     for (TAnoDaSerie& ano : serie) ano.Situacao = TSituacaoLeitura::slOk;
     EXPECT_EQ(TituloGraficoSerie(serie), "Patrimonio de 2020 a 2024  ·  5 de 5 exercicios com dados");
+}
+
+// A year whose file is there but could not be read is never sent to be
+// imported: the notice names it with its row's reason and what to do.
+TEST(TextosDaSerie, AvisoNomeiaOArquivoIlegivelEmVezDeMandarImportar) {
+    using S = TSituacaoLeitura;
+    using M = TMotivoLeitura;
+    struct Ano {
+        S situacao;
+        M motivo;
+    };
+    const Ano ok{S::slOk, M::mlNenhum};
+    const Ano falta{S::slNaoEncontrada, M::mlNenhum};
+    const Ano branco{S::slVazia, M::mlNenhum};
+    const Ano cortado{S::slXmlInvalido, M::mlIncompleto};
+    const Ano texto{S::slXmlInvalido, M::mlNaoXml};
+    const Ano emUso{S::slErroLeitura, M::mlEmUso};
+    const Ano proibido{S::slErroLeitura, M::mlSemPermissao};
+    const std::string lacuna = "Exercicios sem dados aparecem como lacuna, nunca como zero.";
+    const std::string importar =
+        lacuna + " Para preencher, importe a declaracao daquele ano no programa da Receita.";
+    const std::string importarOutros =
+        lacuna +
+        " Para preencher um exercicio sem declaracao neste computador, importe-a no programa da "
+        "Receita.";
+    const std::string gravar = "Abra a declaracao no programa da Receita e grave-a de novo.";
+    struct Caso {
+        std::array<Ano, AnosDaSerie> anos;  // exercises 2025 down to 2021
+        std::string aviso;
+    };
+    const Caso casos[] = {
+        {{ok, ok, ok, ok, ok}, "Serie completa: os 5 anos-base tem declaracao com dados."},
+        {{ok, falta, ok, branco, ok}, importar},
+        {{cortado, ok, ok, ok, ok},
+         lacuna +
+             "\r\nO arquivo do exercicio 2025 esta neste computador, mas nao pode ser lido: Arquivo "
+             "incompleto. " +
+             gravar},
+        {{ok, proibido, falta, ok, ok},
+         importarOutros +
+             "\r\nO arquivo do exercicio 2024 esta neste computador, mas nao pode ser lido: Sem permissao "
+             "para ler o arquivo. Verifique as permissoes de leitura do arquivo."},
+        {{cortado, ok, cortado, ok, ok},
+         lacuna +
+             "\r\nOs arquivos dos exercicios 2025 e 2023 estao neste computador, mas nao puderam ser lidos: "
+             "Arquivo incompleto. " +
+             gravar},
+        {{emUso, cortado, ok, texto, falta},
+         importarOutros +
+             "\r\nOs arquivos dos exercicios 2025, 2024 e 2022 estao neste computador, mas nao puderam ser "
+             "lidos: 2025, Arquivo em uso pelo PGD; 2024, Arquivo incompleto; 2022, Arquivo nao e XML. "
+             "Feche o programa da Receita e abra a ficha de novo. " +
+             gravar},
+    };
+    for (const Caso& c : casos) {
+        TSerieContribuinte serie{};
+        for (int i = 0; i < AnosDaSerie; ++i) {
+            serie[i].Exercicio = 2025 - i;
+            serie[i].AnoBase = 2024 - i;
+            serie[i].Situacao = c.anos[i].situacao;
+            serie[i].Motivo = c.anos[i].motivo;
+        }
+        EXPECT_EQ(TextoAvisoSerie(serie), c.aviso);
+    }
 }
 
 TEST(TextosDoCaixa, LinhasDosCartoes) {

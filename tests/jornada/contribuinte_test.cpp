@@ -132,9 +132,10 @@ TEST_F(JornadaContribuinte, DeclaracoesIlegiveisNaRelacaoNuncaParecemLimpas) {
               0u);
 }
 
-// The reported year's declaration cut in half: its row says so, and each
-// report button and "Imprimir tudo" name the damaged file and what to do,
-// instead of asking to import a declaration that is there.
+// The reported year's declaration cut in half: its row and the notice under
+// the period say so, and each report button and "Imprimir tudo" name the
+// damaged file and what to do, instead of asking to import a declaration
+// that is there.
 TEST_F(JornadaContribuinte, RelatorioDeDeclaracaoCortadaDizQueOArquivoEstaIncompleto) {
     const TDeclaranteGerado& d = Declarante();
     const std::string inteira = teste::LerArquivo(d.ArquivoXml);
@@ -144,6 +145,18 @@ TEST_F(JornadaContribuinte, RelatorioDeDeclaracaoCortadaDizQueOArquivoEstaIncomp
     ficha->SelecionarAno(0);
     ASSERT_EQ(ficha->Serie[0].Exercicio, Exercicio);
     EXPECT_EQ(DeQt(ficha->GradeSerie->topLevelItem(0)->text(2)), "Arquivo incompleto");
+    // The notice under the period names it too, and asks no import; a line
+    // too wide for the band is cut with an ellipsis, the whole in the tip.
+    const QLabel& aviso = *ficha->LblAviso;
+    const bool cortado = !aviso.toolTip().isEmpty();
+    EXPECT_EQ(DeQt(cortado ? aviso.toolTip() : aviso.text()),
+              "Exercicios sem dados aparecem como lacuna, nunca como zero.\nO arquivo do exercicio 2025 esta "
+              "neste computador, mas nao pode ser lido: Arquivo incompleto. Abra a declaracao no programa da "
+              "Receita e grave-a de novo.");
+    EXPECT_EQ(cortado, aviso.text().contains(QStringLiteral("…")));
+    EXPECT_LE(aviso.geometry().bottom(), ficha->Faixa->height());
+    for (const QString& linha : aviso.text().split(QLatin1Char('\n')))
+        EXPECT_LE(aviso.x() + aviso.fontMetrics().horizontalAdvance(linha), ficha->Faixa->width());
 
     const std::string esperado =
         "A declaração do exercício 2025 está neste computador, mas não pôde ser lida: Arquivo incompleto."
