@@ -268,35 +268,27 @@ std::string ListaDeAnos(const std::vector<int>& anos) {
 
 // The years whose file is there but could not be read, with the reason
 // their row shows and what to do; empty when there is none. Such a year is
-// not one to import: its declaration is on this computer.
+// not one to import: its declaration is on this computer. Several reasons
+// are left to the rows' chips, which keeps the notice within the band.
 std::string AvisoIlegiveis(const TSerieContribuinte& serie) {
-    std::vector<const TAnoDaSerie*> ilegiveis;
-    for (const TAnoDaSerie& ano : serie)
-        if (ano.Ilegivel()) ilegiveis.push_back(&ano);
-    if (ilegiveis.empty()) return {};
     std::vector<int> anos;
     std::vector<std::string> motivos;
     std::vector<std::string> conselhos;
-    for (const TAnoDaSerie* ano : ilegiveis) {
-        anos.push_back(ano->Exercicio);
-        const std::string motivo = TextoSituacaoAno(*ano);
-        if (std::find(motivos.begin(), motivos.end(), motivo) == motivos.end()) motivos.push_back(motivo);
-        const std::string conselho = ConselhoIlegivel(ano->Motivo);
-        if (std::find(conselhos.begin(), conselhos.end(), conselho) == conselhos.end())
-            conselhos.push_back(conselho);
+    auto acrescentar = [](std::vector<std::string>& lista, const std::string& texto) {
+        if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.push_back(texto);
+    };
+    for (const TAnoDaSerie& ano : serie) {
+        if (!ano.Ilegivel()) continue;
+        anos.push_back(ano.Exercicio);
+        acrescentar(motivos, TextoSituacaoAno(ano));
+        acrescentar(conselhos, ConselhoIlegivel(ano.Motivo));
     }
+    if (anos.empty()) return {};
     std::string texto = anos.size() == 1 ? "O arquivo do exercicio " + ListaDeAnos(anos) +
                                                " esta neste computador, mas nao pode ser lido: "
                                          : "Os arquivos dos exercicios " + ListaDeAnos(anos) +
                                                " estao neste computador, mas nao puderam ser lidos: ";
-    if (motivos.size() == 1) {
-        texto += motivos.front();
-    } else {
-        for (size_t i = 0; i < ilegiveis.size(); ++i)
-            texto += (i > 0 ? "; " : "") + std::to_string(ilegiveis[i]->Exercicio) + ", " +
-                     TextoSituacaoAno(*ilegiveis[i]);
-    }
-    texto += ".";
+    texto += motivos.size() == 1 ? motivos.front() + "." : "o motivo de cada um esta na coluna Situacao.";
     for (const std::string& conselho : conselhos) texto += " " + conselho;
     return texto;
 }

@@ -420,8 +420,8 @@ TEST(TextosDaSerie, AvisoNomeiaOArquivoIlegivelEmVezDeMandarImportar) {
         {{emUso, cortado, ok, texto, falta},
          importarOutros +
              "\r\nOs arquivos dos exercicios 2025, 2024 e 2022 estao neste computador, mas nao puderam ser "
-             "lidos: 2025, Arquivo em uso pelo PGD; 2024, Arquivo incompleto; 2022, Arquivo nao e XML. "
-             "Feche o programa da Receita e abra a ficha de novo. " +
+             "lidos: o motivo de cada um esta na coluna Situacao. Feche o programa da Receita e abra a ficha "
+             "de novo. " +
              gravar},
     };
     for (const Caso& c : casos) {
