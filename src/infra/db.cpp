@@ -151,22 +151,27 @@ bool PermiteGravar(const std::filesystem::path& caminho) {
 
 using TConexaoAvulsa = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 
-// The first field of the first row of sql on conexao (0 when there is none).
-int64_t LerInteiro(sqlite3* conexao, const char* sql) {
+// Runs sql on conexao, handing each row to linha; raises on failure.
+template <typename FLinha>
+void PercorrerLinhas(sqlite3* conexao, const char* sql, FLinha linha) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(conexao, sql, -1, &stmt, nullptr);
-    int64_t valor = 0;
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-        valor = sqlite3_column_int64(stmt, 0);
-        rc = SQLITE_OK;
-    } else if (rc == SQLITE_DONE) {
-        rc = SQLITE_OK;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) linha(stmt);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
     const std::string detalhe = sqlite3_errmsg(conexao);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK) LancarErro(rc, detalhe);
-    return valor;
+}
+
+// The schema version of the database at conexao, past its header: the log
+// may hold a later one.
+int64_t LerVersao(sqlite3* conexao) {
+    int64_t versao = 0;
+    PercorrerLinhas(conexao, "PRAGMA user_version",
+                    [&versao](sqlite3_stmt* stmt) { versao = sqlite3_column_int64(stmt, 0); });
+    return versao;
 }
 
 // Every column of every table (and view) of the database at conexao, by
@@ -179,15 +184,8 @@ TColunasPorTabela LerColunas(sqlite3* conexao) {
         return std::string(valor ? valor : "");
     };
     TColunasPorTabela colunas;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(conexao, kColunasDasTabelas, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) colunas[texto(stmt, 0)].insert(texto(stmt, 1));
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    const std::string detalhe = sqlite3_errmsg(conexao);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK) LancarErro(rc, detalhe);
+    PercorrerLinhas(conexao, kColunasDasTabelas,
+                    [&](sqlite3_stmt* stmt) { colunas[texto(stmt, 0)].insert(texto(stmt, 1)); });
     return colunas;
 }
 
@@ -218,8 +216,7 @@ TColunasPorTabela ColunasDoEsquema() {
 // at the program's version with one of them at least (an empty file is the
 // program's). Reads only.
 bool EhDoPrograma(sqlite3* conexao) {
-    // Read again past the header: the log may hold a later version.
-    const int64_t versao = LerInteiro(conexao, "PRAGMA user_version");
+    const int64_t versao = LerVersao(conexao);
     if (versao < 0 || versao > TBancoQuenvar::VersaoAtual) return false;
     static const TColunasPorTabela esquema = ColunasDoEsquema();
     const TColunasPorTabela arquivo = LerColunas(conexao);
