@@ -1,5 +1,6 @@
 #include "relatorio/caixa.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,21 @@ namespace {
 constexpr auto Esq = TAlinhamentoColuna::alEsquerda;
 constexpr auto Dir = TAlinhamentoColuna::alDireita;
 
+// What the office can do about a file of that reason before generating the
+// report again.
+const char* ConselhoIlegivel(TMotivoLeitura motivo) {
+    switch (motivo) {
+        case TMotivoLeitura::mlEmUso:
+            return "Feche o programa da Receita e gere o relatório de novo.";
+        case TMotivoLeitura::mlSemPermissao:
+            return "Verifique as permissões de leitura do arquivo e gere o relatório de novo.";
+        case TMotivoLeitura::mlFalhaLeitura:
+            return "Gere o relatório de novo; se o erro continuar, verifique o disco.";
+        default:
+            return "Abra a declaração no programa da Receita, grave-a de novo e gere o relatório de novo.";
+    }
+}
+
 }  // namespace
 
 void CamposContribuinte(TRelatorioPdf& pdf, const TContextoRelatorio& ctx) {
@@ -19,12 +35,55 @@ void CamposContribuinte(TRelatorioPdf& pdf, const TContextoRelatorio& ctx) {
     pdf.Espaco(2);
 }
 
+std::string OrigemNaSerie(const TPontoSerie& ponto, const TIlegiveisDaSerie& ilegiveis) {
+    const auto ilegivel = ilegiveis.find(ponto.Exercicio);
+    const std::string motivo =
+        ilegivel == ilegiveis.end() ? std::string() : TextoMotivoLeitura(ilegivel->second);
+    if (ponto.Lacuna) return motivo.empty() ? "sem dados" : motivo;
+    if (!ponto.DaFotoInterna) return "declaração lida";
+    return motivo.empty() ? "reconstruído *" : motivo + " — reconstruído *";
+}
+
+std::string NotaDosIlegiveis(const TSerieAnos& serie, const TIlegiveisDaSerie& ilegiveis,
+                             const std::string& coluna) {
+    std::vector<std::string> anos;
+    std::vector<std::string> motivos;
+    std::vector<std::string> conselhos;
+    const auto acrescentar = [](std::vector<std::string>& lista, const std::string& texto) {
+        if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.push_back(texto);
+    };
+    for (const TPontoSerie& p : serie.Pontos) {
+        const auto ilegivel = ilegiveis.find(p.Exercicio);
+        if (ilegivel == ilegiveis.end() || (!p.Lacuna && !p.DaFotoInterna)) continue;
+        anos.push_back(std::to_string(p.Exercicio));
+        acrescentar(motivos, TextoMotivoLeitura(ilegivel->second));
+        acrescentar(conselhos, ConselhoIlegivel(ilegivel->second));
+    }
+    if (anos.empty()) return {};
+    std::string lista = anos.front();
+    for (size_t i = 1; i < anos.size(); ++i) lista += (i + 1 == anos.size() ? " e " : ", ") + anos[i];
+    std::string texto =
+        anos.size() == 1
+            ? "O arquivo do exercício " + lista + " está neste computador, mas não pôde ser lido"
+            : "Os arquivos dos exercícios " + lista + " estão neste computador, mas não puderam ser lidos";
+    texto += motivos.size() == 1 ? ": " + motivos.front() + "."
+                                 : "; o motivo de cada um está na coluna \"" + coluna + "\".";
+    for (const std::string& conselho : conselhos) texto += " " + conselho;
+    return texto;
+}
+
+bool TemLacunaSemArquivo(const TSerieAnos& serie, const TIlegiveisDaSerie& ilegiveis) {
+    return std::any_of(serie.Pontos.begin(), serie.Pontos.end(),
+                       [&](const TPontoSerie& p) { return p.Lacuna && ilegiveis.count(p.Exercicio) == 0; });
+}
+
 TRelatorioCaixa::TRelatorioCaixa(TContextoRelatorio ctx, TResultadoCaixa caixa, const TDeclaracao* decl,
                                  TOpcoesPdf opcoes)
     : TRelatorioBase(std::move(ctx), std::move(opcoes)), FCaixa(std::move(caixa)), FDeclaracao(decl) {}
 
-void TRelatorioCaixa::DefinirSerie(TSerieAnos serie) {
+void TRelatorioCaixa::DefinirSerie(TSerieAnos serie, TIlegiveisDaSerie ilegiveis) {
     FSerie = std::move(serie);
+    FIlegiveis = std::move(ilegiveis);
     FTemSerie = true;
 }
 
@@ -192,16 +251,18 @@ void TRelatorioCaixa::Comparativo(TRelatorioPdf& pdf) const {
     pdf.CabecalhoTabela();
     for (const TPontoSerie& p : FSerie.Pontos) {
         std::vector<std::string> celulas{std::to_string(p.AnoBase), std::to_string(p.Exercicio)};
+        celulas.push_back(OrigemNaSerie(p, FIlegiveis));
         if (p.Lacuna) {
-            celulas.insert(celulas.end(), {"sem dados", "-", "-", "-"});
+            celulas.insert(celulas.end(), {"-", "-", "-"});
         } else {
             celulas.insert(celulas.end(),
-                           {p.DaFotoInterna ? "reconstruído *" : "declaração lida", ValorOuTraco(p.Renda),
-                            ValorOuTraco(p.SobraCaixa), ValorOuTraco(p.Descoberto)});
+                           {ValorOuTraco(p.Renda), ValorOuTraco(p.SobraCaixa), ValorOuTraco(p.Descoberto)});
         }
         pdf.Linha(celulas, false, true);
     }
     pdf.Espaco(1);
+    if (const std::string nota = NotaDosIlegiveis(FSerie, FIlegiveis, "Situação"); !nota.empty())
+        pdf.Paragrafo(nota);
     pdf.Paragrafo(
         "* Ponto reconstruído da coluna \"exercício anterior\" da declaração do ano seguinte. Traz "
         "patrimônio, "

@@ -100,6 +100,10 @@ std::string DecimalComVirgula(double numero, int casas) {
 TRelatorioPatrimonio::TRelatorioPatrimonio(TContextoRelatorio ctx, TSerieAnos serie, TOpcoesPdf opcoes)
     : TRelatorioBase(std::move(ctx), std::move(opcoes)), FSerie(std::move(serie)) {}
 
+void TRelatorioPatrimonio::DefinirIlegiveis(TIlegiveisDaSerie ilegiveis) {
+    FIlegiveis = std::move(ilegiveis);
+}
+
 void TRelatorioPatrimonio::DefinirAnalise(TResultadoPatrimonio r) {
     FPatrimonio = std::move(r);
     FTemAnalise = true;
@@ -166,22 +170,26 @@ void TRelatorioPatrimonio::TabelaSerie(TRelatorioPdf& pdf) const {
     pdf.CabecalhoTabela();
     for (const TPontoSerie& p : FSerie.Pontos) {
         std::vector<std::string> celulas{std::to_string(p.AnoBase), std::to_string(p.Exercicio)};
+        celulas.push_back(OrigemNaSerie(p, FIlegiveis));
         if (p.Lacuna) {
-            celulas.insert(celulas.end(), {"sem dados", "-", "-", "-", "-"});
+            celulas.insert(celulas.end(), {"-", "-", "-", "-"});
         } else {
-            celulas.insert(celulas.end(), {p.DaFotoInterna ? "reconstruído *" : "declaração lida",
-                                           ValorOuTraco(p.Bens), ValorOuTraco(p.Dividas),
+            celulas.insert(celulas.end(), {ValorOuTraco(p.Bens), ValorOuTraco(p.Dividas),
                                            ValorOuTraco(p.PatrimonioLiquido), ValorOuTraco(p.Renda)});
         }
         pdf.Linha(celulas, false, true);
     }
     pdf.Espaco(2);
     pdf.Paragrafo(FSerie.Descricao() + ".");
-    if (FSerie.Incompleta()) {
+    // A gap whose file is there but could not be read is named by its reason
+    // and is not sent to be imported.
+    if (TemLacunaSemArquivo(FSerie, FIlegiveis)) {
         pdf.Paragrafo(
             "Exercício sem declaração com dados aparece como \"sem dados\" e não como zero. Para preencher, "
             "importe a declaração daquele ano no programa da Receita e gere o relatório de novo.");
     }
+    if (const std::string nota = NotaDosIlegiveis(FSerie, FIlegiveis, "Origem"); !nota.empty())
+        pdf.Paragrafo(nota);
     pdf.Paragrafo(
         "* Ponto reconstruído da coluna \"exercício anterior\" da declaração do ano seguinte: traz "
         "patrimônio, "

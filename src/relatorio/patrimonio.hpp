@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analise/modelos.hpp"
+#include "relatorio/caixa.hpp"
 #include "relatorio/relatorio.hpp"
 
 namespace quenvar {
@@ -32,6 +33,8 @@ class TRelatorioPatrimonio : public TRelatorioBase {
     // The analysis's asset pairs refer to the assets of declarations that must
     // stay alive until the last write.
     void DefinirAnalise(TResultadoPatrimonio r);
+    // The series' years whose file could not be read, named in its table.
+    void DefinirIlegiveis(TIlegiveisDaSerie ilegiveis);
 
     std::string Titulo() const override;
     std::string NomeArquivo() const override;
@@ -49,6 +52,7 @@ class TRelatorioPatrimonio : public TRelatorioBase {
     void Movimentacao(TRelatorioPdf& pdf) const;
 
     TSerieAnos FSerie;
+    TIlegiveisDaSerie FIlegiveis;
     TResultadoPatrimonio FPatrimonio;
     bool FTemAnalise = false;
 };

@@ -124,6 +124,12 @@ bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, con
     const TResultadoCaixa caixa = TAnalisadorCaixa().Analisar(*atual);
     TResultadoPatrimonio patrimonio = TAnalisadorPatrimonio().Analisar(atual, anterior);
     TSerieAnos serie = TMontadorDeSerie().Montar(cpf.Digitos, nome, anos, exercicio, AnosDaSerie);
+    // An earlier year whose file is there but could not be read is named in
+    // the series with its reason, not left as a year to import.
+    TIlegiveisDaSerie ilegiveis;
+    for (size_t i = 1; i < leituras.size(); ++i)
+        if (const TMotivoLeitura motivo = MotivoIlegivel(leituras[i]); motivo != TMotivoLeitura::mlNenhum)
+            ilegiveis[exercicio - static_cast<int>(i)] = motivo;
 
     TContextoRelatorio ctx;
     ctx.Cpf = cpf;
@@ -136,13 +142,14 @@ bool TServicoRelatorios::Gerar(TTipoRelatorio tipo, const std::string& nome, con
     switch (tipo) {
         case TTipoRelatorio::trCaixa: {
             auto r = std::make_shared<TRelatorioCaixa>(ctx, caixa, atual);
-            r->DefinirSerie(std::move(serie));
+            r->DefinirSerie(std::move(serie), std::move(ilegiveis));
             relatorio = r;
             break;
         }
         case TTipoRelatorio::trPatrimonio: {
             auto r = std::make_shared<TRelatorioPatrimonio>(ctx, std::move(serie));
             r->DefinirAnalise(std::move(patrimonio));
+            r->DefinirIlegiveis(std::move(ilegiveis));
             relatorio = r;
             break;
         }

@@ -176,6 +176,31 @@ TEST_F(JornadaContribuinte, RelatorioDeDeclaracaoCortadaDizQueOArquivoEstaIncomp
     EXPECT_TRUE(Chamadas("lp").empty());
 }
 
+// An earlier year cut in half does not stop the reports: "Evolucao
+// patrimonial" is written, and its series names that year's file as there
+// but incomplete instead of sending the user to import it.
+TEST_F(JornadaContribuinte, RelatorioNomeiaOAnoAnteriorCortadoSemMandarImportar) {
+    const TDeclaranteGerado& d = Declarante();
+    const TDeclaranteGerado* anterior = nullptr;
+    for (const TDeclaranteGerado& outro : Gerado().Declarantes)
+        if (outro.Cpf == d.Cpf && outro.Exercicio == Exercicio - 2) anterior = &outro;
+    ASSERT_NE(anterior, nullptr);
+    const std::string inteira = teste::LerArquivo(anterior->ArquivoXml);
+    teste::Escrever(anterior->ArquivoXml, inteira.substr(0, inteira.size() / 2));
+    TFormContribuinte* ficha = AbrirFicha(d);
+    ASSERT_NE(ficha, nullptr);
+    EXPECT_EQ(DeQt(ficha->GradeSerie->topLevelItem(2)->text(2)), "Arquivo incompleto");
+
+    Dialogos().RespostasPerguntar = {false};
+    ficha->BtnRelPatrimonio->click();
+    const std::string pdf = teste::TextoCorrido(Relatorio("evolucao-patrimonial", d));
+    EXPECT_NE(pdf.find("O arquivo do exercício " + std::to_string(Exercicio - 2) +
+                       " está neste computador, mas não pôde ser lido: Arquivo incompleto."),
+              std::string::npos)
+        << pdf;
+    EXPECT_EQ(pdf.find("importe"), std::string::npos) << pdf;
+}
+
 // An original and its rectifying declaration in one folder, the original's
 // file first in the listing and its index entry first in the index: the
 // taxpayer window, the PDF and the backup all name the rectifying one.

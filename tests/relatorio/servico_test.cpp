@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <optional>
 
 #include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
@@ -28,6 +30,16 @@ class ServicoRelatorios : public ::testing::Test {
         opcoes.Situacoes = situacoes;
         opcoes.Semente = 7;
         return GerarInstalacoes(ambiente.Home() / "ProgramasRFB", opcoes);
+    }
+
+    // Two declarants of those exercises, none of the odd situations, in a
+    // home of the case's own.
+    static TResultadoGerador GerarDoisEm(const teste::TAmbientePgd& casa, std::vector<int> exercicios) {
+        TOpcoesGerador opcoes;
+        opcoes.Exercicios = std::move(exercicios);
+        opcoes.Declarantes = 2;
+        opcoes.Situacoes = false;
+        return GerarInstalacoes(casa.Home() / "ProgramasRFB", opcoes);
     }
 
     TServicoRelatorios NovoServico() {
@@ -119,11 +131,7 @@ TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.exercicios.size());
         teste::TAmbientePgd outro;  // a fresh home for each case
-        TOpcoesGerador opcoes;
-        opcoes.Exercicios = c.exercicios;
-        opcoes.Declarantes = 2;
-        opcoes.Situacoes = false;
-        const auto g = GerarInstalacoes(outro.Home() / "ProgramasRFB", opcoes);
+        const auto g = GerarDoisEm(outro, c.exercicios);
         const TDeclaranteGerado& p = Declarante(g, 2025);
         fs::path caminho;
         TErroDominio erro;
@@ -153,6 +161,156 @@ TEST_F(ServicoRelatorios, ExerciciosFaltandoViramLacunas) {
             bool achou = false;
             for (const auto& linha : caixa) achou = achou || linha.Texto.rfind(l, 0) == 0;
             EXPECT_TRUE(achou);
+        }
+    }
+}
+
+// The series row of a report that begins with the base year and the
+// exercise, read from the PDF's words: the origin cell is the words between
+// the years and the row's amounts, then the lines below that begin in its
+// column (the cell wrapped); the amounts are the last words of the row's
+// first line, one per amount column.
+struct TLinhaDaSerie {
+    std::string Origem;
+    std::vector<std::string> Valores;
+};
+
+std::optional<TLinhaDaSerie> LinhaDaSerie(const fs::path& pdf, const std::string& anos, size_t colunas) {
+    std::vector<teste::TPalavra> palavras = teste::PalavrasPdf(pdf);
+    for (auto& p : palavras) p.Texto = teste::SemEntidades(p.Texto);
+    std::stable_sort(palavras.begin(), palavras.end(), [](const auto& a, const auto& b) {
+        if (a.Pagina != b.Pagina) return a.Pagina < b.Pagina;
+        if (std::abs(a.YMax - b.YMax) > 0.8) return a.YMax < b.YMax;
+        return a.XMin < b.XMin;
+    });
+    std::vector<std::vector<teste::TPalavra>> linhas;
+    for (const auto& p : palavras) {
+        if (linhas.empty() || linhas.back().front().Pagina != p.Pagina ||
+            std::abs(linhas.back().front().YMax - p.YMax) > 0.8)
+            linhas.emplace_back();
+        linhas.back().push_back(p);
+    }
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const auto& l = linhas[i];
+        if (l.size() < 3 + colunas || l[0].Texto + " " + l[1].Texto != anos) continue;
+        TLinhaDaSerie linha;
+        for (size_t j = 2; j < l.size() - colunas; ++j) linha.Origem += (j > 2 ? " " : "") + l[j].Texto;
+        for (size_t j = l.size() - colunas; j < l.size(); ++j) linha.Valores.push_back(l[j].Texto);
+        for (size_t k = i + 1; k < linhas.size() && linhas[k].front().Pagina == l[2].Pagina &&
+                               std::abs(linhas[k].front().XMin - l[2].XMin) < 1;
+             ++k)
+            for (const auto& p : linhas[k]) linha.Origem += " " + p.Texto;
+        return linha;
+    }
+    return std::nullopt;
+}
+
+// An earlier year whose file is there but could not be read is named in both
+// series with the reason its row shows and what to do, and is not sent to be
+// imported; a year with no file keeps "sem dados" and the note to import it.
+TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
+    struct Dano {
+        int exercicio;
+        const char* texto;  // written over the file; null: cut in half
+        int recusa;         // errno of every read, the bytes kept; 0: none
+    };
+    struct Linha {
+        const char* anos;  // base year and exercise
+        std::string origem;
+        bool lacuna;  // every amount "-"
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<int> exercicios;
+        std::vector<Dano> danos;
+        std::vector<Linha> linhas;
+        bool mandaImportar;
+        std::string nota;  // "<coluna>" stands for the report's origin column
+    };
+    const std::string refazer =
+        "Abra a declaração no programa da Receita, grave-a de novo e gere o relatório de novo.";
+    const Caso casos[] = {
+        {"cortada ao meio e reconstruida",
+         {2021, 2022, 2023, 2024, 2025},
+         {{2023, nullptr, 0}},
+         {{"2021 2022", "declaração lida", false},
+          {"2022 2023", "Arquivo incompleto — reconstruído *", false},
+          {"2023 2024", "declaração lida", false}},
+         false,
+         "O arquivo do exercício 2023 está neste computador, mas não pôde ser lido: Arquivo incompleto. " +
+             refazer},
+        {"nao e XML sem vizinho lido",
+         {2022, 2023, 2024, 2025},
+         {{2022, "Declaracao de ajuste anual\r\n", 0}, {2023, nullptr, 0}},
+         {{"2020 2021", "sem dados", true},
+          {"2021 2022", "Arquivo nao e XML", true},
+          {"2022 2023", "Arquivo incompleto — reconstruído *", false}},
+         true,
+         "Os arquivos dos exercícios 2022 e 2023 estão neste computador, mas não puderam ser lidos; o motivo "
+         "de cada um está na coluna \"<coluna>\". " +
+             refazer},
+        {"em uso e sem permissao",
+         {2021, 2022, 2023, 2024, 2025},
+         {{2022, nullptr, EBUSY}, {2023, nullptr, EACCES}, {2024, nullptr, EACCES}},
+         {{"2020 2021", "declaração lida", false},
+          {"2021 2022", "Arquivo em uso pelo PGD", true},
+          {"2022 2023", "Sem permissao para ler o arquivo", true},
+          {"2023 2024", "Sem permissao para ler o arquivo — reconstruído *", false}},
+         false,
+         "Os arquivos dos exercícios 2022, 2023 e 2024 estão neste computador, mas não puderam ser lidos; o "
+         "motivo de cada um está na coluna \"<coluna>\". Feche o programa da Receita e gere o relatório de "
+         "novo. Verifique as permissões de leitura do arquivo e gere o relatório de novo."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        teste::TAmbientePgd outro;  // a fresh home for each case
+        auto fsCaso = std::make_shared<teste::TFileSystemRegistrado>();
+        const auto g = GerarDoisEm(outro, c.exercicios);
+        const TDeclaranteGerado& p = Declarante(g, 2025);
+        for (const Dano& d : c.danos) {
+            fs::path arquivo;
+            for (const auto& outroAno : g.Declarantes)
+                if (outroAno.Cpf == p.Cpf && outroAno.Exercicio == d.exercicio) arquivo = outroAno.ArquivoXml;
+            ASSERT_FALSE(arquivo.empty()) << d.exercicio;
+            if (d.recusa != 0) {
+                fsCaso->Recusar(arquivo, d.recusa);
+            } else {
+                const std::string bytes = teste::LerTexto(arquivo);
+                teste::Escrever(arquivo, d.texto ? std::string(d.texto) : bytes.substr(0, bytes.size() / 2));
+            }
+        }
+        TServicoRelatorios servico(fsCaso);
+        servico.Relogio = [] { return TDataHora::DeCampos(2026, 3, 10, 9, 30); };
+        const struct {
+            TTipoRelatorio tipo;
+            std::string coluna;
+            size_t valores;
+        } relatorios[] = {{TTipoRelatorio::trPatrimonio, "Origem", 4},
+                          {TTipoRelatorio::trCaixa, "Situação", 3}};
+        for (const auto& r : relatorios) {
+            SCOPED_TRACE(r.coluna);
+            fs::path caminho;
+            TErroDominio erro;
+            ASSERT_TRUE(servico.Gerar(r.tipo, p.Nome, TCpf::DeTexto(p.Cpf), 2025, caminho, erro))
+                << erro.Mensagem;
+            for (const Linha& esperada : c.linhas) {
+                SCOPED_TRACE(esperada.anos);
+                const auto linha = LinhaDaSerie(caminho, esperada.anos, r.valores);
+                ASSERT_TRUE(linha.has_value());
+                // The test fonts draw the em dash as a hyphen.
+                EXPECT_EQ(linha->Origem, SubstituirTipografia(esperada.origem));
+                if (esperada.lacuna) {
+                    EXPECT_EQ(linha->Valores, std::vector<std::string>(r.valores, "-"));
+                }
+            }
+            std::string nota = c.nota;
+            if (const size_t pos = nota.find("<coluna>"); pos != std::string::npos)
+                nota.replace(pos, 8, r.coluna);
+            const std::string texto = teste::TextoCorrido(caminho);
+            EXPECT_TRUE(teste::Contem(texto, nota)) << texto;
+            // Only the wealth report sends a year with no file to be imported.
+            EXPECT_EQ(teste::Contem(texto, "importe a declaração"),
+                      c.mandaImportar && r.tipo == TTipoRelatorio::trPatrimonio);
         }
     }
 }
