@@ -256,40 +256,24 @@ const char* ConselhoIlegivel(TMotivoLeitura motivo) {
     }
 }
 
-// "2025", "2025 e 2023", "2025, 2023 e 2022".
-std::string ListaDeAnos(const std::vector<int>& anos) {
-    std::string texto;
-    for (size_t i = 0; i < anos.size(); ++i) {
-        if (i > 0) texto += i + 1 == anos.size() ? " e " : ", ";
-        texto += std::to_string(anos[i]);
-    }
-    return texto;
-}
-
 // The years whose file is there but could not be read, with the reason
 // their row shows and what to do; empty when there is none. Such a year is
 // not one to import: its declaration is on this computer. Several reasons
 // are left to the rows' chips, which keeps the notice within the band.
 std::string AvisoIlegiveis(const TSerieContribuinte& serie) {
-    std::vector<int> anos;
-    std::vector<std::string> motivos;
-    std::vector<std::string> conselhos;
-    auto acrescentar = [](std::vector<std::string>& lista, const std::string& texto) {
-        if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.push_back(texto);
-    };
-    for (const TAnoDaSerie& ano : serie) {
-        if (!ano.Ilegivel()) continue;
-        anos.push_back(ano.Exercicio);
-        acrescentar(motivos, TextoSituacaoAno(ano));
-        acrescentar(conselhos, ConselhoIlegivel(ano.Motivo));
-    }
-    if (anos.empty()) return {};
-    std::string texto = anos.size() == 1 ? "O arquivo do exercicio " + ListaDeAnos(anos) +
-                                               " esta neste computador, mas nao pode ser lido: "
-                                         : "Os arquivos dos exercicios " + ListaDeAnos(anos) +
-                                               " estao neste computador, mas nao puderam ser lidos: ";
-    texto += motivos.size() == 1 ? motivos.front() + "." : "o motivo de cada um esta na coluna Situacao.";
-    for (const std::string& conselho : conselhos) texto += " " + conselho;
+    TAnosIlegiveis ilegiveis;
+    for (const TAnoDaSerie& ano : serie)
+        if (ano.Ilegivel())
+            ilegiveis.Acrescentar(ano.Exercicio, TextoSituacaoAno(ano), ConselhoIlegivel(ano.Motivo));
+    if (ilegiveis.Exercicios.empty()) return {};
+    const std::string anos = ilegiveis.ListaDeExercicios();
+    std::string texto =
+        ilegiveis.Exercicios.size() == 1
+            ? "O arquivo do exercicio " + anos + " esta neste computador, mas nao pode ser lido: "
+            : "Os arquivos dos exercicios " + anos + " estao neste computador, mas nao puderam ser lidos: ";
+    texto += ilegiveis.Motivos.size() == 1 ? ilegiveis.Motivos.front() + "."
+                                           : "o motivo de cada um esta na coluna Situacao.";
+    for (const std::string& conselho : ilegiveis.Conselhos) texto += " " + conselho;
     return texto;
 }
 

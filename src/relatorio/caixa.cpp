@@ -46,29 +46,22 @@ std::string OrigemNaSerie(const TPontoSerie& ponto, const TIlegiveisDaSerie& ile
 
 std::string NotaDosIlegiveis(const TSerieAnos& serie, const TIlegiveisDaSerie& ilegiveis,
                              const std::string& coluna) {
-    std::vector<std::string> anos;
-    std::vector<std::string> motivos;
-    std::vector<std::string> conselhos;
-    const auto acrescentar = [](std::vector<std::string>& lista, const std::string& texto) {
-        if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.push_back(texto);
-    };
+    TAnosIlegiveis nomeados;
     for (const TPontoSerie& p : serie.Pontos) {
         const auto ilegivel = ilegiveis.find(p.Exercicio);
         if (ilegivel == ilegiveis.end() || (!p.Lacuna && !p.DaFotoInterna)) continue;
-        anos.push_back(std::to_string(p.Exercicio));
-        acrescentar(motivos, TextoMotivoLeitura(ilegivel->second));
-        acrescentar(conselhos, ConselhoIlegivel(ilegivel->second));
+        nomeados.Acrescentar(p.Exercicio, TextoMotivoLeitura(ilegivel->second),
+                             ConselhoIlegivel(ilegivel->second));
     }
-    if (anos.empty()) return {};
-    std::string lista = anos.front();
-    for (size_t i = 1; i < anos.size(); ++i) lista += (i + 1 == anos.size() ? " e " : ", ") + anos[i];
+    if (nomeados.Exercicios.empty()) return {};
+    const std::string anos = nomeados.ListaDeExercicios();
     std::string texto =
-        anos.size() == 1
-            ? "O arquivo do exercício " + lista + " está neste computador, mas não pôde ser lido"
-            : "Os arquivos dos exercícios " + lista + " estão neste computador, mas não puderam ser lidos";
-    texto += motivos.size() == 1 ? ": " + motivos.front() + "."
-                                 : "; o motivo de cada um está na coluna \"" + coluna + "\".";
-    for (const std::string& conselho : conselhos) texto += " " + conselho;
+        nomeados.Exercicios.size() == 1
+            ? "O arquivo do exercício " + anos + " está neste computador, mas não pôde ser lido"
+            : "Os arquivos dos exercícios " + anos + " estão neste computador, mas não puderam ser lidos";
+    texto += nomeados.Motivos.size() == 1 ? ": " + nomeados.Motivos.front() + "."
+                                          : "; o motivo de cada um está na coluna \"" + coluna + "\".";
+    for (const std::string& conselho : nomeados.Conselhos) texto += " " + conselho;
     return texto;
 }
 

@@ -116,6 +116,25 @@ std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
     return {};
 }
 
+static void AcrescentarUmaVez(std::vector<std::string>& lista, const std::string& texto) {
+    if (std::find(lista.begin(), lista.end(), texto) == lista.end()) lista.push_back(texto);
+}
+
+void TAnosIlegiveis::Acrescentar(int exercicio, const std::string& motivo, const std::string& conselho) {
+    Exercicios.push_back(exercicio);
+    AcrescentarUmaVez(Motivos, motivo);
+    AcrescentarUmaVez(Conselhos, conselho);
+}
+
+std::string TAnosIlegiveis::ListaDeExercicios() const {
+    std::string texto;
+    for (size_t i = 0; i < Exercicios.size(); ++i) {
+        if (i > 0) texto += i + 1 == Exercicios.size() ? " e " : ", ";
+        texto += std::to_string(Exercicios[i]);
+    }
+    return texto;
+}
+
 TMotivoLeitura MotivoDaFalha(const std::exception& falha) {
     if (const auto* arquivo = dynamic_cast<const EArquivo*>(&falha)) {
         const int codigo = arquivo->CodigoSistema();
@@ -334,8 +353,7 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
                                  [](const auto& par, const std::string& valor) { return par.first < valor; });
     std::vector<size_t> posicoes;
     for (; nome != lista.PorNome.end() && nome->first.compare(0, prefixo.size(), prefixo) == 0; ++nome)
-        if (CasarMascara(lista.Nomes[nome->second], mascara))
-            posicoes.push_back(nome->second);
+        if (CasarMascara(lista.Nomes[nome->second], mascara)) posicoes.push_back(nome->second);
     std::sort(posicoes.begin(), posicoes.end());
     std::vector<fs::path> arquivos;
     arquivos.reserve(posicoes.size());

@@ -48,6 +48,19 @@ enum class TMotivoLeitura {
 // "Valores fora da faixa"; empty for mlNenhum.
 std::string TextoMotivoLeitura(TMotivoLeitura motivo);
 
+// The exercises whose declaration file is there but could not be read, as a
+// notice about them names them: the exercises in the order added, and their
+// reasons and the advice for each, every distinct text once.
+struct TAnosIlegiveis {
+    std::vector<int> Exercicios;
+    std::vector<std::string> Motivos;
+    std::vector<std::string> Conselhos;
+
+    void Acrescentar(int exercicio, const std::string& motivo, const std::string& conselho);
+    // "2025", "2025 e 2023", "2025, 2023 e 2022".
+    std::string ListaDeExercicios() const;
+};
+
 // The reason for a failure raised while reading a file (slErroLeitura).
 TMotivoLeitura MotivoDaFalha(const std::exception& falha);
 // The reason the XML reader refused a file's bytes (slXmlInvalido).
