@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -533,7 +534,18 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
     if (!guardada) return pronta;  // never kept aside, or already back
-    if (!EntradaGuardada(*guardada, t.anterior)) return false;
+    if (!EntradaGuardada(*guardada, t.anterior)) {
+        // The name changed between the group's look and its link, and the
+        // group died before its journal said so. Its new file never took
+        // the name, so what is aside is a second name of what the name held
+        // then: it goes when the name still holds that, else it is shown.
+        if (substituida) return false;
+        if (atual && MesmoInode(*atual, *guardada))
+            remover(antigo);
+        else if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados))
+            pronta = false;
+        return pronta;
+    }
     if (!substituida || (atual && MesmoInode(*atual, *guardada))) {
         // The group never replaced the target: its name holds the old entry,
         // or what the user saved over it, and the second name goes.
@@ -816,7 +828,7 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
     for (const TPendente& pendente : pendentes) {
         const fs::path pasta = pastas_[pendente.pasta].pasta;
         const fs::path destino = pendente.escrita->Destino();
-        const TTroca& troca = pastas_[pendente.pasta].trocas[pendente.troca];
+        TTroca& troca = pastas_[pendente.pasta].trocas[pendente.troca];
         if (troca.havia) {
             // Linked, not moved: the target's name keeps the old file until
             // the new one replaces it in a single rename.
@@ -829,6 +841,21 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
                         "Nao foi possivel substituir o arquivo " + destino.string() + ": " + Motivo(erro),
                         Motivo(erro));
                 CopiarAParte(destino, antigo, pendente.atual);
+            }
+            // Another copy's group, or the user, may have changed the name
+            // since it was looked at: the journal then says what was kept
+            // aside before the name is replaced, so that an undo puts back
+            // what the name held last and tells which group replaced whose.
+            struct stat guardado {};
+            if (::lstat(antigo.c_str(), &guardado) != 0) throw falhar(destino, errno);
+            if (!MesmoInode(IdentidadeDe(guardado, troca.anterior.tipo), troca.anterior)) {
+                const auto guardada = Identificar(antigo);
+                if (!guardada) throw falhar(destino, ENOENT);
+                if (!EntradaGuardada(*guardada, troca.anterior)) {
+                    troca.anterior = *guardada;
+                    Passo();
+                    GravarDiario(pastas_[pendente.pasta]);
+                }
             }
         }
         Passo();
@@ -874,39 +901,64 @@ struct TDiarioLido {
     std::vector<TTroca> trocas;
 };
 
-// The order in which crashed groups of one folder are undone: the newest
-// first. A group that replaced another's new file at a name kept that file
-// aside as its old entry, so it comes before the other; undone in that
-// order, each name ends as it was before them all. Groups not related so
-// keep the listing's order.
-std::vector<size_t> OrdemDeDesfazer(const std::vector<TDiarioLido>& diarios) {
-    const size_t n = diarios.size();
-    auto antes = [&](size_t x, size_t y) {  // x must be undone before y
-        for (const auto& tx : diarios[x].trocas) {
-            if (!tx.havia) continue;
-            for (const auto& ty : diarios[y].trocas)
-                if (tx.destino == ty.destino && MesmoInode(tx.anterior, ty.novo)) return true;
-        }
-        return false;
+// What lies under a name, by its inode only; kind '?' when nothing does.
+TIdentidade InodeDe(const fs::path& caminho) {
+    struct stat info {};
+    if (::lstat(caminho.c_str(), &info) != 0) return {};
+    return IdentidadeDe(info, S_ISREG(info.st_mode) ? 'a' : S_ISLNK(info.st_mode) ? 'l' : '?');
+}
+
+// Undoes the crashed groups of one folder, name by name: each name is put
+// back on its own, so groups that crossed each other at different names are
+// each undone in the right order there. At a name, the groups are undone
+// newest first. A group that kept another's new file aside (as its journal
+// says, or as its entry aside shows when it died before its journal could
+// say so) came after that other. Among the rest, the group whose new file
+// the name holds was the last to change it. Undone so, each name ends as it
+// was before them all. Whether each group was settled, by the journals'
+// order.
+std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiarioLido>& diarios,
+                                 std::vector<fs::path>& guardados) {
+    std::vector<bool> prontos(diarios.size(), true);
+    struct TDaPasta {
+        size_t diario;
+        const TTroca* troca;
     };
-    std::vector<size_t> ordem;
-    std::vector<bool> posto(n, false);
-    while (ordem.size() < n) {
-        size_t escolhido = n;
-        for (size_t y = 0; y < n && escolhido == n; ++y) {
-            if (posto[y]) continue;
-            bool livre = true;
-            for (size_t x = 0; x < n && livre; ++x)
-                if (x != y && !posto[x] && antes(x, y)) livre = false;
-            if (livre) escolhido = y;
+    std::map<std::string, std::vector<TDaPasta>> porNome;
+    for (size_t i = 0; i < diarios.size(); ++i) {
+        if (diarios[i].feito) {
+            prontos[i] = DescartarGuardadas(pasta, diarios[i].trocas);
+            continue;
         }
-        // A cycle cannot come from real groups; the listing decides.
-        if (escolhido == n)
-            escolhido = static_cast<size_t>(std::find(posto.begin(), posto.end(), false) - posto.begin());
-        posto[escolhido] = true;
-        ordem.push_back(escolhido);
+        for (const TTroca& t : diarios[i].trocas) porNome[t.destino].push_back({i, &t});
     }
-    return ordem;
+    for (auto& [nome, restantes] : porNome) {
+        while (!restantes.empty()) {
+            auto guardouONovoDe = [&pasta](const TTroca& y, const TTroca& x) {
+                return y.havia &&
+                       (MesmoInode(y.anterior, x.novo) || MesmoInode(InodeDe(pasta / y.antigo), x.novo));
+            };
+            std::vector<TDaPasta*> livres;
+            for (TDaPasta& x : restantes)
+                if (std::none_of(restantes.begin(), restantes.end(), [&](const TDaPasta& y) {
+                        return y.troca != x.troca && guardouONovoDe(*y.troca, *x.troca);
+                    }))
+                    livres.push_back(&x);
+            // A cycle cannot come from real groups; the listing decides.
+            if (livres.empty()) livres.push_back(&restantes.front());
+            const TIdentidade atual = InodeDe(pasta / nome);
+            const auto segura = std::find_if(livres.begin(), livres.end(), [&](const TDaPasta* x) {
+                return MesmoInode(atual, x->troca->novo);
+            });
+            const TDaPasta escolhida = *(segura != livres.end() ? *segura : livres.front());
+            prontos[escolhida.diario] =
+                DesfazerTroca(pasta, *escolhida.troca, guardados) && prontos[escolhida.diario];
+            restantes.erase(std::find_if(restantes.begin(), restantes.end(),
+                                         [&](const TDaPasta& x) { return x.troca == escolhida.troca; }));
+        }
+    }
+    SincronizarPasta(pasta);
+    return prontos;
 }
 
 // Holds an exclusive lock on a folder while alive, so that two copies of the
@@ -959,11 +1011,10 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             }
             diarios.push_back(std::move(diario));
         }
-        for (const size_t i : OrdemDeDesfazer(diarios)) {
+        const std::vector<bool> prontos = DesfazerGrupos(pasta, diarios, guardados);
+        for (size_t i = 0; i < diarios.size(); ++i) {
             const TDiarioLido& diario = diarios[i];
-            const bool pronto = diario.feito ? DescartarGuardadas(pasta, diario.trocas)
-                                             : Desfazer(pasta, diario.trocas, guardados);
-            if (pronto && ::unlink(diario.arquivo.c_str()) == 0) {
+            if (prontos[i] && ::unlink(diario.arquivo.c_str()) == 0) {
                 SincronizarPasta(pasta);
                 continue;
             }

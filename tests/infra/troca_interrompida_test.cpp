@@ -209,73 +209,170 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     }
 }
 
-// A group stopped once its files are in place and before it is done, alive
-// until killed: another copy of the program restoring into the same folder
-// meanwhile. Returns its process once it has stopped there.
-pid_t GrupoParadoAntesDeConfirmar(const std::vector<std::pair<fs::path, std::string>>& arquivos) {
-    int canal[2];
-    if (::pipe(canal) != 0) return -1;
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::close(canal[0]);
-        try {
-            std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
-            for (const auto& [destino, conteudo] : arquivos) {
-                escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
-                escritas.back()->Escrever(conteudo);
-            }
-            TTrocaEmGrupo troca;
-            troca.Trocar(escritas);
-            if (::write(canal[1], "p", 1) == 1)
+// A group swap run by another copy of the program in a forked child, held
+// at each of its steps until the parent lets it go one step further. Once
+// every file is in place it stays alive, before it is done, until killed.
+class TGrupoNoFilho {
+  public:
+    explicit TGrupoNoFilho(const std::vector<std::pair<fs::path, std::string>>& arquivos) {
+        int aviso[2], liberacao[2];
+        if (::pipe(aviso) != 0 || ::pipe(liberacao) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(aviso[0]);
+            ::close(liberacao[1]);
+            auto avisar = [&](char c) {
+                if (::write(aviso[1], &c, 1) != 1) ::_exit(2);
+            };
+            try {
+                std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+                for (const auto& [destino, conteudo] : arquivos) {
+                    escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+                    escritas.back()->Escrever(conteudo);
+                }
+                TTrocaEmGrupo troca([&] {
+                    char c;
+                    avisar('p');
+                    if (::read(liberacao[0], &c, 1) != 1) ::_exit(2);
+                });
+                troca.Trocar(escritas);
+                avisar('f');
                 for (;;) ::pause();
-        } catch (...) {
+            } catch (...) {
+            }
+            ::_exit(2);
         }
-        ::_exit(2);
+        ::close(aviso[1]);
+        ::close(liberacao[0]);
+        aviso_ = aviso[0];
+        liberacao_ = liberacao[1];
+        parado_ = Esperar();
     }
-    ::close(canal[1]);
-    char parado = 0;
-    const bool pronto = ::read(canal[0], &parado, 1) == 1;
-    ::close(canal[0]);
-    if (!pronto) {
-        ::waitpid(filho, nullptr, 0);
-        return -1;
+    ~TGrupoNoFilho() {
+        Matar();
+        ::close(aviso_);
+        ::close(liberacao_);
     }
-    return filho;
-}
+    pid_t Pid() const { return pid_; }
+    // Lets the child take one step more; false once it has every file in
+    // place, or has died.
+    bool Passo() {
+        if (parado_ != 'p' || ::write(liberacao_, "v", 1) != 1) return false;
+        parado_ = Esperar();
+        return parado_ == 'p';
+    }
+    // Lets the child run until every file is in place.
+    bool AteOFim() {
+        while (Passo()) {
+        }
+        return parado_ == 'f';
+    }
+    void Matar() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
-// Two copies restoring into one folder at once, both killed: the cleanup
-// undoes the newer group first, whatever order the folder lists their
-// journals in, so the folder ends as it was before both, with nothing kept
-// aside and nothing told.
+  private:
+    char Esperar() const {
+        char c = 0;
+        return pid_ > 0 && ::read(aviso_, &c, 1) == 1 ? c : 0;
+    }
+    pid_t pid_ = -1;
+    int aviso_ = -1, liberacao_ = -1;
+    char parado_ = 0;  // 'p' held at a step, 'f' with every file in place
+};
+
+// Two copies restoring into one folder, both killed before they are done, in
+// each way their steps can cross: the cleanup undoes, name by name, the
+// group whose new file the name holds first, whatever order the folder lists
+// their journals in, so the folder ends as it was before both, with nothing
+// kept aside and nothing told. A group's steps: 1 its journal, 2 its link of
+// a.DEC aside, then (when a.DEC changed since it looked) its journal again,
+// then a.DEC and b.REC take their new files.
 TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
-    bool antigoListadoPrimeiro = false, novoListadoPrimeiro = false;
-    for (int rodada = 0; rodada < 24 && !(antigoListadoPrimeiro && novoListadoPrimeiro); ++rodada) {
-        SCOPED_TRACE(rodada);
-        fs::remove_all(pasta);
-        teste::EscreverBytes(pasta / "a.DEC", "a original");
-        teste::EscreverBytes(pasta / "outro.txt", "do usuario");
-        const pid_t primeiro = GrupoParadoAntesDeConfirmar(
-            {{pasta / "a.DEC", "a da primeira"}, {pasta / "b.REC", "b da primeira"}});
-        ASSERT_GT(primeiro, 0);
-        EXPECT_TRUE(teste::TrocaEmGrupoInterrompida(
-            {{pasta / "a.DEC", "a da segunda"}, {pasta / "b.REC", "b da segunda"}},
-            [](int, bool confirmando) { return confirmando; }));
-        ::kill(primeiro, SIGKILL);
-        ::waitpid(primeiro, nullptr, 0);
-        for (fs::directory_iterator it(pasta), fim; it != fim; ++it) {
-            const std::string nome = it->path().filename().string();
-            if (nome.rfind(".quenvar-troca.", 0) != 0) continue;
-            (nome.rfind(".quenvar-troca." + std::to_string(primeiro) + "-", 0) == 0 ? antigoListadoPrimeiro
-                                                                                    : novoListadoPrimeiro) =
-                true;
-            break;
-        }
+    using TGrupo = std::unique_ptr<TGrupoNoFilho>;
+    auto novoGrupo = [&](const char* qual) {
+        return std::make_unique<TGrupoNoFilho>(std::vector<std::pair<fs::path, std::string>>{
+            {pasta / "a.DEC", std::string("a da ") + qual}, {pasta / "b.REC", std::string("b da ") + qual}});
+    };
+    struct Caso {
+        const char* nome;
+        // Drives both groups (the second made by the call that returns it);
+        // the journals are written in turns by the round, where the steps
+        // allow, so that the folder lists them in either order whatever its
+        // file system.
+        std::function<void(TGrupo& primeiro, TGrupo& segundo, bool diarioDoPrimeiroAntes)> conduzir;
+        const char* naQueda;  // what a.DEC holds when both die
+    };
+    auto juntos = [&](TGrupo& primeiro, TGrupo& segundo, bool diarioDoPrimeiroAntes) {
+        segundo = novoGrupo("segunda");
+        ASSERT_TRUE(diarioDoPrimeiroAntes ? primeiro->Passo() && segundo->Passo()
+                                          : segundo->Passo() && primeiro->Passo());
+    };
+    const Caso casos[] = {
+        {"um depois do outro",
+         [&](TGrupo& primeiro, TGrupo& segundo, bool) {
+             ASSERT_TRUE(primeiro->AteOFim());
+             segundo = novoGrupo("segunda");
+             ASSERT_TRUE(segundo->AteOFim());
+         },
+         "a da segunda"},
+        {"os dois olham antes, um troca tudo e depois o outro",
+         [&](TGrupo& primeiro, TGrupo& segundo, bool ordem) {
+             juntos(primeiro, segundo, ordem);
+             ASSERT_TRUE(primeiro->AteOFim());
+             ASSERT_TRUE(segundo->AteOFim());
+         },
+         "a da segunda"},
+        {"os dois guardam a.DEC antes de trocar",
+         [&](TGrupo& primeiro, TGrupo& segundo, bool ordem) {
+             juntos(primeiro, segundo, ordem);
+             ASSERT_TRUE(primeiro->Passo() && segundo->Passo());
+             ASSERT_TRUE(primeiro->AteOFim());
+             ASSERT_TRUE(segundo->AteOFim());
+         },
+         "a da segunda"},
+        {"o segundo morre antes de anotar o que guardou",
+         [&](TGrupo& primeiro, TGrupo& segundo, bool ordem) {
+             juntos(primeiro, segundo, ordem);
+             ASSERT_TRUE(primeiro->AteOFim());
+             // Linked what the first left at a.DEC; held before its journal
+             // says so.
+             ASSERT_TRUE(segundo->Passo());
+         },
+         "a da primeira"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool antigoListadoPrimeiro = false, novoListadoPrimeiro = false;
+        for (int rodada = 0; rodada < 24 && !(antigoListadoPrimeiro && novoListadoPrimeiro); ++rodada) {
+            SCOPED_TRACE(rodada);
+            fs::remove_all(pasta);
+            teste::EscreverBytes(pasta / "a.DEC", "a original");
+            teste::EscreverBytes(pasta / "outro.txt", "do usuario");
+            TGrupo primeiro = novoGrupo("primeira"), segundo;
+            c.conduzir(primeiro, segundo, rodada % 2 == 0);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_EQ(Ler(pasta / "a.DEC"), c.naQueda);
+            for (fs::directory_iterator it(pasta), fim; it != fim; ++it) {
+                const std::string nome = it->path().filename().string();
+                if (nome.rfind(".quenvar-troca.", 0) != 0) continue;
+                (nome.rfind(".quenvar-troca." + std::to_string(primeiro->Pid()) + "-", 0) == 0
+                     ? antigoListadoPrimeiro
+                     : novoListadoPrimeiro) = true;
+                break;
+            }
+            primeiro->Matar();
+            segundo->Matar();
 
-        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
-        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
-        EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "outro.txt"}));
+            EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+            EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+            EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "outro.txt"}));
+        }
     }
 }
 
