@@ -234,6 +234,13 @@ bool MesmoInode(const TIdentidade& a, const TIdentidade& b) {
     return a.tipo != '?' && a.tipo == b.tipo && a.dispositivo == b.dispositivo && a.inode == b.inode;
 }
 
+// The same file as recorded, by what a look at its name tells: a file that
+// later gets the inode of one removed since has another size or time.
+bool MesmoArquivo(const TIdentidade& a, const TIdentidade& b) {
+    return MesmoInode(a, b) && a.tamanho == b.tamanho && a.modificadoSeg == b.modificadoSeg &&
+           a.modificadoNs == b.modificadoNs;
+}
+
 // The very entry a group left, unchanged: same file, size, modification time
 // and bytes.
 bool MesmaEntrada(const TIdentidade& a, const TIdentidade& b) {
@@ -516,9 +523,12 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
 // reached, changing a name only through a move that replaces nothing or an
 // exchange whose outcome is checked under a name of ours; running it again
 // changes nothing more. Hidden names of the group's own are removed after a
-// look, as nobody else writes them. False when something is left: a step
+// look, as nobody else writes them. novosDeOutros are the new files other
+// crashed groups wrote at that name: one of them kept aside is no version
+// of the user's, and is never shown. False when something is left: a step
 // failed, or the entry kept aside is no longer the one kept.
-bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados) {
+bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados,
+                   const std::vector<TIdentidade>& novosDeOutros = {}) {
     const fs::path destino = pasta / t.destino, temporario = pasta / t.temporario;
     bool pronta = true;
     auto remover = [&pronta](const fs::path& caminho) {
@@ -534,13 +544,16 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
     if (!guardada) return pronta;  // never kept aside, or already back
+    const bool deOutroGrupo =
+        std::any_of(novosDeOutros.begin(), novosDeOutros.end(),
+                    [&](const TIdentidade& novo) { return MesmaEntrada(*guardada, novo); });
     if (!EntradaGuardada(*guardada, t.anterior)) {
         // The name changed between the group's look and its link, and the
         // group died before its journal said so. Its new file never took
         // the name, so what is aside is a second name of what the name held
         // then: it goes when the name still holds that, else it is shown.
         if (substituida) return false;
-        if (atual && MesmoInode(*atual, *guardada))
+        if ((atual && MesmoInode(*atual, *guardada)) || deOutroGrupo)
             remover(antigo);
         else if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados))
             pronta = false;
@@ -554,6 +567,11 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         pronta = PorDeVolta(pasta, t, antigo, guardados) && pronta;
     } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
         // Removed since: the old entry takes the free name.
+    } else if (deOutroGrupo) {
+        // Replaced since by another crashed group, whose undo puts back
+        // what the name held before it: what this one kept aside was only
+        // that other group's unfinished file.
+        remover(antigo);
     } else if (GuardarComNomeVisivel(pasta, t.destino, antigo, guardados)) {
         // Saved again since: that stays, and the old entry goes where the
         // user sees it.
@@ -848,10 +866,13 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
             // what the name held last and tells which group replaced whose.
             struct stat guardado {};
             if (::lstat(antigo.c_str(), &guardado) != 0) throw falhar(destino, errno);
-            if (!MesmoInode(IdentidadeDe(guardado, troca.anterior.tipo), troca.anterior)) {
+            if (!MesmoArquivo(IdentidadeDe(guardado, troca.anterior.tipo), troca.anterior)) {
                 const auto guardada = Identificar(antigo);
                 if (!guardada) throw falhar(destino, ENOENT);
-                if (!EntradaGuardada(*guardada, troca.anterior)) {
+                // The same inode with another size or time was rewritten
+                // in place, or is another file; a copy byte for byte (where
+                // the file system cannot link) is what was looked at.
+                if (MesmoInode(*guardada, troca.anterior) || !EntradaGuardada(*guardada, troca.anterior)) {
                     troca.anterior = *guardada;
                     Passo();
                     GravarDiario(pastas_[pendente.pasta]);
@@ -901,8 +922,9 @@ struct TDiarioLido {
     std::vector<TTroca> trocas;
 };
 
-// What lies under a name, by its inode only; kind '?' when nothing does.
-TIdentidade InodeDe(const fs::path& caminho) {
+// What a look at a name tells of what lies under it; kind '?' when nothing
+// does.
+TIdentidade VistoEm(const fs::path& caminho) {
     struct stat info {};
     if (::lstat(caminho.c_str(), &info) != 0) return {};
     return IdentidadeDe(info, S_ISREG(info.st_mode) ? 'a' : S_ISLNK(info.st_mode) ? 'l' : '?');
@@ -910,13 +932,14 @@ TIdentidade InodeDe(const fs::path& caminho) {
 
 // Undoes the crashed groups of one folder, name by name: each name is put
 // back on its own, so groups that crossed each other at different names are
-// each undone in the right order there. At a name, the groups are undone
-// newest first. A group that kept another's new file aside (as its journal
-// says, or as its entry aside shows when it died before its journal could
-// say so) came after that other. Among the rest, the group whose new file
-// the name holds was the last to change it. Undone so, each name ends as it
-// was before them all. Whether each group was settled, by the journals'
-// order.
+// each undone in the right order there. At a name, each group is undone in
+// the state it left the name in, so the latest to act there goes first. A
+// group that kept another's new file aside (as its journal says, or as its
+// entry aside shows when it died before its journal could say so) acted
+// after that other. The group whose new file the name holds was the last to
+// replace it; only a group that then kept that file aside acted later.
+// Undone so, each name ends as it was before them all. Whether each group
+// was settled, by the journals' order.
 std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiarioLido>& diarios,
                                  std::vector<fs::path>& guardados) {
     std::vector<bool> prontos(diarios.size(), true);
@@ -933,10 +956,11 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
         for (const TTroca& t : diarios[i].trocas) porNome[t.destino].push_back({i, &t});
     }
     for (auto& [nome, restantes] : porNome) {
+        const std::vector<TDaPasta> todas = restantes;
         while (!restantes.empty()) {
             auto guardouONovoDe = [&pasta](const TTroca& y, const TTroca& x) {
                 return y.havia &&
-                       (MesmoInode(y.anterior, x.novo) || MesmoInode(InodeDe(pasta / y.antigo), x.novo));
+                       (MesmoArquivo(y.anterior, x.novo) || MesmoArquivo(VistoEm(pasta / y.antigo), x.novo));
             };
             std::vector<TDaPasta*> livres;
             for (TDaPasta& x : restantes)
@@ -946,13 +970,23 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
                     livres.push_back(&x);
             // A cycle cannot come from real groups; the listing decides.
             if (livres.empty()) livres.push_back(&restantes.front());
-            const TIdentidade atual = InodeDe(pasta / nome);
-            const auto segura = std::find_if(livres.begin(), livres.end(), [&](const TDaPasta* x) {
-                return MesmoInode(atual, x->troca->novo);
+            const TIdentidade atual = VistoEm(pasta / nome);
+            const auto segura = std::find_if(restantes.begin(), restantes.end(), [&](const TDaPasta& x) {
+                return MesmoArquivo(atual, x.troca->novo);
             });
-            const TDaPasta escolhida = *(segura != livres.end() ? *segura : livres.front());
+            auto escolha = livres.begin();
+            if (segura != restantes.end()) {
+                escolha = std::find_if(livres.begin(), livres.end(), [&](const TDaPasta* y) {
+                    return y->troca == segura->troca || guardouONovoDe(*y->troca, *segura->troca);
+                });
+                if (escolha == livres.end()) escolha = livres.begin();
+            }
+            const TDaPasta escolhida = **escolha;
+            std::vector<TIdentidade> novosDeOutros;
+            for (const TDaPasta& x : todas)
+                if (x.diario != escolhida.diario) novosDeOutros.push_back(x.troca->novo);
             prontos[escolhida.diario] =
-                DesfazerTroca(pasta, *escolhida.troca, guardados) && prontos[escolhida.diario];
+                DesfazerTroca(pasta, *escolhida.troca, guardados, novosDeOutros) && prontos[escolhida.diario];
             restantes.erase(std::find_if(restantes.begin(), restantes.end(),
                                          [&](const TDaPasta& x) { return x.troca == escolhida.troca; }));
         }

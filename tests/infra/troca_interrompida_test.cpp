@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,6 +374,47 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
             EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
             EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "outro.txt"}));
         }
+    }
+}
+
+// Two to four copies restoring the same three files into one folder, their
+// steps crossing in a drawn order, all killed before they are done: however
+// they crossed, the cleanup leaves the folder as it was before them all,
+// with nothing kept aside and nothing told. The draw is fixed, so a failure
+// repeats; the files the groups removed free inodes that later files take,
+// which a group's record of a file must not be fooled by.
+TEST(LimparEscritasInterrompidas, GruposCruzadosAoAcasoTerminamComoAntes) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    std::mt19937 sorteio(20261214);
+    for (int rodada = 0; rodada < 150; ++rodada) {
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        teste::EscreverBytes(pasta / "c.xml", "c original");
+        const int quantos = 2 + static_cast<int>(sorteio() % 3);
+        std::vector<std::unique_ptr<TGrupoNoFilho>> grupos(static_cast<size_t>(quantos));
+        std::string plano;
+        for (int n = static_cast<int>(sorteio() % static_cast<unsigned>(8 * quantos)); n > 0; --n) {
+            const size_t g = sorteio() % static_cast<unsigned>(quantos);
+            plano += static_cast<char>('0' + g);
+            if (!grupos[g]) {
+                const std::string qual = " do " + std::to_string(g);
+                grupos[g] = std::make_unique<TGrupoNoFilho>(
+                    std::vector<std::pair<fs::path, std::string>>{{pasta / "a.DEC", "a" + qual},
+                                                                  {pasta / "b.REC", "b" + qual},
+                                                                  {pasta / "c.xml", "c" + qual}});
+            } else {
+                grupos[g]->Passo();
+            }
+        }
+        for (auto& g : grupos)
+            if (g) g->Matar();
+        SCOPED_TRACE("rodada " + std::to_string(rodada) + ", grupo de cada passo " + plano);
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        EXPECT_EQ(Ler(pasta / "c.xml"), "c original");
+        EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "c.xml"}));
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
