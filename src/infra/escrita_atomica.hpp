@@ -87,7 +87,11 @@ class TEscritaAtomica {
 // modification time and a digest of its bytes. The old entry is linked
 // aside, not moved, so that its name always holds a whole file, the old one
 // or the new one; only where the file system has no hard links is it copied
-// aside. Until the journal is removed, or marked done, by Confirmar the group
+// aside. When what was linked aside is not the entry the journal names (the
+// name was changed in between, by another copy's group or by the user), the
+// journal is written again with it before the name is replaced, so that it
+// always names what the group really kept.
+// Until the journal is removed, or marked done, by Confirmar the group
 // counts as not done: LimparEscritasInterrompidas, which every group calls
 // first for each folder it writes to, puts the old entries back and removes
 // the new ones, so the folder ends all old or all new. An undo acts only on
@@ -173,8 +177,10 @@ class TTrocaEmGrupo {
 // never through a link, and obeyed only when every name it gives is a single
 // name in pasta and every hidden name has the shape of ours for its target,
 // drawn by the journal's own process; anything else is left, journal
-// included. Several crashed groups are undone newest first, so that each
-// name ends as it was before them all; copies of the program cleaning one
+// included. Several crashed groups are undone name by name, at each name
+// the group that acted there last first, so that each name ends as it was
+// before them all; what one of them kept aside that is only another crashed
+// group's new file is removed, not shown. Copies of the program cleaning one
 // folder at once take turns (a lock on the folder).
 //
 // A target is changed only while it holds exactly what the group left
@@ -191,10 +197,10 @@ class TTrocaEmGrupo {
 // Every visible path made is returned, for the user to be told. What a
 // cleanup killed midway had taken aside is moved to a visible name too. A
 // kept-aside entry that is no longer what the group kept leaves its journal
-// in place. Entries whose names do not have the shape of ours are never
-// touched, nor are folders. Failures are otherwise ignored: it is called at
-// the start of the program and before every group swap, and nothing there
-// depends on it.
+// in place, unless the group never replaced its target: the entry then goes
+// while the target still holds it, else to a visible name. Entries whose names do not have the shape of ours
+// are never touched, nor are folders. Failures are otherwise ignored: it is called at the start of the
+// program and before every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:
