@@ -551,7 +551,8 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         // The name changed between the group's look and its link, and the
         // group died before its journal said so. Its new file never took
         // the name, so what is aside is a second name of what the name held
-        // then: it goes when the name still holds that, else it is shown.
+        // then: it goes when the name still holds that, or when it is only
+        // another crashed group's new file; else it is shown.
         if (substituida) return false;
         if ((atual && MesmoInode(*atual, *guardada)) || deOutroGrupo)
             remover(antigo);
