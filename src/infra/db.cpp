@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -57,11 +59,11 @@ const char* const kEsquemaV2[] = {
     "CREATE INDEX IF NOT EXISTS ix_evento_pendente ON evento_atualizacao (enviado_em, id)",
 };
 
-// Every column of every table (and view) of a database, by table, in lower
-// case.
-const char* const kColunasDasTabelas =
-    "SELECT lower(m.name), lower(c.name) FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
-    "WHERE m.type IN ('table', 'view')";
+// Every object of a database's schema that shares the one name space of
+// tables, indexes and views (a trigger has names of its own): its name in
+// lower case, its kind and the statement that made it.
+const char* const kObjetosDoEsquema =
+    "SELECT lower(name), type, coalesce(sql, '') FROM sqlite_master WHERE type <> 'trigger'";
 
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
@@ -174,24 +176,62 @@ int64_t LerVersao(sqlite3* conexao) {
     return versao;
 }
 
-// Every column of every table (and view) of the database at conexao, by
-// table, names in lower case.
-using TColunasPorTabela = std::map<std::string, std::set<std::string>>;
+// What a name of a database's schema is: its kind ("table", "index", ...),
+// whether it is a virtual table, and, for a table, its columns in lower
+// case.
+struct TObjetoBanco {
+    std::string tipo;
+    bool virtual_ = false;
+    std::set<std::string> colunas;
+};
+using TObjetosPorNome = std::map<std::string, TObjetoBanco>;
 
-TColunasPorTabela LerColunas(sqlite3* conexao) {
-    auto texto = [](sqlite3_stmt* stmt, int coluna) {
-        const auto* valor = reinterpret_cast<const char*>(sqlite3_column_text(stmt, coluna));
-        return std::string(valor ? valor : "");
-    };
-    TColunasPorTabela colunas;
-    PercorrerLinhas(conexao, kColunasDasTabelas,
-                    [&](sqlite3_stmt* stmt) { colunas[texto(stmt, 0)].insert(texto(stmt, 1)); });
-    return colunas;
+std::string TextoDaColuna(sqlite3_stmt* stmt, int coluna) {
+    const auto* valor = reinterpret_cast<const char*>(sqlite3_column_text(stmt, coluna));
+    return valor ? valor : "";
 }
 
-// The columns of each table of the schema, as the schema's own statements
-// make them in a database in memory.
-TColunasPorTabela ColunasDoEsquema() {
+// The objects of the database at conexao whose names are in nomes (all of
+// them when nomes is empty), with the columns of each plain table. Only a
+// plain table's columns are read: those of a view or of a virtual table
+// can fail to be read (a view over a table dropped since, a module this
+// library lacks), and no name of the program's may be either.
+TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes = {}) {
+    TObjetosPorNome objetos;
+    PercorrerLinhas(conexao, kObjetosDoEsquema, [&](sqlite3_stmt* stmt) {
+        const std::string nome = TextoDaColuna(stmt, 0);
+        if (!nomes.empty() && nomes.count(nome) == 0) return;
+        TObjetoBanco& objeto = objetos[nome];
+        // Two objects whose names differ only in case are no object of
+        // the schema's kind.
+        const std::string tipo = TextoDaColuna(stmt, 1);
+        objeto.tipo = objeto.tipo.empty() || objeto.tipo == tipo ? tipo : "?";
+        std::string sql = Minusculas(TextoDaColuna(stmt, 2));
+        sql.erase(std::remove_if(sql.begin(), sql.end(),
+                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }),
+                  sql.end());
+        objeto.virtual_ = objeto.virtual_ || sql.rfind("createvirtualtable", 0) == 0;
+    });
+    for (auto& [nome, objeto] : objetos) {
+        if (objeto.tipo != "table" || objeto.virtual_) continue;
+        sqlite3_stmt* stmt = nullptr;
+        int rc =
+            sqlite3_prepare_v2(conexao, "SELECT lower(name) FROM pragma_table_info(?1)", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, nome.c_str(), -1, SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) objeto.colunas.insert(TextoDaColuna(stmt, 0));
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        const std::string detalhe = sqlite3_errmsg(conexao);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) LancarErro(rc, detalhe);
+    }
+    return objetos;
+}
+
+// The schema's tables and indexes, as the schema's own statements make
+// them in a database in memory.
+TObjetosPorNome ObjetosDoEsquema() {
     sqlite3* aberta = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &aberta, SQLITE_OPEN_READWRITE, nullptr);
     TConexaoAvulsa memoria(aberta, &sqlite3_close);
@@ -204,31 +244,35 @@ TColunasPorTabela ColunasDoEsquema() {
     };
     executar(kEsquemaV1);
     executar(kEsquemaV2);
-    TColunasPorTabela colunas = LerColunas(memoria.get());
-    for (auto it = colunas.begin(); it != colunas.end();)
-        it = it->first.rfind("sqlite_", 0) == 0 ? colunas.erase(it) : std::next(it);
-    return colunas;
+    TObjetosPorNome objetos = LerObjetos(memoria.get());
+    for (auto it = objetos.begin(); it != objetos.end();)
+        it = it->first.rfind("sqlite_", 0) == 0 ? objetos.erase(it) : std::next(it);
+    return objetos;
 }
 
-// Whether the database at conexao is the program's, to be migrated and
-// written: at a schema version from 0 to the program's, with every column
-// the schema gives a table in each of its tables of the schema's names, and
-// at the program's version with one of them at least (an empty file is the
-// program's). Reads only.
-bool EhDoPrograma(sqlite3* conexao) {
-    const int64_t versao = LerVersao(conexao);
-    if (versao < 0 || versao > TBancoQuenvar::VersaoAtual) return false;
-    static const TColunasPorTabela esquema = ColunasDoEsquema();
-    const TColunasPorTabela arquivo = LerColunas(conexao);
+// Whether the database at conexao, of schema version versao, is the
+// program's: each object of a name the schema uses is of the schema's kind
+// (a plain table for a table) and each such table has every column the
+// schema gives it; at the program's version, one of the schema's tables at
+// least is there (an empty file is the program's). A table dropped by hand
+// from the program's database does not make it another program's. Reads
+// only.
+bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
+    if (versao < 0) return false;
+    static const TObjetosPorNome esquema = ObjetosDoEsquema();
+    std::set<std::string> nomes;
+    for (const auto& [nome, objeto] : esquema) nomes.insert(nome);
+    const TObjetosPorNome arquivo = LerObjetos(conexao, nomes);
     bool algumaDoEsquema = false;
-    for (const auto& [tabela, colunas] : esquema) {
-        const auto it = arquivo.find(tabela);
+    for (const auto& [nome, objeto] : esquema) {
+        const auto it = arquivo.find(nome);
         if (it == arquivo.end()) continue;
-        algumaDoEsquema = true;
-        for (const auto& coluna : colunas)
-            if (it->second.count(coluna) == 0) return false;
+        if (it->second.tipo != objeto.tipo || it->second.virtual_) return false;
+        algumaDoEsquema = algumaDoEsquema || objeto.tipo == "table";
+        for (const auto& coluna : objeto.colunas)
+            if (it->second.colunas.count(coluna) == 0) return false;
     }
-    return versao < TBancoQuenvar::VersaoAtual || algumaDoEsquema;
+    return versao != TBancoQuenvar::VersaoAtual || algumaDoEsquema;
 }
 
 // A read-only connection of its own to the file at caminho that takes the
@@ -504,18 +548,18 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
     try {
         // A database of a later version than this program's (a newer copy's,
         // or another program's that numbers its own) is used as it is: no
-        // statement runs now, so neither the file nor its folder changes
-        // and its journal mode stays its own. Any other file is read before
-        // anything is written to it or to its mode, and refused unless it is
-        // the program's (see EhDoPrograma); so is one of a negative version,
-        // which this program never writes, on its header alone.
+        // statement runs on the connection now, so neither the file nor its
+        // folder changes and its journal mode stays its own. Its tables are
+        // read through a connection that takes no lock and makes no side
+        // file, and one whose tables of the program's names are not the
+        // program's is refused, as the statements of the program would fail
+        // on it. Any other file is read before anything is written to it or
+        // to its mode, and refused unless it is the program's (see
+        // EhDoPrograma); so is one of a negative version, which this program
+        // never writes, on its header alone.
         const auto versaoCabecalho = LerVersaoDoCabecalho(conexao_);
-        if (versaoCabecalho && *versaoCabecalho > VersaoAtual) return;
         const bool emArquivo = texto != ":memory:";
-        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
-        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
-        if ((versaoCabecalho && *versaoCabecalho < 0) ||
-            !EhDoPrograma(gravavel ? conexao_ : AbrirImutavel(caminho).get())) {
+        auto recusar = [&texto] {
             // Any statement of the program's would fail on it, in SQLite's
             // words, or change what is another program's.
             throw EBancoIndisponivel(
@@ -523,6 +567,32 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                               "O arquivo nao e um banco de dados do Quenvar: as tabelas "
                               "dele sao de outro programa, e nada foi gravado nele.",
                               "Mova ou renomeie esse arquivo e abra o Quenvar de novo."));
+        };
+        if (versaoCabecalho && *versaoCabecalho > VersaoAtual) {
+            bool doPrograma = true;
+            try {
+                const TConexaoAvulsa imutavel = AbrirImutavel(caminho);
+                doPrograma = EhDoPrograma(imutavel.get(), *versaoCabecalho);
+            } catch (const EBancoErro&) {
+                // Read while a newer copy writes to it, the file may show a
+                // page half written: what it is, the program's statements
+                // tell.
+            }
+            if (!doPrograma) recusar();
+            return;
+        }
+        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
+        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        if (versaoCabecalho && *versaoCabecalho < 0) recusar();
+        {
+            TConexaoAvulsa imutavel(nullptr, &sqlite3_close);
+            if (!gravavel) imutavel = AbrirImutavel(caminho);
+            sqlite3* leitura = gravavel ? conexao_ : imutavel.get();
+            // The log of a newer copy still running may hold a later
+            // version than the header: that database is used as it is.
+            const int64_t versao = LerVersao(leitura);
+            if (!EhDoPrograma(leitura, versao)) recusar();
+            if (versao > VersaoAtual) return;
         }
         if (emArquivo) {
             if (!gravavel)

@@ -130,29 +130,32 @@ class TBancoQuenvar {
 
     // Opens (creating when missing, with mode 0600), puts in write-ahead-log
     // mode and migrates the database at caminho when it is the program's:
-    // new or empty, or at a schema version from 0 to VersaoAtual with the
-    // schema's columns in each of its tables of the schema's names (at
-    // VersaoAtual, with one of them at least). Such a file of the user's,
-    // and its journal and log files, then lose group and other permissions
-    // and gain none (SQLite makes new side files with the database's mode);
-    // when the file or its folder does not allow writing, EBancoIndisponivel
-    // says the database is read-only. ":memory:" gives a private in-memory
-    // database.
+    // new or empty, or at a schema version from 0 to VersaoAtual where each
+    // object of a name the schema uses is a plain table (an index for an
+    // index) with the schema's columns (at VersaoAtual, with one of its
+    // tables at least). Such a file of the user's, and its journal and log
+    // files, then lose group and other permissions and gain none (SQLite
+    // makes new side files with the database's mode); when the file or its
+    // folder does not allow writing, EBancoIndisponivel says the database is
+    // read-only. ":memory:" gives a private in-memory database.
     // A database of a later version than VersaoAtual (a newer copy's, or
-    // another program's that numbers its own) is opened as it is, in its own
-    // journal mode, told by the file's header alone: the open writes nothing
-    // to it, makes nothing beside it and changes no permission. Any other
-    // database is another program's (of a negative version, told by the
-    // header; or with other columns in a table of the schema's names, or at
-    // VersaoAtual with none of its tables, told by reading its tables) and
-    // the open fails with EBancoIndisponivel, saying so, having written
-    // nothing to it nor changed its permissions. Reading the tables of one
-    // already in write-ahead-log mode makes SQLite's -wal and -shm beside it
-    // for that moment; they are gone when it is closed, with the file's bytes
-    // as they were (a log another program left with changes in it is copied
-    // into the file on closing, as SQLite does for any reader). What the
-    // program writes through the connection of a database it opened goes to
-    // the file all the same.
+    // another program's that numbers its own), told by the file's header or
+    // by the log of a newer copy still running, is opened as it is, in its
+    // own journal mode: the open writes nothing to it, makes nothing beside
+    // it and changes no permission. Any other database is another
+    // program's (of a negative version, told by the header; or with an
+    // object of the schema's names that is not the schema's, or at
+    // VersaoAtual with none of its tables, told by reading its schema; or of
+    // a later version with such an object, read from the file alone) and the
+    // open fails with EBancoIndisponivel, saying so, having written nothing
+    // to it nor changed its permissions. Reading the schema of one already
+    // in write-ahead-log mode makes SQLite's -wal and -shm beside it for that
+    // moment; they are gone when it is closed, with the file's bytes as they
+    // were. A log another program left with changes in it is copied into
+    // the file on closing, and a rollback journal a crashed writer of
+    // another program left is played back into it on reading, as SQLite
+    // does for any reader. What the program writes through the connection
+    // of a database it opened goes to the file all the same.
     // Raises EBancoIndisponivel when the file cannot be opened; a file that
     // is not a database fails at the first statement with EBancoErro and is
     // left untouched. esperaOcupadoMs is the busy time-out.

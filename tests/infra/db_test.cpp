@@ -176,6 +176,16 @@ TEST(TBancoQuenvar, MigraCadaVersaoAntigaSemPerderLinhas) {
         {"versao 2 de antes do log", std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;",
          2, true, 1, true},
         {"versao futura", "CREATE TABLE outra (x); PRAGMA user_version = 3;", 3, false, -1, false},
+        // What the user added beside the tables, and cannot be read now,
+        // is not looked at.
+        {"versao 2 com uma visao quebrada e uma tabela de modulo ausente",
+         std::string(kBancoVersao1) + kEventoVersao2 +
+             "CREATE TABLE t (a); CREATE VIEW v AS SELECT a FROM t; DROP TABLE t;"
+             "PRAGMA writable_schema = ON;"
+             "INSERT INTO sqlite_master VALUES ('table', 'busca', 'busca', 0, "
+             "'CREATE VIRTUAL TABLE busca USING modulo_ausente (a)');"
+             "PRAGMA writable_schema = OFF; PRAGMA user_version = 2;",
+         2, true, 1, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -262,6 +272,35 @@ TEST(TBancoQuenvar, BancoMaisNovoOuDeOutroProgramaFicaComoEstava) {
     }
 }
 
+// A newer copy of the program holds the database open, with its later
+// version still in the log: the database is used as it is, not taken for
+// another program's, and neither its header nor its mode changes.
+TEST(TBancoQuenvar, BancoDeUmaCopiaMaisNovaAbertaEUsadoComoEsta) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    CriarBancoBruto(arquivo, "PRAGMA journal_mode = WAL;" + std::string(kBancoVersao1) + kEventoVersao2 +
+                                 "PRAGMA user_version = 2;");
+    ::chmod(arquivo.c_str(), 0644);
+    sqlite3* maisNova = nullptr;
+    ASSERT_EQ(sqlite3_open(arquivo.c_str(), &maisNova), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(maisNova,
+                           "PRAGMA wal_autocheckpoint = 0; CREATE TABLE nova (x); PRAGMA user_version = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string cabecalho = LerBytes(arquivo).substr(0, 100);
+    ASSERT_EQ(cabecalho[63], 2);
+    try {
+        TBancoQuenvar banco(arquivo);
+        EXPECT_EQ(banco.VersaoEsquema(), 3);
+        EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), 1);
+    } catch (const EQuenvar& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(LerBytes(arquivo).substr(0, 100), cabecalho);
+    EXPECT_EQ(Modo(arquivo), 0644u);
+    sqlite3_close(maisNova);
+}
+
 // The mode of every file of a folder.
 std::map<std::string, unsigned> Modos(const fs::path& pasta) {
     std::map<std::string, unsigned> modos;
@@ -293,6 +332,17 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
         {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
         {"armazem alheio na versao 0", armazemAlheio, 0600, 0700, false},
+        {"armazem alheio numa versao mais nova", armazemAlheio + "PRAGMA user_version = 3;", 0600, 0700,
+         false},
+        {"indice com o nome do armazem", "CREATE TABLE t (a); CREATE INDEX armazem ON t (a);", 0664, 0755,
+         false},
+        {"visao armazem com as colunas dele",
+         "CREATE TABLE t (chave, conteudo, atualizado_em); CREATE VIEW armazem AS SELECT * FROM t;"
+         "PRAGMA user_version = 2;",
+         0600, 0700, false},
+        {"tabela virtual armazem com as colunas dele",
+         "CREATE VIRTUAL TABLE armazem USING fts5 (chave, conteudo, atualizado_em); PRAGMA user_version = 1;",
+         0600, 0700, false},
         {"evento alheio na versao 1",
          std::string(kBancoVersao1) + "CREATE TABLE evento_atualizacao (id INTEGER PRIMARY KEY, nome TEXT);",
          0600, 0700, false},
