@@ -47,6 +47,8 @@ function(quenvar_testes camada)
   if(ARG_TELA)
     set(plataforma "offscreen:configfile=${ARG_TELA}")
   endif()
-  gtest_discover_tests(testes_${camada} DISCOVERY_MODE PRE_TEST
+  # Listing a binary's tests builds the Qt application, which under
+  # emulation on a busy machine takes more than CMake's 5 s default.
+  gtest_discover_tests(testes_${camada} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${plataforma}" LABELS "${rotulos}")
 endfunction()

@@ -55,7 +55,9 @@ elif [ "${QUENVAR_SEM_I386:-}" != "1" ]; then
     fora=(-E '^(TModoAtualizacaoE2e|TEventosE2e)\.|^TModoAtualizacao\.ResultadosDoModo$|^ShellArquivos\.SemXdgOpenNoPathOAbrirFalhaEAvisa$')
     echo "test.sh: i386 under qemu-i386-static; left to the native builds: ${fora[1]}"
   fi
-  ctest --test-dir "$i386" --output-on-failure --parallel "$nucleos" --timeout 600 "${fora[@]}"
+  # Under emulation the slowest tests (real password hashing, many forks)
+  # take a minute or more alone, ten times that on a loaded 2-core machine.
+  ctest --test-dir "$i386" --output-on-failure --parallel "$nucleos" --timeout 1800 "${fora[@]}"
   etapa "i386: testes ($i386_roda)"
 fi
 

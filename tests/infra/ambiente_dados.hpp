@@ -58,6 +58,11 @@ inline std::string LerBytes(const fs::path& arquivo) {
 
 // Builds a database file directly with the library, bypassing the program's
 // migrations, to stand for a file left by another version.
+// A busy time-out for copies of the program a test runs side by side to
+// show what they write together: long enough that no copy gives up on a
+// loaded or emulated machine, where one may wait seconds for its turn.
+constexpr int EsperaSemLimiteMs = 120000;
+
 inline void CriarBancoBruto(const fs::path& arquivo, const std::string& sql) {
     fs::create_directories(arquivo.parent_path());
     sqlite3* db = nullptr;

@@ -47,7 +47,9 @@ TEST(CopiasSimultaneas, NenhumaAlteracaoSePerdeENenhumIdSeRepete) {
         if (filho == 0) {
             int saida = 0;
             try {
-                TBancoQuenvar banco(arquivo);
+                // Each copy waits its turn however slow the machine: the time-out
+                // is not what this test shows.
+                TBancoQuenvar banco(arquivo, teste::EsperaSemLimiteMs);
                 auto armazem = std::make_shared<TArmazemSqlite>(banco);
                 TRepositorioSilenciamentos silenciamentos(armazem, "silenciamentos.json");
                 TRepositorioMarcacoes marcacoes(armazem, "marcacoes.json");

@@ -242,7 +242,9 @@ TEST(FecharSeAberta, CopiasSimultaneasFechamCadaDeclaracaoUmaVez) {
             // when it was told that copy's closing; '?' for anything else.
             std::string relato;
             try {
-                TBancoQuenvar banco(arquivo);
+                // Each copy waits its turn however slow the machine: the time-out
+                // is not what this test shows.
+                TBancoQuenvar banco(arquivo, teste::EsperaSemLimiteMs);
                 TRepositorioGestao repo(banco);
                 for (int i = 0; i < kDeclaracoes; ++i) {
                     TFechamento fechado;
