@@ -142,6 +142,9 @@ void TRelatorioPatrimonio::Grafico(TRelatorioPdf& pdf) const {
         barra.SemDados = p.Lacuna || !p.PatrimonioLiquido.Informado;
         barra.Valor = p.PatrimonioLiquido.Valor;
         barra.Sufixo = p.DaFotoInterna ? " *" : "";
+        // Not "sem dados", which the note below sends to be imported: the
+        // file is there, and the table names why it could not be read.
+        if (barra.SemDados && FIlegiveis.count(p.Exercicio) != 0) barra.TextoSemDados = "arquivo ilegível";
         barras.push_back(barra);
 
         TPontoLinha ponto{0, true};

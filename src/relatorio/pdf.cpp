@@ -1061,7 +1061,7 @@ void TRelatorioPdf::Grafico(const std::vector<TBarraGrafico>& barras, const std:
         };
         if (b.SemDados) {
             Preenchimento(kCorSecundaria);
-            rotular(TextoSeguro("sem dados"), zero - 1.5, lugar);
+            rotular(TextoSeguro(b.TextoSemDados), zero - 1.5, lugar);
         } else {
             const double v = static_cast<double>(b.Valor) / TValor::Escala;
             const double h = std::fabs(v) * escala;

@@ -94,6 +94,7 @@ struct TBarraGrafico {
     int64_t Valor = 0;  // four decimal places, 1.00 is 10000
     bool SemDados = false;
     std::string Sufixo;
+    std::string TextoSemDados = "sem dados";  // what the slot of a bar without data shows
 };
 
 struct TPontoLinha {

@@ -225,7 +225,8 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
         std::vector<Dano> danos;
         std::vector<Linha> linhas;
         bool mandaImportar;
-        std::string nota;  // "<coluna>" stands for the report's origin column
+        std::string nota;     // "<coluna>" stands for the report's origin column
+        int barrasIlegiveis;  // slots of the wealth chart that name an unreadable file
     };
     const std::string refazer =
         "Abra a declaração no programa da Receita, grave-a de novo e gere o relatório de novo.";
@@ -238,7 +239,8 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
           {"2023 2024", "declaração lida", false}},
          false,
          "O arquivo do exercício 2023 está neste computador, mas não pôde ser lido: Arquivo incompleto. " +
-             refazer},
+             refazer,
+         0},
         {"nao e XML sem vizinho lido",
          {2022, 2023, 2024, 2025},
          {{2022, "Declaracao de ajuste anual\r\n", 0}, {2023, nullptr, 0}},
@@ -248,7 +250,8 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
          true,
          "Os arquivos dos exercícios 2022 e 2023 estão neste computador, mas não puderam ser lidos; o motivo "
          "de cada um está na coluna \"<coluna>\". " +
-             refazer},
+             refazer,
+         1},
         {"em uso e sem permissao",
          {2021, 2022, 2023, 2024, 2025},
          {{2022, nullptr, EBUSY}, {2023, nullptr, EACCES}, {2024, nullptr, EACCES}},
@@ -259,7 +262,8 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
          false,
          "Os arquivos dos exercícios 2022, 2023 e 2024 estão neste computador, mas não puderam ser lidos; o "
          "motivo de cada um está na coluna \"<coluna>\". Feche o programa da Receita e gere o relatório de "
-         "novo. Verifique as permissões de leitura do arquivo e gere o relatório de novo."},
+         "novo. Verifique as permissões de leitura do arquivo e gere o relatório de novo.",
+         2},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -311,6 +315,13 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
             // Only the wealth report sends a year with no file to be imported.
             EXPECT_EQ(teste::Contem(texto, "importe a declaração"),
                       c.mandaImportar && r.tipo == TTipoRelatorio::trPatrimonio);
+            // Its chart, above that note, shows an unreadable year's empty
+            // slot as such, not as "sem dados".
+            int barras = 0;
+            for (size_t pos = texto.find("arquivo ilegível"); pos != std::string::npos;
+                 pos = texto.find("arquivo ilegível", pos + 1))
+                ++barras;
+            EXPECT_EQ(barras, r.tipo == TTipoRelatorio::trPatrimonio ? c.barrasIlegiveis : 0);
         }
     }
 }
