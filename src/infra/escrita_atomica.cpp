@@ -465,6 +465,14 @@ bool InterpretarDiario(std::string_view texto, pid_t pid, bool& feito, std::vect
     return true;
 }
 
+// What a look at a name tells of what lies under it; kind '?' when nothing
+// does.
+TIdentidade VistoEm(const fs::path& caminho) {
+    struct stat info {};
+    if (::lstat(caminho.c_str(), &info) != 0) return {};
+    return IdentidadeDe(info, S_ISREG(info.st_mode) ? 'a' : S_ISLNK(info.st_mode) ? 'l' : '?');
+}
+
 // An entry taken to be checked that is not what the group left: what the
 // user saved in the moment since the name was looked at. It goes back under
 // its name, never over anything; when the name was saved again meanwhile, it
@@ -525,10 +533,14 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
 // changes nothing more. Hidden names of the group's own are removed after a
 // look, as nobody else writes them. novosDeOutros are the new files other
 // crashed groups wrote at that name: one of them kept aside is no version
-// of the user's, and is never shown. False when something is left: a step
-// failed, or the entry kept aside is no longer the one kept.
+// of the user's, and is never shown. repostosDeOutros are the entries the
+// undo of other crashed groups has just put back at that name; reposto, when
+// given, gets the entry this undo put back there. False when something is
+// left: a step failed, or the entry kept aside is no longer the one kept.
 bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& guardados,
-                   const std::vector<TIdentidade>& novosDeOutros = {}) {
+                   const std::vector<TIdentidade>& novosDeOutros = {},
+                   const std::vector<TIdentidade>& repostosDeOutros = {},
+                   std::optional<TIdentidade>* reposto = nullptr) {
     const fs::path destino = pasta / t.destino, temporario = pasta / t.temporario;
     bool pronta = true;
     auto remover = [&pronta](const fs::path& caminho) {
@@ -560,14 +572,26 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
             pronta = false;
         return pronta;
     }
-    if (!substituida || (atual && MesmoInode(*atual, *guardada))) {
+    const bool repostoPorOutro = !deOutroGrupo && atual &&
+                                 std::any_of(repostosDeOutros.begin(), repostosDeOutros.end(),
+                                             [&](const TIdentidade& r) { return MesmoArquivo(*atual, r); });
+    if ((!substituida && !repostoPorOutro) || (atual && MesmoInode(*atual, *guardada))) {
         // The group never replaced the target: its name holds the old entry,
         // or what the user saved over it, and the second name goes.
         remover(antigo);
+    } else if (!substituida) {
+        // Another crashed group replaced the name after this one kept what
+        // it held, and its undo has just put back what that group had kept
+        // before: an older entry, when the user saved in between. What this
+        // group kept, when not another crashed group's new file, may be that
+        // save, the only copy of it: it is shown.
+        if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados)) pronta = false;
     } else if (atualNovo) {
         pronta = PorDeVolta(pasta, t, antigo, guardados) && pronta;
+        if (reposto && MesmoArquivo(VistoEm(destino), *guardada)) *reposto = *guardada;
     } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
         // Removed since: the old entry takes the free name.
+        if (reposto) *reposto = *guardada;
     } else if (deOutroGrupo) {
         // Replaced since by another crashed group, whose undo puts back
         // what the name held before it: what this one kept aside was only
@@ -923,14 +947,6 @@ struct TDiarioLido {
     std::vector<TTroca> trocas;
 };
 
-// What a look at a name tells of what lies under it; kind '?' when nothing
-// does.
-TIdentidade VistoEm(const fs::path& caminho) {
-    struct stat info {};
-    if (::lstat(caminho.c_str(), &info) != 0) return {};
-    return IdentidadeDe(info, S_ISREG(info.st_mode) ? 'a' : S_ISLNK(info.st_mode) ? 'l' : '?');
-}
-
 // Undoes the crashed groups of one folder, name by name: each name is put
 // back on its own, so groups that crossed each other at different names are
 // each undone in the right order there. At a name, each group is undone in
@@ -942,6 +958,7 @@ TIdentidade VistoEm(const fs::path& caminho) {
 // Undone so, each name ends as it was before them all. Whether each group
 // was settled, by the journals' order.
 std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiarioLido>& diarios,
+                                 const std::set<std::string>& nomesDeGruposVivos,
                                  std::vector<fs::path>& guardados) {
     std::vector<bool> prontos(diarios.size(), true);
     struct TDaPasta {
@@ -957,7 +974,15 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
         for (const TTroca& t : diarios[i].trocas) porNome[t.destino].push_back({i, &t});
     }
     for (auto& [nome, restantes] : porNome) {
+        // A name a group still running also names waits for it: that group
+        // may have kept aside what a crashed one left there, and only its
+        // journal tells so. The crashed groups' journals stay until then.
+        if (nomesDeGruposVivos.count(nome) != 0) {
+            for (const TDaPasta& x : restantes) prontos[x.diario] = false;
+            continue;
+        }
         const std::vector<TDaPasta> todas = restantes;
+        std::vector<TIdentidade> repostos;
         while (!restantes.empty()) {
             auto guardouONovoDe = [&pasta](const TTroca& y, const TTroca& x) {
                 return y.havia &&
@@ -986,8 +1011,11 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
             std::vector<TIdentidade> novosDeOutros;
             for (const TDaPasta& x : todas)
                 if (x.diario != escolhida.diario) novosDeOutros.push_back(x.troca->novo);
+            std::optional<TIdentidade> reposto;
             prontos[escolhida.diario] =
-                DesfazerTroca(pasta, *escolhida.troca, guardados, novosDeOutros) && prontos[escolhida.diario];
+                DesfazerTroca(pasta, *escolhida.troca, guardados, novosDeOutros, repostos, &reposto) &&
+                prontos[escolhida.diario];
+            if (reposto) repostos.push_back(*reposto);
             restantes.erase(std::find_if(restantes.begin(), restantes.end(),
                                          [&](const TDaPasta& x) { return x.troca == escolhida.troca; }));
         }
@@ -1032,9 +1060,21 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
         bool diarioIlegivel = false;
         std::set<std::string> aindaNomeados;  // by journals that stay
         std::vector<TDiarioLido> diarios;
+        std::set<std::string> nomesDeGruposVivos;
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoDiario(nome);
-            if (!pid || !ProcessoTerminou(*pid)) continue;
+            if (!pid) continue;
+            if (!ProcessoTerminou(*pid)) {
+                // A group still running is left alone, and so are the names
+                // it is putting in place.
+                std::string texto;
+                bool feito = false;
+                std::vector<TTroca> trocas;
+                if (LerDiario(pasta / nome, texto) == TLeituraDiario::Lido &&
+                    InterpretarDiario(texto, *pid, feito, trocas) && !feito)
+                    for (const auto& t : trocas) nomesDeGruposVivos.insert(t.destino);
+                continue;
+            }
             TDiarioLido diario{pasta / nome, false, {}};
             std::string texto;
             const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
@@ -1046,7 +1086,7 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             }
             diarios.push_back(std::move(diario));
         }
-        const std::vector<bool> prontos = DesfazerGrupos(pasta, diarios, guardados);
+        const std::vector<bool> prontos = DesfazerGrupos(pasta, diarios, nomesDeGruposVivos, guardados);
         for (size_t i = 0; i < diarios.size(); ++i) {
             const TDiarioLido& diario = diarios[i];
             if (prontos[i] && ::unlink(diario.arquivo.c_str()) == 0) {

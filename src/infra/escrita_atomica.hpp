@@ -180,8 +180,14 @@ class TTrocaEmGrupo {
 // included. Several crashed groups are undone name by name, at each name
 // the group that acted there last first, so that each name ends as it was
 // before them all; what one of them kept aside that is only another crashed
-// group's new file is removed, not shown. Copies of the program cleaning one
-// folder at once take turns (a lock on the folder).
+// group's new file is removed, not shown. A name that a group still running
+// also names is left, with the journals of the crashed groups there, until
+// that group is gone: it may hold aside what they left, which only its
+// journal tells. When a crashed group never replaced a name that another
+// crashed group replaced later, and that other group's undo put back an
+// older entry than the one the first kept, the first's entry (a save made
+// in between, perhaps its only copy) is moved to a visible name. Copies of
+// the program cleaning one folder at once take turns (a lock on the folder).
 //
 // A target is changed only while it holds exactly what the group left
 // there, and never where it stands: a group's new file is taken to a hidden
@@ -198,9 +204,10 @@ class TTrocaEmGrupo {
 // cleanup killed midway had taken aside is moved to a visible name too. A
 // kept-aside entry that is no longer what the group kept leaves its journal
 // in place, unless the group never replaced its target: the entry then goes
-// while the target still holds it, else to a visible name. Entries whose names do not have the shape of ours
-// are never touched, nor are folders. Failures are otherwise ignored: it is called at the start of the
-// program and before every group swap, and nothing there depends on it.
+// while the target still holds it, else to a visible name. Entries whose
+// names do not have the shape of ours are never touched, nor are folders.
+// Failures are otherwise ignored: it is called at the start of the program
+// and before every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:

@@ -219,6 +219,7 @@ class TGrupoNoFilho {
         int aviso[2], liberacao[2];
         if (::pipe(aviso) != 0 || ::pipe(liberacao) != 0) return;
         pid_ = ::fork();
+        vivo_ = pid_ > 0;
         if (pid_ == 0) {
             ::close(aviso[0]);
             ::close(liberacao[1]);
@@ -258,7 +259,7 @@ class TGrupoNoFilho {
     // Lets the child take one step more; false once it has every file in
     // place, or has died.
     bool Passo() {
-        if (parado_ != 'p' || ::write(liberacao_, "v", 1) != 1) return false;
+        if (!vivo_ || parado_ != 'p' || ::write(liberacao_, "v", 1) != 1) return false;
         parado_ = Esperar();
         return parado_ == 'p';
     }
@@ -269,18 +270,19 @@ class TGrupoNoFilho {
         return parado_ == 'f';
     }
     void Matar() {
-        if (pid_ <= 0) return;
+        if (!vivo_) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        vivo_ = false;
     }
 
   private:
     char Esperar() const {
         char c = 0;
-        return pid_ > 0 && ::read(aviso_, &c, 1) == 1 ? c : 0;
+        return vivo_ && ::read(aviso_, &c, 1) == 1 ? c : 0;
     }
     pid_t pid_ = -1;
+    bool vivo_ = false;
     int aviso_ = -1, liberacao_ = -1;
     char parado_ = 0;  // 'p' held at a step, 'f' with every file in place
 };
@@ -337,6 +339,17 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
              ASSERT_TRUE(segundo->AteOFim());
          },
          "a da segunda"},
+        {"o primeiro morre e a limpeza roda com o segundo vivo",
+         [&](TGrupo& primeiro, TGrupo& segundo, bool ordem) {
+             juntos(primeiro, segundo, ordem);
+             ASSERT_TRUE(primeiro->AteOFim());
+             ASSERT_TRUE(segundo->AteOFim());
+             // The second kept aside what the first left: the first's undo
+             // waits for it, whatever the cleanup can do meanwhile.
+             primeiro->Matar();
+             EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+         },
+         "a da segunda"},
         {"o segundo morre antes de anotar o que guardou",
          [&](TGrupo& primeiro, TGrupo& segundo, bool ordem) {
              juntos(primeiro, segundo, ordem);
@@ -374,6 +387,48 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
             EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
             EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "outro.txt"}));
         }
+    }
+}
+
+// Two copies restoring into one folder while the user saves a.DEC between
+// their steps, both killed: the first kept aside what a.DEC held before the
+// save, the second kept the save, and the first then replaced a.DEC. The
+// cleanup puts back what the first kept; the save, whose only copy the
+// second holds, ends where the user is told, never removed.
+TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    auto novoGrupo = [&](const char* qual) {
+        return std::make_unique<TGrupoNoFilho>(std::vector<std::pair<fs::path, std::string>>{
+            {pasta / "a.DEC", std::string("a da ") + qual}, {pasta / "b.REC", std::string("b da ") + qual}});
+    };
+    const struct {
+        const char* nome;
+        bool segundoTroca;  // the second replaces a.DEC before the first does
+    } casos[] = {{"so o primeiro troca", false}, {"os dois trocam, o primeiro por ultimo", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        auto primeiro = novoGrupo("primeira");
+        ASSERT_TRUE(primeiro->Passo() && primeiro->Passo());  // journal, a.DEC linked aside
+        auto segundo = novoGrupo("segunda");
+        ASSERT_TRUE(segundo->Passo());  // journal
+        const std::string salvo = Salvar(pasta / "a.DEC", TSalvar::RenomeandoPorCima);
+        ASSERT_TRUE(segundo->Passo() && segundo->Passo());  // the save linked aside, journal again
+        if (c.segundoTroca) {
+            ASSERT_TRUE(segundo->Passo());  // a.DEC replaced
+        }
+        ASSERT_TRUE(primeiro->Passo());  // a.DEC replaced
+        primeiro->Matar();
+        segundo->Matar();
+
+        std::vector<fs::path> onde = LimparEscritasInterrompidas(pasta);
+        for (const fs::path& p : onde) EXPECT_TRUE(fs::exists(p)) << p;
+        onde.push_back(pasta / "a.DEC");
+        EXPECT_TRUE(
+            std::any_of(onde.begin(), onde.end(), [&](const fs::path& p) { return Ler(p) == salvo; }));
+        EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
     }
 }
 
