@@ -153,11 +153,15 @@ bool PermiteGravar(const std::filesystem::path& caminho) {
 
 using TConexaoAvulsa = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 
-// Runs sql on conexao, handing each row to linha; raises on failure.
+// Runs sql on conexao, with parametro (when given) as its first parameter,
+// handing each row to linha; raises on failure.
 template <typename FLinha>
-void PercorrerLinhas(sqlite3* conexao, const char* sql, FLinha linha) {
+void PercorrerLinhas(sqlite3* conexao, const char* sql, FLinha linha,
+                     const std::string* parametro = nullptr) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(conexao, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK && parametro)
+        rc = sqlite3_bind_text(stmt, 1, parametro->c_str(), -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) linha(stmt);
         if (rc == SQLITE_DONE) rc = SQLITE_OK;
@@ -214,17 +218,9 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
     });
     for (auto& [nome, objeto] : objetos) {
         if (objeto.tipo != "table" || objeto.virtual_) continue;
-        sqlite3_stmt* stmt = nullptr;
-        int rc =
-            sqlite3_prepare_v2(conexao, "SELECT lower(name) FROM pragma_table_info(?1)", -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_text(stmt, 1, nome.c_str(), -1, SQLITE_TRANSIENT);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) objeto.colunas.insert(TextoDaColuna(stmt, 0));
-            if (rc == SQLITE_DONE) rc = SQLITE_OK;
-        }
-        const std::string detalhe = sqlite3_errmsg(conexao);
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) LancarErro(rc, detalhe);
+        PercorrerLinhas(
+            conexao, "SELECT lower(name) FROM pragma_table_info(?1)",
+            [&objeto](sqlite3_stmt* stmt) { objeto.colunas.insert(TextoDaColuna(stmt, 0)); }, &nome);
     }
     return objetos;
 }

@@ -983,11 +983,11 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
         }
         const std::vector<TDaPasta> todas = restantes;
         std::vector<TIdentidade> repostos;
+        auto guardouONovoDe = [&pasta](const TTroca& y, const TTroca& x) {
+            return y.havia &&
+                   (MesmoArquivo(y.anterior, x.novo) || MesmoArquivo(VistoEm(pasta / y.antigo), x.novo));
+        };
         while (!restantes.empty()) {
-            auto guardouONovoDe = [&pasta](const TTroca& y, const TTroca& x) {
-                return y.havia &&
-                       (MesmoArquivo(y.anterior, x.novo) || MesmoArquivo(VistoEm(pasta / y.antigo), x.novo));
-            };
             std::vector<TDaPasta*> livres;
             for (TDaPasta& x : restantes)
                 if (std::none_of(restantes.begin(), restantes.end(), [&](const TDaPasta& y) {
@@ -1064,23 +1064,23 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoDiario(nome);
             if (!pid) continue;
-            if (!ProcessoTerminou(*pid)) {
-                // A group still running is left alone, and so are the names
-                // it is putting in place.
-                std::string texto;
-                bool feito = false;
-                std::vector<TTroca> trocas;
-                if (LerDiario(pasta / nome, texto) == TLeituraDiario::Lido &&
-                    InterpretarDiario(texto, *pid, feito, trocas) && !feito)
-                    for (const auto& t : trocas) nomesDeGruposVivos.insert(t.destino);
-                continue;
-            }
+            // Asked before the read, so that a journal read as a crashed
+            // group's is its last.
+            const bool vivo = !ProcessoTerminou(*pid);
             TDiarioLido diario{pasta / nome, false, {}};
             std::string texto;
             const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
             if (leitura == TLeituraDiario::Alheio) continue;
-            if (leitura == TLeituraDiario::Ilegivel ||
-                !InterpretarDiario(texto, *pid, diario.feito, diario.trocas)) {
+            const bool lido = leitura == TLeituraDiario::Lido &&
+                              InterpretarDiario(texto, *pid, diario.feito, diario.trocas);
+            if (vivo) {
+                // A group still running is left alone, and so are the names
+                // it is putting in place.
+                if (lido && !diario.feito)
+                    for (const auto& t : diario.trocas) nomesDeGruposVivos.insert(t.destino);
+                continue;
+            }
+            if (!lido) {
                 diarioIlegivel = true;
                 continue;
             }

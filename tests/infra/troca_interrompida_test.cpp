@@ -287,6 +287,13 @@ class TGrupoNoFilho {
     char parado_ = 0;  // 'p' held at a step, 'f' with every file in place
 };
 
+// A restore of a.DEC and a new b.REC into pasta by another copy, in a child
+// held at its first step; qual names the copy in the files' content.
+std::unique_ptr<TGrupoNoFilho> RestauracaoNoFilho(const fs::path& pasta, const std::string& qual) {
+    return std::make_unique<TGrupoNoFilho>(std::vector<std::pair<fs::path, std::string>>{
+        {pasta / "a.DEC", "a da " + qual}, {pasta / "b.REC", "b da " + qual}});
+}
+
 // Two copies restoring into one folder, both killed before they are done, in
 // each way their steps can cross: the cleanup undoes, name by name, the
 // group whose new file the name holds first, whatever order the folder lists
@@ -298,10 +305,7 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
     using TGrupo = std::unique_ptr<TGrupoNoFilho>;
-    auto novoGrupo = [&](const char* qual) {
-        return std::make_unique<TGrupoNoFilho>(std::vector<std::pair<fs::path, std::string>>{
-            {pasta / "a.DEC", std::string("a da ") + qual}, {pasta / "b.REC", std::string("b da ") + qual}});
-    };
+    auto novoGrupo = [&](const char* qual) { return RestauracaoNoFilho(pasta, qual); };
     struct Caso {
         const char* nome;
         // Drives both groups (the second made by the call that returns it);
@@ -398,10 +402,7 @@ TEST(LimparEscritasInterrompidas, DoisGruposInterrompidosDesfazemODoMaisNovo) {
 TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
-    auto novoGrupo = [&](const char* qual) {
-        return std::make_unique<TGrupoNoFilho>(std::vector<std::pair<fs::path, std::string>>{
-            {pasta / "a.DEC", std::string("a da ") + qual}, {pasta / "b.REC", std::string("b da ") + qual}});
-    };
+    auto novoGrupo = [&](const char* qual) { return RestauracaoNoFilho(pasta, qual); };
     const struct {
         const char* nome;
         bool segundoTroca;  // the second replaces a.DEC before the first does
