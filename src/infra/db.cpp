@@ -216,11 +216,14 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
                   sql.end());
         objeto.virtual_ = objeto.virtual_ || sql.rfind("createvirtualtable", 0) == 0;
     });
-    for (auto& [nome, objeto] : objetos) {
+    for (auto& par : objetos) {
+        // A plain reference: not every compiler lets a lambda take a
+        // structured binding.
+        TObjetoBanco& objeto = par.second;
         if (objeto.tipo != "table" || objeto.virtual_) continue;
         PercorrerLinhas(
             conexao, "SELECT lower(name) FROM pragma_table_info(?1)",
-            [&objeto](sqlite3_stmt* stmt) { objeto.colunas.insert(TextoDaColuna(stmt, 0)); }, &nome);
+            [&objeto](sqlite3_stmt* stmt) { objeto.colunas.insert(TextoDaColuna(stmt, 0)); }, &par.first);
     }
     return objetos;
 }
