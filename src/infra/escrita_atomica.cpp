@@ -64,8 +64,8 @@ std::string HexAleatorio(size_t bytes) {
 constexpr size_t TamanhoSorteio = 8;  // bytes, 16 hexadecimal digits
 const char* const SufixoTemporario = ".tmp";
 // Where an undo takes an entry while it checks what came out of a name. What
-// an undo killed there leaves is moved to a visible name, never removed: it
-// may be what the user saved.
+// an undo killed there leaves is removed only when it is its group's new
+// file; anything else may be what the user saved.
 const char* const SufixoDesfazendo = ".desfazendo";
 const char* const PrefixoDiario = ".quenvar-troca.";
 const char* const SufixoDiario = ".diario";
@@ -1024,6 +1024,34 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
     return prontos;
 }
 
+// What an undo killed midway had taken to check, under a name of its own,
+// when it is what the undo of a crashed group deals in: the entry the group
+// kept aside goes back under its second name, and the group's new file is
+// removed, so that the undo then ends as if it had never been cut. False for
+// anything else, which may be the user's save.
+bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::string& destino,
+                   const std::vector<TDiarioLido>& diarios) {
+    const auto tomada = Identificar(caminho);
+    if (!tomada) return false;
+    std::vector<const TTroca*> trocas;
+    for (const TDiarioLido& diario : diarios)
+        if (!diario.feito)
+            for (const TTroca& t : diario.trocas)
+                if (t.destino.substr(0, 100) == destino) trocas.push_back(&t);
+    // Kept aside first: a group's new file kept aside by a later group is
+    // that later group's old entry until its undo has put it back.
+    for (const TTroca* t : trocas) {
+        struct stat info {};
+        const bool substituida = ::lstat((pasta / t->temporario).c_str(), &info) != 0 && errno == ENOENT;
+        if (!t->antigo.empty() && substituida && EntradaGuardada(*tomada, t->anterior) &&
+            RenomearSemSubstituir(caminho, pasta / t->antigo) == 0)
+            return true;
+    }
+    for (const TTroca* t : trocas)
+        if (MesmaEntrada(*tomada, t->novo)) return ::unlink(caminho.c_str()) == 0;
+    return false;
+}
+
 // Holds an exclusive lock on a folder while alive, so that two copies of the
 // program never undo the same group at once. Where the folder cannot be
 // locked, the cleanup goes on as before.
@@ -1086,6 +1114,22 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             }
             diarios.push_back(std::move(diario));
         }
+        auto deGrupoVivo = [&nomesDeGruposVivos](const std::string& destino) {
+            return std::any_of(nomesDeGruposVivos.begin(), nomesDeGruposVivos.end(),
+                               [&](const std::string& nome) { return nome.substr(0, 100) == destino; });
+        };
+        // What an undo killed midway had taken to check, settled before the
+        // undo runs again; what is not its group's may be the user's save.
+        std::vector<std::pair<fs::path, std::string>> tomadas;
+        for (const auto& nome : nomes) {
+            const auto tomada = LerNomeOculto(nome, SufixoDesfazendo);
+            if (!tomada || !ProcessoTerminou(tomada->pid)) continue;
+            const fs::path caminho = pasta / nome;
+            const char tipo = VistoEm(caminho).tipo;
+            if (tipo != 'a' && tipo != 'l') continue;
+            if (deGrupoVivo(tomada->destino) || !RetomarTomada(pasta, caminho, tomada->destino, diarios))
+                tomadas.emplace_back(caminho, tomada->destino);
+        }
         const std::vector<bool> prontos = DesfazerGrupos(pasta, diarios, nomesDeGruposVivos, guardados);
         for (size_t i = 0; i < diarios.size(); ++i) {
             const TDiarioLido& diario = diarios[i];
@@ -1098,16 +1142,15 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
                 aindaNomeados.insert(t.antigo);
             }
         }
-        // What an undo killed midway had taken to check may be the user's
-        // save: it is shown, never removed.
-        for (const auto& nome : nomes) {
-            const auto tomada = LerNomeOculto(nome, SufixoDesfazendo);
-            if (!tomada || !ProcessoTerminou(tomada->pid)) continue;
-            struct stat info {};
-            const fs::path caminho = pasta / nome;
-            if (::lstat(caminho.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-                continue;
-            GuardarComNomeVisivel(pasta, tomada->destino, caminho, guardados);
+        // The rest is never removed: it goes back under its name when that
+        // is free (and whole, not cut, in the hidden name), else it is shown.
+        // A name a running group is putting in place is not given back: that
+        // group would replace it.
+        for (const auto& [caminho, destino] : tomadas) {
+            if (destino.size() < 100 && !deGrupoVivo(destino))
+                Devolver(pasta, destino, caminho, guardados);
+            else
+                GuardarComNomeVisivel(pasta, destino, caminho, guardados);
         }
         // A journal that cannot be read may still need the entries it names.
         if (diarioIlegivel) return guardados;

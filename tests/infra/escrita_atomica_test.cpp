@@ -197,10 +197,7 @@ TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram)
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "p";
     fs::create_directories(pasta);
-    const pid_t filho = ::fork();
-    if (filho == 0) ::_exit(0);
-    ::waitpid(filho, nullptr, 0);
-    const std::string morto = std::to_string(filho), vivo = std::to_string(::getpid());
+    const std::string morto = std::to_string(teste::ProcessoTerminado()), vivo = std::to_string(::getpid());
     const std::string pai = std::to_string(::getppid()), sorteio = "0123456789abcdef";
 
     struct Caso {
@@ -227,13 +224,18 @@ TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram)
     teste::EscreverBytes(ambiente.Raiz() / "alvo.txt", "alvo");
     fs::create_symlink(ambiente.Raiz() / "alvo.txt", pasta / (".l." + morto + "-" + sorteio + ".tmp"));
 
-    // What an undo killed midway had taken aside to check may be the user's
-    // save: shown under a visible name and reported, never removed; a live
-    // undo's is left to it.
+    // What an undo killed midway had taken aside to check, with no journal
+    // naming it, may be the user's save: never removed, it goes back under
+    // its name when that is free, else it is shown under a visible name and
+    // reported; a live undo's is left to it.
+    teste::EscreverBytes(pasta / "b.txt", "salvo de novo");
     teste::EscreverBytes(pasta / (".b.txt." + morto + "-" + sorteio + ".desfazendo"), "salvo");
+    teste::EscreverBytes(pasta / (".e.txt." + morto + "-" + sorteio + ".desfazendo"), "tirado");
     teste::EscreverBytes(pasta / (".c.txt." + vivo + "-" + sorteio + ".desfazendo"), "em uso");
 
     EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{pasta / "b.txt.anterior"});
+    EXPECT_EQ(Ler(pasta / "b.txt"), "salvo de novo");
+    EXPECT_EQ(Ler(pasta / "e.txt"), "tirado");
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(fs::exists(pasta / c.nome), !c.removido);

@@ -63,6 +63,15 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
     return codigo;
 }
 
+// The id of a process that has just ended and been reaped: the mark of the
+// hidden files a killed copy leaves.
+inline pid_t ProcessoTerminado() {
+    const pid_t filho = ::fork();
+    if (filho == 0) ::_exit(0);
+    ::waitpid(filho, nullptr, 0);
+    return filho;
+}
+
 // Puts arquivos (target, content) in place as one group in a forked child,
 // all in one call when deUmaVez, else one call per file, killed with SIGKILL,
 // as by a crash, at the first step of the swap for which

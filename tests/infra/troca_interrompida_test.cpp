@@ -433,6 +433,99 @@ TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
     }
 }
 
+// The cleanup killed between two of its own steps while it undid one or two
+// crashed restores, with what it had taken to check left under a name of
+// its own: the next cleanup finishes that undo, so the folder ends as it
+// was before the restores with nothing told; what was taken from a name and
+// is not a restore's own goes back under that name. A restore's steps are
+// undone name by name, a.DEC first: each case replays the killed cleanup's
+// renames up to where it stopped.
+TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const std::string limpeza = std::to_string(teste::ProcessoTerminado()) + "-0123456789abcdef";
+    const fs::path tomada = pasta / (".a.DEC." + limpeza + ".desfazendo");
+    const fs::path tomadaB = pasta / (".b.REC." + limpeza + ".desfazendo");
+    auto trocar = [](const fs::path& a, const fs::path& b) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
+    };
+    // What a group kept aside for a name: its hidden name of the group's own.
+    auto guardado = [&](const TGrupoNoFilho& grupo, const std::string& nome) {
+        const std::string prefixo = "." + nome + "." + std::to_string(grupo.Pid()) + "-";
+        for (const auto& entrada : EntradasDaPasta(pasta))
+            if (entrada.rfind(prefixo, 0) == 0) return pasta / entrada;
+        return fs::path();
+    };
+    struct Caso {
+        const char* nome;
+        int grupos;
+        // The killed cleanup's renames, given the groups in the order they ran.
+        std::function<void(const TGrupoNoFilho& primeiro, const TGrupoNoFilho* segundo)> interromper;
+        const char* bRec;  // what b.REC holds at the end, when anything
+    };
+    const Caso casos[] = {
+        {"o guardado de a.DEC tirado de lado", 1,
+         [&](const TGrupoNoFilho& g, const TGrupoNoFilho*) { fs::rename(guardado(g, "a.DEC"), tomada); },
+         nullptr},
+        {"a.DEC trocado, antes de conferir o que saiu", 1,
+         [&](const TGrupoNoFilho& g, const TGrupoNoFilho*) {
+             fs::rename(guardado(g, "a.DEC"), tomada);
+             trocar(tomada, pasta / "a.DEC");
+         },
+         nullptr},
+        {"a.DEC desfeito, b.REC tirado", 1,
+         [&](const TGrupoNoFilho& g, const TGrupoNoFilho*) {
+             fs::rename(guardado(g, "a.DEC"), pasta / "a.DEC");
+             fs::rename(pasta / "b.REC", tomadaB);
+         },
+         nullptr},
+        {"a.DEC desfeito, b.REC tirado era um salvo", 1,
+         [&](const TGrupoNoFilho& g, const TGrupoNoFilho*) {
+             fs::rename(guardado(g, "a.DEC"), pasta / "a.DEC");
+             Salvar(pasta / "b.REC", TSalvar::RenomeandoPorCima);
+             fs::rename(pasta / "b.REC", tomadaB);
+         },
+         "salvo pelo usuario depois da queda"},
+        {"dois grupos, o guardado do segundo tirado de lado", 2,
+         [&](const TGrupoNoFilho&, const TGrupoNoFilho* segundo) {
+             fs::rename(guardado(*segundo, "a.DEC"), tomada);
+         },
+         nullptr},
+        {"dois grupos, o segundo desfeito, o primeiro trocado antes de conferir", 2,
+         [&](const TGrupoNoFilho& primeiro, const TGrupoNoFilho* segundo) {
+             fs::rename(guardado(*segundo, "a.DEC"), pasta / "a.DEC");
+             fs::rename(guardado(primeiro, "a.DEC"), tomada);
+             trocar(tomada, pasta / "a.DEC");
+         },
+         nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        auto primeiro = RestauracaoNoFilho(pasta, "primeira");
+        ASSERT_TRUE(primeiro->AteOFim());
+        std::unique_ptr<TGrupoNoFilho> segundo;
+        if (c.grupos == 2) {
+            segundo = RestauracaoNoFilho(pasta, "segunda");
+            ASSERT_TRUE(segundo->AteOFim());
+        }
+        primeiro->Matar();
+        if (segundo) segundo->Matar();
+        c.interromper(*primeiro, segundo.get());
+        if (::testing::Test::HasFatalFailure()) return;
+
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        std::vector<std::string> esperadas = {"a.DEC"};
+        if (c.bRec) {
+            EXPECT_EQ(Ler(pasta / "b.REC"), c.bRec);
+            esperadas.push_back("b.REC");
+        }
+        EXPECT_EQ(EntradasDaPasta(pasta), esperadas);
+    }
+}
+
 // Two to four copies restoring the same three files into one folder, their
 // steps crossing in a drawn order, all killed before they are done: however
 // they crossed, the cleanup leaves the folder as it was before them all,
@@ -589,9 +682,7 @@ std::string Identidade(const fs::path& arquivo) {
 TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "p";
-    const pid_t filho = ::fork();
-    if (filho == 0) ::_exit(0);
-    ::waitpid(filho, nullptr, 0);
+    const pid_t filho = teste::ProcessoTerminado();
     const std::string marca = std::to_string(filho) + "-0123456789abcdef";
     const std::string diario = ".quenvar-troca." + marca + ".diario";
     auto oculto = [&](const std::string& destino, const char* sorteio = "0123456789abcdef") {
