@@ -252,10 +252,12 @@ TObjetosPorNome ObjetosDoEsquema() {
 // Whether the database at conexao, of schema version versao, is the
 // program's: each object of a name the schema uses is of the schema's kind
 // (a plain table for a table) and each such table has every column the
-// schema gives it; at the program's version, one of the schema's tables at
-// least is there (an empty file is the program's). A table dropped by hand
-// from the program's database does not make it another program's. Reads
-// only.
+// schema gives it; at versions 1 and 2, one of the schema's tables at least
+// is there: only a file at version 0 (an empty one among them) gets the
+// version 1 tables made, so one at version 1 with none of them would be
+// left unusable. A later version is opened without a statement run. A
+// table dropped by hand from the program's database does not make it
+// another program's. Reads only.
 bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
     if (versao < 0) return false;
     static const TObjetosPorNome esquema = ObjetosDoEsquema();
@@ -271,7 +273,7 @@ bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
         for (const auto& coluna : objeto.colunas)
             if (it->second.colunas.count(coluna) == 0) return false;
     }
-    return versao != TBancoQuenvar::VersaoAtual || algumaDoEsquema;
+    return versao == 0 || versao > TBancoQuenvar::VersaoAtual || algumaDoEsquema;
 }
 
 // A read-only connection of its own to the file at caminho that takes the

@@ -310,8 +310,9 @@ std::map<std::string, unsigned> Modos(const fs::path& pasta) {
 }
 
 // A file that is not the program's database (another program's, with a
-// table of the schema's name but other columns, or of a version the program
-// never writes) is refused as another program's, and one of the program's
+// table of the schema's name but other columns, at version 1 or 2 with none
+// of the schema's tables, or of a version the program never writes) is
+// refused as another program's, and one of the program's
 // that the user made read-only fails saying so: both keep their bytes and
 // their mode, and have nothing left beside them.
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
@@ -349,6 +350,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         {"versao negativa", contato + "PRAGMA user_version = -1;", 0600, 0700, false},
         {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600, 0700, false},
         {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664, 0755, false},
+        {"outro programa na versao 1", contato + "PRAGMA user_version = 1;", 0600, 0700, false},
         {"armazem alheio em log com 0664",
          "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
