@@ -201,14 +201,14 @@ class TTrocaEmGrupo {
 // it can neither rename without replacing nor link, they stay under their
 // hidden names, named by the journal that stays.
 // Every visible path made is returned, for the user to be told. What a
-// cleanup killed midway had taken aside is put where its undo finds it when
-// it is a crashed group's kept entry, removed when it is that group's new
-// file, and otherwise given back its name when free, else moved to a
-// visible name too. A
-// kept-aside entry that is no longer what the group kept leaves its journal
-// in place, unless the group never replaced its target: the entry then goes
-// while the target still holds it, else to a visible name. Entries whose
-// names do not have the shape of ours are never touched, nor are folders.
+// cleanup killed midway had taken aside is put back where the undo finds it
+// when it is a crashed group's kept entry, removed when it is that group's
+// new file, and otherwise given back its name when free, else moved to a
+// visible name too. A kept-aside entry that is no longer what the group
+// kept leaves its journal in place, unless the group never replaced its
+// target: the entry then goes while the target still holds it, else to a
+// visible name. Entries whose names do not have the shape of ours are never
+// touched, nor are folders.
 // Failures are otherwise ignored: it is called at the start of the program
 // and before every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
