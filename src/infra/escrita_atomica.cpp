@@ -1176,8 +1176,9 @@ std::string NomeVersaoAnterior(const std::string& destino, int vez) {
 std::string AvisoVersoesGuardadas(const std::vector<fs::path>& guardados) {
     if (guardados.empty()) return {};
     std::string texto =
-        "Uma gravacao interrompida foi desfeita, mas alguns arquivos tinham sido salvos de novo depois "
-        "dela e ficaram como estavam. A versao anterior de cada um foi guardada em:\r\n";
+        "Uma gravacao interrompida foi desfeita, mas alguns arquivos ficaram como estavam, porque "
+        "tinham sido salvos de novo depois dela ou porque nao puderam ser trocados com seguranca. A "
+        "versao anterior de cada um foi guardada em:\r\n";
     for (const auto& caminho : guardados) texto += "\r\n" + caminho.string();
     return texto;
 }

@@ -219,8 +219,9 @@ std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesy
 std::string NomeVersaoAnterior(const std::string& destino, int vez);
 
 // What the user is told about the paths LimparEscritasInterrompidas
-// returned: that the files were changed after an interrupted write and were
-// kept, and where each one's earlier version now is. Empty for no paths.
+// returned: that some files were left as they were, saved again after an
+// interrupted write or on a file system that cannot exchange them safely,
+// and where each one's earlier version now is. Empty for no paths.
 std::string AvisoVersoesGuardadas(const std::vector<std::filesystem::path>& guardados);
 
 // Writes the whole content to destino through TEscritaAtomica.

@@ -888,8 +888,9 @@ TEST_F(FormCofre, RestaurarDepoisDeUmaInterrompidaDizOndeFicouAVersaoAnterior) {
     EXPECT_EQ(ch[5].Tipo, TTipoDialogo::Informar);
     EXPECT_EQ(
         ch[5].Texto,
-        "Uma gravacao interrompida foi desfeita, mas alguns arquivos tinham sido salvos de novo depois dela "
-        "e ficaram como estavam. A versao anterior de cada um foi guardada em:\r\n\r\n" +
+        "Uma gravacao interrompida foi desfeita, mas alguns arquivos ficaram como estavam, porque tinham "
+        "sido salvos de novo depois dela ou porque nao puderam ser trocados com seguranca. A versao "
+        "anterior de cada um foi guardada em:\r\n\r\n" +
             (pasta / "notas.txt.anterior").string());
     EXPECT_EQ(ch[6].Texto,
               "1 arquivo(s) restaurado(s) em:\r\n" + pasta.string() +
