@@ -99,14 +99,20 @@ bool ProcessoTerminou(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// A target's name as its hidden names hold it: cut, so that a target name
+// near the file system's limit still leaves room for the rest.
+constexpr size_t TamanhoNomeNoOculto = 100;
+std::string NomeNoOculto(const std::string& destino) {
+    return destino.substr(0, TamanhoNomeNoOculto);
+}
+
 // A hidden name beside the target, "." + its name + "." + mark + suffix:
-// same folder, so a rename never crosses file systems. The name is cut, so
-// that a target name near the file system's limit still leaves room for the
-// rest. Every hidden name beside a target is made here and read by
-// LerNomeOculto, so that what the cleanup trusts is what the writer made.
+// same folder, so a rename never crosses file systems. Every hidden name
+// beside a target is made here and read by LerNomeOculto, so that what the
+// cleanup trusts is what the writer made.
 fs::path NomeOculto(const fs::path& destino, std::string_view sufixo) {
     return destino.parent_path() /
-           ("." + destino.filename().string().substr(0, 100) + "." + Marca() + std::string(sufixo));
+           ("." + NomeNoOculto(destino.filename().string()) + "." + Marca() + std::string(sufixo));
 }
 
 fs::path NomeTemporario(const fs::path& destino) {
@@ -337,7 +343,7 @@ bool NomeSimples(const std::string& nome) {
 // A hidden name NomeTemporario gives for destino in the process pid.
 bool NomeDoGrupo(std::string_view nome, const std::string& destino, pid_t pid) {
     const auto oculto = LerNomeOculto(nome, SufixoTemporario);
-    return oculto && oculto->pid == pid && oculto->destino == destino.substr(0, 100);
+    return oculto && oculto->pid == pid && oculto->destino == NomeNoOculto(destino);
 }
 
 std::string TextoDaIdentidade(const TIdentidade& id) {
@@ -1037,7 +1043,7 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     for (const TDiarioLido& diario : diarios)
         if (!diario.feito)
             for (const TTroca& t : diario.trocas)
-                if (t.destino.substr(0, 100) == destino) trocas.push_back(&t);
+                if (NomeNoOculto(t.destino) == destino) trocas.push_back(&t);
     // Kept aside first: a group's new file kept aside by a later group is
     // that later group's old entry until its undo has put it back.
     for (const TTroca* t : trocas) {
@@ -1116,7 +1122,7 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
         }
         auto deGrupoVivo = [&nomesDeGruposVivos](const std::string& destino) {
             return std::any_of(nomesDeGruposVivos.begin(), nomesDeGruposVivos.end(),
-                               [&](const std::string& nome) { return nome.substr(0, 100) == destino; });
+                               [&](const std::string& nome) { return NomeNoOculto(nome) == destino; });
         };
         // What an undo killed midway had taken to check, settled before the
         // undo runs again; what is not its group's may be the user's save.
@@ -1147,7 +1153,7 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
         // A name a running group is putting in place is not given back: that
         // group would replace it.
         for (const auto& [caminho, destino] : tomadas) {
-            if (destino.size() < 100 && !deGrupoVivo(destino))
+            if (destino.size() < TamanhoNomeNoOculto && !deGrupoVivo(destino))
                 Devolver(pasta, destino, caminho, guardados);
             else
                 GuardarComNomeVisivel(pasta, destino, caminho, guardados);
