@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -74,6 +75,9 @@ constexpr int kVersaoMinimaSqlite = 3024000;
 // rest keep the library's text, which names what a support person needs.
 std::string MotivoSqlite(int rc, const std::string& detalhe) {
     const std::string codigo = " (SQLite " + std::to_string(rc) + ")";
+    // A write refused because the file left its name after it was opened.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        return "o arquivo foi movido ou trocado por outro depois de aberto" + codigo;
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -122,11 +126,21 @@ std::string MotivoSqlite(int rc, const std::string& detalhe) {
 
 // Takes group and other permissions away from an entry of the user's own
 // and adds none: the owner's stay as they were, so a read-only entry stays
-// read-only. An entry of another owner, or a link, is left as it is.
-void TornarPrivado(const std::filesystem::path& caminho) {
+// read-only. An entry of another owner, or a link, is left as it is, and so
+// is one aceitar (when given) refuses. The entry is held by a handle that
+// reads and writes nothing, so closing it drops none of the locks SQLite
+// holds on the file, and its mode is changed through that handle: what
+// changes is what was looked at, even when the name is given to another
+// entry in between.
+void TornarPrivado(const std::filesystem::path& caminho,
+                   const std::function<bool(const struct stat&)>& aceitar = {}) {
+    const int fd = ::open(caminho.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
     struct stat info {};
-    if (::lstat(caminho.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) return;
-    if ((info.st_mode & 077) != 0) ::chmod(caminho.c_str(), info.st_mode & 0700);
+    if (::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0 && (!aceitar || aceitar(info)))
+        ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), info.st_mode & 0700);
+    ::close(fd);
 }
 
 // The database holds the platform's API key and the vault's keychain: a new
@@ -138,8 +152,22 @@ void CriarArquivoPrivado(const std::filesystem::path& caminho) {
 
 // An existing database of the program's, with its side files, is made the
 // user's alone. SQLite gives the journal the database file's permissions.
-void TornarBancoPrivado(const std::filesystem::path& caminho) {
-    for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) TornarPrivado(caminho.string() + sufixo);
+// Only the file the connection holds is the program's: when its name was
+// given to another file since it was opened (another program writing its
+// own quenvar.db there), nothing is changed.
+void TornarBancoPrivado(const std::filesystem::path& caminho, sqlite3* conexao) {
+    auto noLugar = [conexao] {
+        int movido = 1;
+        return sqlite3_file_control(conexao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK &&
+               movido == 0;
+    };
+    TornarPrivado(caminho, [&](const struct stat& info) {
+        struct stat agora {};
+        return noLugar() && ::lstat(caminho.c_str(), &agora) == 0 && agora.st_dev == info.st_dev &&
+               agora.st_ino == info.st_ino;
+    });
+    for (const char* sufixo : {"-journal", "-wal", "-shm"})
+        TornarPrivado(caminho.string() + sufixo, [&](const struct stat&) { return noLugar(); });
 }
 
 // Whether the program may write at caminho: the system lets it, and the
@@ -601,7 +629,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                                          ") esta somente para leitura: o arquivo ou a pasta dele nao "
                                          "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
                                          "dele e abra o Quenvar de novo.");
-            TornarBancoPrivado(caminho);
+            TornarBancoPrivado(caminho, conexao_);
         }
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;

@@ -393,6 +393,49 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     }
 }
 
+// Another program may give the database's name to a file of its own while
+// the program is opening its database: the file now at the name keeps its
+// bytes, its mode and its folder as they were.
+TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "dados";
+    const fs::path arquivo = pasta / "quenvar.db";
+    static fs::path alheio;  // static: the hook below is a plain function
+    alheio = ambiente.Raiz() / "alheio.db";
+    CriarBancoBruto(arquivo, std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;");
+    CriarBancoBruto(alheio, "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);");
+    ::chmod(arquivo.c_str(), 0664);
+    ::chmod(alheio.c_str(), 0664);
+    const std::string bytesAlheio = LerBytes(alheio);
+
+    // SQLite looks for a log beside the file at the first read after the
+    // open: the other program's file takes the name there.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    static int (*olhar)(sqlite3_vfs*, const char*, int, int*);
+    olhar = vfs->xAccess;
+    vfs->xAccess = [](sqlite3_vfs* v, const char* nome, int flags, int* saida) {
+        if (!alheio.empty()) {
+            ::rename(alheio.c_str(), (fs::path(nome).parent_path() / "quenvar.db").c_str());
+            alheio.clear();
+        }
+        return olhar(v, nome, flags, saida);
+    };
+    try {
+        TBancoQuenvar banco(arquivo);
+        ADD_FAILURE() << "usou um banco que ja nao esta no seu nome";
+    } catch (const EQuenvar& e) {
+        EXPECT_NE(std::string(e.what()).find("o arquivo foi movido ou trocado por outro depois de aberto"),
+                  std::string::npos)
+            << e.what();
+    }
+    vfs->xAccess = olhar;
+    ASSERT_TRUE(alheio.empty()) << "o arquivo alheio nunca tomou o nome";
+    EXPECT_EQ(LerBytes(arquivo), bytesAlheio);
+    EXPECT_EQ(Modo(arquivo), 0664u);
+    EXPECT_EQ(Modos(pasta), (std::map<std::string, unsigned>{{"quenvar.db", 0664u}}));
+}
+
 // The data folder is made the user's alone by taking permissions away, never
 // by adding one: a folder the user made read-only stays so, and the
 // database in it is told to be read-only.
