@@ -124,24 +124,46 @@ TSerieContribuinte TCarregadorContribuinte::Carregar(const TCpf& cpf, int exerci
         }
 
         const TDeclaracao& decl = *leitura.Declaracao;
-        ano.Resultado = decl.Identificacao.resultadoDeclaracao;
-        ano.Bens = decl.TotalBensAtual();
-        ano.Dividas = decl.TotalDividasAtual();
-        ano.PatrimonioLiquido = decl.PatrimonioLiquidoAtual();
-        ano.Variacao = decl.VariacaoPatrimonial();
-        ano.RendaTotal = decl.TotalRendimentos();
-        ano.Caixa = caixa.Analisar(decl);
-        ano.Resumo = ResumoDoAno(decl);
+        try {
+            ano.Resultado = decl.Identificacao.resultadoDeclaracao;
+            ano.Bens = decl.TotalBensAtual();
+            ano.Dividas = decl.TotalDividasAtual();
+            ano.PatrimonioLiquido = decl.PatrimonioLiquidoAtual();
+            ano.Variacao = decl.VariacaoPatrimonial();
+            ano.RendaTotal = decl.TotalRendimentos();
+            ano.Caixa = caixa.Analisar(decl);
+            ano.Resumo = ResumoDoAno(decl);
 
-        TContextoAvaliacao ctx{};
-        ctx.Declaracao = &decl;
-        ctx.TemArquivoRec = leitura.TemArquivoRec;
-        ctx.DataReferencia = Relogio ? Relogio() : AgoraLocal();
-        ctx.Caixa = ano.Caixa;
-        ctx.Patrimonio = patrimonio.Analisar(&decl, anterior.Ok() ? anterior.Declaracao.get() : nullptr);
-        ctx.Marcacoes = marcacoes_->Pendentes(cpf.Digitos, e);
-        motor_->DefinirSilenciamentos(silenciamentos_->DoContribuinte(cpf.Digitos, e));
-        ano.Regras = motor_->Avaliar(ctx);
+            TContextoAvaliacao ctx{};
+            ctx.Declaracao = &decl;
+            ctx.TemArquivoRec = leitura.TemArquivoRec;
+            ctx.DataReferencia = Relogio ? Relogio() : AgoraLocal();
+            ctx.Caixa = ano.Caixa;
+            try {
+                ctx.Patrimonio =
+                    patrimonio.Analisar(&decl, anterior.Ok() ? anterior.Declaracao.get() : nullptr);
+            } catch (const ETransbordoValor&) {
+                // The previous year's amounts are beyond the range (its own
+                // row says so): this year's assets are weighed without it.
+                ctx.Patrimonio = patrimonio.Analisar(&decl, nullptr);
+            }
+            ctx.Marcacoes = marcacoes_->Pendentes(cpf.Digitos, e);
+            motor_->DefinirSilenciamentos(silenciamentos_->DoContribuinte(cpf.Digitos, e));
+            ano.Regras = motor_->Avaliar(ctx);
+        } catch (const ETransbordoValor&) {
+            // Amounts that add up beyond the money range (a damaged file):
+            // the year has no figures and its row says why, as the declarant
+            // list's does, instead of the window not opening at all.
+            TAnoDaSerie foraDaFaixa;
+            foraDaFaixa.Exercicio = ano.Exercicio;
+            foraDaFaixa.AnoBase = ano.AnoBase;
+            foraDaFaixa.Situacao = TSituacaoLeitura::slXmlInvalido;
+            foraDaFaixa.Motivo = TMotivoLeitura::mlForaDaFaixa;
+            foraDaFaixa.ReciboConfere = ano.ReciboConfere;
+            foraDaFaixa.NumRecibo = ano.NumRecibo;
+            foraDaFaixa.DataRecibo = ano.DataRecibo;
+            ano = std::move(foraDaFaixa);
+        }
         leitura = std::move(anterior);
     }
     return serie;

@@ -56,6 +56,11 @@ TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura)
                 "O arquivo não contém uma declaração. Abra a declaração no programa da Receita e grave-a "
                 "de novo.";
             break;
+        case TMotivoLeitura::mlForaDaFaixa:
+            detalhe =
+                "Os valores do arquivo somam mais do que o Quenvar consegue calcular. Abra a declaração no "
+                "programa da Receita, confira os valores e grave-a de novo.";
+            break;
         case TMotivoLeitura::mlXmlInvalido:
         default:
             detalhe =
@@ -67,6 +72,19 @@ TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura)
         "A declaração do exercício " + ano +
             " está neste computador, mas não pôde ser lida: " + TextoMotivoLeitura(motivo) + ".",
         detalhe);
+}
+
+// Whether a declaration's amounts add up beyond the money range (only a
+// damaged file): such a declaration has no figures for the reports, and is
+// named with that reason, as its row in the lists is.
+bool ValoresForaDaFaixa(const TDeclaracao& declaracao) {
+    try {
+        TMontadorDeSerie().Montar({}, {}, {{0, &declaracao}}, 0, 1);
+        TAnalisadorPatrimonio().Analisar(&declaracao, nullptr);
+        return false;
+    } catch (const ETransbordoValor&) {
+        return true;
+    }
 }
 
 }  // namespace
@@ -96,6 +114,10 @@ TLeituraDeclaracao TServicoRelatorios::LerDeclaracao(TLeitorRfb& leitor, int exe
     // show, so a report never describes another file than the window's, and
     // its reason for a file it could not read is the one the rows show.
     TLeituraDeclaracao leitura = leitor.LerDeclaracao(exercicio, cpf, false);
+    if (leitura.Ok() && ValoresForaDaFaixa(*leitura.Declaracao)) {
+        leitura.Situacao = TSituacaoLeitura::slXmlInvalido;
+        leitura.Motivo = TMotivoLeitura::mlForaDaFaixa;
+    }
     if (!leitura.Ok()) leitura.Declaracao.reset();
     return leitura;
 }

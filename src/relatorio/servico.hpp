@@ -59,7 +59,9 @@ class TServicoRelatorios {
                     std::vector<std::filesystem::path>& caminhos, TErroDominio& erro) const;
 
   private:
-    // The reader's outcome, its model kept only when it read with data.
+    // The reader's outcome, its model kept only when it read with data; one
+    // whose amounts add up beyond the money range reads as a file that could
+    // not be read, for that reason.
     static TLeituraDeclaracao LerDeclaracao(TLeitorRfb& leitor, int exercicio, const TCpf& cpf);
 
     std::shared_ptr<IFileSystem> FS;

@@ -73,6 +73,22 @@ inline std::string LerTexto(const fs::path& arquivo) {
     return std::string((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
 }
 
+// A declaration's XML whose assets are two of 900 trillion each: whole XML,
+// but amounts that add up beyond any amount the program can tell, as only a
+// damaged file holds.
+inline std::string ComBensForaDaFaixa(std::string xml) {
+    const std::string item =
+        "<item grupo=\"06\" codigo=\"01\" valorExercicioAnterior=\"0,00\" "
+        "valorExercicioAtual=\"900.000.000.000.000,00\"/>";
+    const size_t inicio = xml.find("<bens ");
+    if (inicio == std::string::npos) throw std::runtime_error("declaracao sem bens");
+    size_t fim = xml.find('>', inicio);
+    if (xml[fim - 1] != '/') fim = xml.find("</bens>", fim) + 6;
+    xml.replace(inicio, fim + 1 - inicio,
+                "<bens tipoItens=\"serpro.ppgd.irpf.bens.Bem\">" + item + item + "</bens>");
+    return xml;
+}
+
 // An installation folder IRPF<ano> under pasta, with an empty index unless
 // comIndice is false.
 inline fs::path CriarPastaPgd(const fs::path& pasta, const std::string& nome, bool comIndice = true) {

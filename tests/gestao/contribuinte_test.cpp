@@ -116,6 +116,41 @@ TEST(TCarregadorContribuinte, SoOExercicioAbertoDeixaQuatroLacunas) {
         "daquele ano no programa da Receita.");
 }
 
+// A declaration whose assets add up beyond any amount (a damaged file) is a
+// year whose file could not be read, with that reason, as in the declarant
+// list: the other years keep their figures and the window opens.
+TEST(TCarregadorContribuinte, AnoComValoresForaDaFaixaDizPorQueEOsOutrosSeguem) {
+    for (const int enorme : {2025, 2024}) {
+        SCOPED_TRACE(enorme);
+        TMontagem m({2023, 2024, 2025}, false, 2);
+        const TDeclaranteGerado& d = m.Declarante(2025);
+        for (const TDeclaranteGerado& outro : m.gerado.Declarantes)
+            if (outro.Cpf == d.Cpf && outro.Exercicio == enorme)
+                teste::Escrever(outro.ArquivoXml,
+                                teste::ComBensForaDaFaixa(teste::LerTexto(outro.ArquivoXml)));
+        const TSerieContribuinte serie = m.carregador->Carregar(TCpf::DeTexto(d.Cpf), 2025);
+        for (int i = 0; i < 3; ++i) {
+            const TAnoDaSerie& ano = serie[i];
+            SCOPED_TRACE(ano.Exercicio);
+            if (ano.Exercicio == enorme) {
+                EXPECT_TRUE(ano.Ilegivel());
+                EXPECT_EQ(TextoSituacaoAno(ano), "Valores fora da faixa");
+                EXPECT_FALSE(ano.Bens.Informado);
+                EXPECT_EQ(CelulasSerie(ano)[3], kTraco);
+            } else {
+                EXPECT_TRUE(ano.ComDados());
+                EXPECT_TRUE(ano.Bens.Informado);
+                EXPECT_FALSE(ano.Regras.Resumo().empty());
+            }
+        }
+        EXPECT_NE(TextoAvisoSerie(serie).find("O arquivo do exercicio " + std::to_string(enorme) +
+                                              " esta neste computador, mas nao pode ser lido: Valores fora "
+                                              "da faixa."),
+                  std::string::npos)
+            << TextoAvisoSerie(serie);
+    }
+}
+
 TEST(TCarregadorContribuinte, CadaSituacaoDeLeituraTemSeuTexto) {
     TMontagem m({2025}, true, 24);
     TLeitorRfb leitor(m.sistema, (m.ambiente.Raiz() / "rfb").string());

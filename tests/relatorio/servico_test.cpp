@@ -69,6 +69,10 @@ class ServicoRelatorios : public ::testing::Test {
         std::make_shared<teste::TFileSystemRegistrado>();
 };
 
+// Stands for a declaration whose assets add up beyond any amount (a damaged
+// file), made from the generated one.
+const char* const kEnorme = "<valores fora da faixa>";
+
 std::string Linha(const std::string& inicio, int64_t bens, int64_t dividas, int64_t renda) {
     return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) +
            " " + TValor::Formatar(TValor::De(bens - dividas)) + " " + TValor::Formatar(TValor::De(renda));
@@ -211,7 +215,7 @@ std::optional<TLinhaDaSerie> LinhaDaSerie(const fs::path& pdf, const std::string
 TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
     struct Dano {
         int exercicio;
-        const char* texto;  // written over the file; null: cut in half
+        const char* texto;  // written over the file; null: cut in half; kEnorme: amounts beyond the range
         int recusa;         // errno of every read, the bytes kept; 0: none
     };
     struct Linha {
@@ -252,6 +256,15 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
          "de cada um está na coluna \"<coluna>\". " +
              refazer,
          1},
+        {"valores fora da faixa",
+         {2023, 2024, 2025},
+         {{2024, kEnorme, 0}},
+         {{"2022 2023", "declaração lida", false},
+          {"2023 2024", "Valores fora da faixa — reconstruído *", false}},
+         true,
+         "O arquivo do exercício 2024 está neste computador, mas não pôde ser lido: Valores fora da faixa. " +
+             refazer,
+         0},
         {"em uso e sem permissao",
          {2021, 2022, 2023, 2024, 2025},
          {{2022, nullptr, EBUSY}, {2023, nullptr, EACCES}, {2024, nullptr, EACCES}},
@@ -280,7 +293,9 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
                 fsCaso->Recusar(arquivo, d.recusa);
             } else {
                 const std::string bytes = teste::LerTexto(arquivo);
-                teste::Escrever(arquivo, d.texto ? std::string(d.texto) : bytes.substr(0, bytes.size() / 2));
+                teste::Escrever(arquivo, d.texto == kEnorme ? teste::ComBensForaDaFaixa(bytes)
+                                         : d.texto          ? std::string(d.texto)
+                                                            : bytes.substr(0, bytes.size() / 2));
             }
         }
         TServicoRelatorios servico(fsCaso);
@@ -380,7 +395,7 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
     std::vector<const TDeclaranteGerado*> lidas;
     for (const auto& d : g.Declarantes)
         if (d.Caso == TCasoGerado::cgLida) lidas.push_back(&d);
-    ASSERT_GE(lidas.size(), 4u);
+    ASSERT_GE(lidas.size(), 5u);
     const std::string refazer = "Abra a declaração no programa da Receita e grave-a de novo.";
     struct Caso {
         const char* nome;
@@ -407,12 +422,18 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
          "Tente de novo. Se o erro continuar, verifique o disco onde está o arquivo <arquivo>."},
         {"danificada por dentro", *lidas[3], "<classe><bens></resumo></classe>\r\n", 0,
          TMotivoLeitura::mlXmlInvalido, "Arquivo ilegivel", "O arquivo está danificado. " + refazer},
+        {"valores fora da faixa", *lidas[4], kEnorme, 0, TMotivoLeitura::mlForaDaFaixa,
+         "Valores fora da faixa",
+         "Os valores do arquivo somam mais do que o Quenvar consegue calcular. Abra a declaração no programa "
+         "da Receita, confira os valores e grave-a de novo."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const fs::path arquivo = c.declarante.ArquivoXml;
         ASSERT_FALSE(arquivo.empty());
-        if (c.texto) teste::Escrever(arquivo, c.texto);
+        if (c.texto)
+            teste::Escrever(
+                arquivo, c.texto == kEnorme ? teste::ComBensForaDaFaixa(teste::LerTexto(arquivo)) : c.texto);
         if (c.recusa != 0) fsRegistrado->Recusar(arquivo, c.recusa);
         const TCpf cpf = TCpf::DeTexto(c.declarante.Cpf);
         const TServicoRelatorios servico = NovoServico();
