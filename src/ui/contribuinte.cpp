@@ -316,6 +316,7 @@ TSerieGrafico PontosDoGrafico(const TSerieContribuinte& serie) {
         TPontoGrafico p;
         p.Ano = ano.AnoBase;
         p.SemDados = !ano.ComDados();
+        p.Ilegivel = ano.Ilegivel();
         p.Bens = ano.Bens;
         p.Dividas = ano.Dividas;
         p.Patrimonio = ano.PatrimonioLiquido;

@@ -253,7 +253,9 @@ void TGraficoEvolucao::Desenhar(QPainter& p, const QRect& rect, const TPaleta& p
         if (pontos[i].SemDados) {
             p.setFont(Fonte(8, false));
             p.setPen(paleta.TextoSecundario);
-            TextoCentrado(p, xDe(i), baseY + 22, QStringLiteral("sem dados"));
+            TextoCentrado(
+                p, xDe(i), baseY + 22,
+                pontos[i].Ilegivel ? QStringLiteral("arquivo ilegivel") : QStringLiteral("sem dados"));
         }
     }
     p.restore();

@@ -18,6 +18,9 @@ struct TPontoGrafico {
     TValor Bens;
     TValor Dividas;
     TValor Patrimonio;
+    // A gap whose declaration file is there but could not be read: not a
+    // year to import, as "sem dados" is taken to be.
+    bool Ilegivel = false;
 };
 
 // The points from left to right.

@@ -406,6 +406,8 @@ TEST_F(FormContribuinte, SituacaoDesenhadaComoChipNaCorDoEstado) {
     cortado->resize(1080, 520);
     cortado->show();
     EXPECT_EQ(Celula(*cortado, 0, 2), "Arquivo incompleto");
+    // Its slot in the chart says so too; the years without a file do not.
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(cortado->Grafico->Pontos()[k].Ilegivel, k == 4) << k;
     const QRect primeiro = cortado->GradeSerie->visualRect(cortado->GradeSerie->model()->index(0, 2));
     // Off the selected row, whose cell takes the selection's colour.
     cortado->GradeSerie->setCurrentItem(cortado->GradeSerie->topLevelItem(3));

@@ -300,8 +300,9 @@ TEST(GraficoEvolucao, DoisAnosDesenhamEscalaLegendaVariacaoESeries) {
 }
 
 TEST(GraficoEvolucao, SoOUltimoAnoComDadosDesenhaUmMarcadorEQuatroLacunas) {
-    const TSerieGrafico serie = {Lacuna(2020), Lacuna(2021), Lacuna(2022), Lacuna(2023),
-                                 Ponto(2024, 800000, 100000, 700000)};
+    TSerieGrafico serie = {Lacuna(2020), Lacuna(2021), Lacuna(2022), Lacuna(2023),
+                           Ponto(2024, 800000, 100000, 700000)};
+    serie[1].Ilegivel = true;  // its file is there but could not be read
     TDesenho d(kRect, serie);
 
     for (const QColor& cor : {d.paleta.Destaque, d.paleta.Erro, d.paleta.Sucesso})
@@ -326,8 +327,12 @@ TEST(GraficoEvolucao, SoOUltimoAnoComDadosDesenhaUmMarcadorEQuatroLacunas) {
         EXPECT_EQ(std::max(lacunas[i].Linha.y1(), lacunas[i].Linha.y2()), kBaseY);
     }
     const auto semDados = d.TextosIguais("sem dados");
-    ASSERT_EQ(semDados.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(semDados[i].Caixa.center().x(), XDoPonto(i, 5), 1.0);
+    ASSERT_EQ(semDados.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(semDados[i].Caixa.center().x(), XDoPonto(i == 0 ? 0 : i + 1, 5), 1.0);
+    const auto ilegivel = d.TextosIguais("arquivo ilegivel");
+    ASSERT_EQ(ilegivel.size(), 1u);
+    EXPECT_NEAR(ilegivel[0].Caixa.center().x(), XDoPonto(1, 5), 1.0);
 
     // No change caption without an earlier year with data.
     for (const auto& t : d.M().Textos)
