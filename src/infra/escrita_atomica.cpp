@@ -562,16 +562,19 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
     if (!guardada) return pronta;  // never kept aside, or already back
+    // A folder, or anything else no group links aside, is never touched.
+    if (guardada->tipo == '?') return false;
     const bool deOutroGrupo =
         std::any_of(novosDeOutros.begin(), novosDeOutros.end(),
                     [&](const TIdentidade& novo) { return MesmaEntrada(*guardada, novo); });
     if (!EntradaGuardada(*guardada, t.anterior)) {
         // The name changed between the group's look and its link, and the
         // group died before its journal said so. Its new file never took
-        // the name, so what is aside is a second name of what the name held
-        // then: it goes when the name still holds that, or when it is only
-        // another crashed group's new file; else it is shown.
-        if (substituida) return false;
+        // the name (the journal is written again before that), even when a
+        // cleanup killed since removed that file, so what is aside is a
+        // second name of what the name held then: it goes when the name
+        // still holds that, or when it is only another crashed group's new
+        // file; else it is shown.
         if ((atual && MesmoInode(*atual, *guardada)) || deOutroGrupo)
             remover(antigo);
         else if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados))
@@ -1045,14 +1048,23 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
             for (const TTroca& t : diario.trocas)
                 if (NomeNoOculto(t.destino) == destino) trocas.push_back(&t);
     // Kept aside first: a group's new file kept aside by a later group is
-    // that later group's old entry until its undo has put it back.
-    for (const TTroca* t : trocas) {
+    // that later group's old entry until its undo has put it back. The undo
+    // takes a kept entry only to put it under a name that holds its group's
+    // new file, so a group whose new file the name still holds goes first:
+    // another whose journal names the same entry may be one that died
+    // before it could say it kept something else, and whose new file a
+    // killed cleanup has removed.
+    auto guardouATomada = [&](const TTroca& t) {
         struct stat info {};
-        const bool substituida = ::lstat((pasta / t->temporario).c_str(), &info) != 0 && errno == ENOENT;
-        if (!t->antigo.empty() && substituida && EntradaGuardada(*tomada, t->anterior) &&
-            RenomearSemSubstituir(caminho, pasta / t->antigo) == 0)
-            return true;
-    }
+        const bool substituida = ::lstat((pasta / t.temporario).c_str(), &info) != 0 && errno == ENOENT;
+        return !t.antigo.empty() && substituida && EntradaGuardada(*tomada, t.anterior);
+    };
+    for (const bool soComONovoNoNome : {true, false})
+        for (const TTroca* t : trocas)
+            if (guardouATomada(*t) &&
+                (!soComONovoNoNome || MesmoArquivo(VistoEm(pasta / t->destino), t->novo)) &&
+                RenomearSemSubstituir(caminho, pasta / t->antigo) == 0)
+                return true;
     for (const TTroca* t : trocas)
         if (MesmaEntrada(*tomada, t->novo)) return ::unlink(caminho.c_str()) == 0;
     return false;

@@ -204,10 +204,10 @@ class TTrocaEmGrupo {
 // cleanup killed midway had taken aside is put back where the undo finds it
 // when it is a crashed group's kept entry, removed when it is that group's
 // new file, and otherwise given back its name when free, else moved to a
-// visible name too. A kept-aside entry that is no longer what the group
-// kept leaves its journal in place, unless the group never replaced its
-// target: the entry then goes while the target still holds it, else to a
-// visible name. Entries whose names do not have the shape of ours are never
+// visible name too. A kept-aside entry that is not what its group's
+// journal names was linked by a group that died before its journal could
+// say so, and so before it replaced its target: the entry goes while the
+// target still holds it, else to a visible name. Entries whose names do not have the shape of ours are never
 // touched, nor are folders.
 // Failures are otherwise ignored: it is called at the start of the program
 // and before every group swap, and nothing there depends on it.

@@ -456,14 +456,30 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
             if (entrada.rfind(prefixo, 0) == 0) return pasta / entrada;
         return fs::path();
     };
+    // A group's hidden entry for a.DEC that holds those bytes: its new file,
+    // or what it kept aside.
+    auto ocultoCom = [&](const TGrupoNoFilho& grupo, const std::string& bytes) {
+        const std::string prefixo = ".a.DEC." + std::to_string(grupo.Pid()) + "-";
+        for (const auto& entrada : EntradasDaPasta(pasta))
+            if (entrada.rfind(prefixo, 0) == 0 && Ler(pasta / entrada) == bytes) return pasta / entrada;
+        ADD_FAILURE() << "nada guardado com " << bytes;
+        return fs::path();
+    };
+    // Both groups look at a.DEC first; the first replaces it, and the second
+    // keeps the first's new file aside and dies before its journal says so.
+    // Their journals are written in either order, so that the folder lists
+    // them in either order.
+    const char* const cruzados = "11122";
+    const char* const cruzadosAoContrario = "21112";
     struct Caso {
         const char* nome;
         int grupos;
         // The killed cleanup's renames, given the groups in the order they ran.
         std::function<void(const TGrupoNoFilho& primeiro, const TGrupoNoFilho* segundo)> interromper;
-        const char* bRec;  // what b.REC holds at the end, when anything
+        const char* bRec;             // what b.REC holds at the end, when anything
+        const char* plano = nullptr;  // the groups' steps in turn; none: each to the end, in order
     };
-    const Caso casos[] = {
+    std::vector<Caso> casos = {
         {"o guardado de a.DEC tirado de lado", 1,
          [&](const TGrupoNoFilho& g, const TGrupoNoFilho*) { fs::rename(guardado(g, "a.DEC"), tomada); },
          nullptr},
@@ -498,17 +514,38 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
              trocar(tomada, pasta / "a.DEC");
          },
          nullptr},
+        {"cruzados, o novo do segundo apagado", 2,
+         [&](const TGrupoNoFilho&, const TGrupoNoFilho* segundo) {
+             fs::remove(ocultoCom(*segundo, "a da segunda"));
+         },
+         nullptr, cruzados},
     };
+    auto segundoDesfeitoGuardadoDoPrimeiroTirado = [&](const TGrupoNoFilho& primeiro,
+                                                       const TGrupoNoFilho* segundo) {
+        fs::remove(ocultoCom(*segundo, "a da segunda"));
+        fs::remove(ocultoCom(*segundo, "a da primeira"));
+        fs::rename(ocultoCom(primeiro, "a original"), tomada);
+    };
+    casos.push_back({"cruzados, o segundo desfeito, o guardado do primeiro tirado de lado", 2,
+                     segundoDesfeitoGuardadoDoPrimeiroTirado, nullptr, cruzados});
+    casos.push_back({"o mesmo, diarios na outra ordem", 2, segundoDesfeitoGuardadoDoPrimeiroTirado, nullptr,
+                     cruzadosAoContrario});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         fs::remove_all(pasta);
         teste::EscreverBytes(pasta / "a.DEC", "a original");
         auto primeiro = RestauracaoNoFilho(pasta, "primeira");
-        ASSERT_TRUE(primeiro->AteOFim());
         std::unique_ptr<TGrupoNoFilho> segundo;
-        if (c.grupos == 2) {
+        if (c.plano) {
             segundo = RestauracaoNoFilho(pasta, "segunda");
-            ASSERT_TRUE(segundo->AteOFim());
+            for (const char* passo = c.plano; *passo; ++passo)
+                ASSERT_TRUE((*passo == '1' ? primeiro : segundo)->Passo());
+        } else {
+            ASSERT_TRUE(primeiro->AteOFim());
+            if (c.grupos == 2) {
+                segundo = RestauracaoNoFilho(pasta, "segunda");
+                ASSERT_TRUE(segundo->AteOFim());
+            }
         }
         primeiro->Matar();
         if (segundo) segundo->Matar();
