@@ -138,8 +138,15 @@ void TornarPrivado(const std::filesystem::path& caminho,
     if (fd < 0) return;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) != 0 && (!aceitar || aceitar(info)))
-        ::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), info.st_mode & 0700);
+        (info.st_mode & 077) != 0 && (!aceitar || aceitar(info))) {
+        const mode_t modo = info.st_mode & 0700;
+        struct stat agora {};
+        // Without /proc, by its name, while that still names the entry held.
+        if (::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), modo) != 0 && errno == ENOENT &&
+            ::lstat(caminho.c_str(), &agora) == 0 && agora.st_dev == info.st_dev &&
+            agora.st_ino == info.st_ino)
+            ::chmod(caminho.c_str(), modo);
+    }
     ::close(fd);
 }
 
