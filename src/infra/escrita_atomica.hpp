@@ -207,8 +207,8 @@ class TTrocaEmGrupo {
 // visible name too. A kept-aside entry that is not what its group's
 // journal names was linked by a group that died before its journal could
 // say so, and so before it replaced its target: the entry goes while the
-// target still holds it, else to a visible name. Entries whose names do not have the shape of ours are never
-// touched, nor are folders.
+// target still holds it, else to a visible name. Entries whose names do
+// not have the shape of ours are never touched, nor are folders.
 // Failures are otherwise ignored: it is called at the start of the program
 // and before every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
