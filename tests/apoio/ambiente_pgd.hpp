@@ -83,7 +83,9 @@ inline std::string ComBensForaDaFaixa(std::string xml) {
     const size_t inicio = xml.find("<bens ");
     if (inicio == std::string::npos) throw std::runtime_error("declaracao sem bens");
     size_t fim = xml.find('>', inicio);
-    if (xml[fim - 1] != '/') fim = xml.find("</bens>", fim) + 6;
+    if (fim != std::string::npos && xml[fim - 1] != '/') fim = xml.find("</bens>", fim);
+    if (fim == std::string::npos) throw std::runtime_error("declaracao cortada nos bens");
+    if (xml[fim] == '<') fim += 6;
     xml.replace(inicio, fim + 1 - inicio,
                 "<bens tipoItens=\"serpro.ppgd.irpf.bens.Bem\">" + item + item + "</bens>");
     return xml;

@@ -439,7 +439,9 @@ TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
 // was before the restores with nothing told; what was taken from a name and
 // is not a restore's own goes back under that name. A restore's steps are
 // undone name by name, a.DEC first: each case replays the killed cleanup's
-// renames up to where it stopped.
+// renames up to where it stopped. Two restores that crossed at a.DEC, the
+// second dead before its journal could say it kept the first's new file,
+// end so too, whichever of their journals the folder lists first.
 TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
