@@ -124,6 +124,13 @@ std::string MotivoSqlite(int rc, const std::string& detalhe) {
     LancarErro(rc, conexao ? sqlite3_errmsg(conexao) : sqlite3_errstr(rc));
 }
 
+// Whether caminho still names the entry info was taken from.
+bool AindaNoNome(const std::filesystem::path& caminho, const struct stat& info) {
+    struct stat agora {};
+    return ::lstat(caminho.c_str(), &agora) == 0 && agora.st_dev == info.st_dev &&
+           agora.st_ino == info.st_ino;
+}
+
 // Takes group and other permissions away from an entry of the user's own
 // and adds none: the owner's stay as they were, so a read-only entry stays
 // read-only. An entry of another owner, or a link, is left as it is, and so
@@ -140,11 +147,9 @@ void TornarPrivado(const std::filesystem::path& caminho,
     if (::fstat(fd, &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid() &&
         (info.st_mode & 077) != 0 && (!aceitar || aceitar(info))) {
         const mode_t modo = info.st_mode & 0700;
-        struct stat agora {};
         // Without /proc, by its name, while that still names the entry held.
         if (::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), modo) != 0 && errno == ENOENT &&
-            ::lstat(caminho.c_str(), &agora) == 0 && agora.st_dev == info.st_dev &&
-            agora.st_ino == info.st_ino)
+            AindaNoNome(caminho, info))
             ::chmod(caminho.c_str(), modo);
     }
     ::close(fd);
@@ -168,11 +173,7 @@ void TornarBancoPrivado(const std::filesystem::path& caminho, sqlite3* conexao) 
         return sqlite3_file_control(conexao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK &&
                movido == 0;
     };
-    TornarPrivado(caminho, [&](const struct stat& info) {
-        struct stat agora {};
-        return noLugar() && ::lstat(caminho.c_str(), &agora) == 0 && agora.st_dev == info.st_dev &&
-               agora.st_ino == info.st_ino;
-    });
+    TornarPrivado(caminho, [&](const struct stat& info) { return noLugar() && AindaNoNome(caminho, info); });
     for (const char* sufixo : {"-journal", "-wal", "-shm"})
         TornarPrivado(caminho.string() + sufixo, [&](const struct stat&) { return noLugar(); });
 }

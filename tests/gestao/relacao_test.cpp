@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "apoio/ambiente_pgd.hpp"
 #include "apoio/armazem_memoria.hpp"
 #include "gerador/gerador.hpp"
 #include "gestao/servico.hpp"
 #include "infra/config.hpp"
-#include "apoio/ambiente_pgd.hpp"
 
 namespace quenvar {
 namespace {
@@ -157,9 +156,7 @@ TEST_F(RelacaoGerada, DeclaracaoQueNaoPodeSerLidaNuncaPareceLimpa) {
     teste::Escrever(porCpf.at(texto).ArquivoXml, "Declaracao de ajuste anual\r\nNome: FULANO\r\n");
     // Whole XML whose assets add up beyond any amount: the list goes on.
     const fs::path arquivoEnorme = porCpf.at(enorme).ArquivoXml;
-    const std::regex valorAtual("valorExercicioAtual=\"[^\"]*\"");
-    teste::Escrever(arquivoEnorme, std::regex_replace(teste::LerTexto(arquivoEnorme), valorAtual,
-                                                      "valorExercicioAtual=\"900.000.000.000.000,00\""));
+    teste::Escrever(arquivoEnorme, teste::ComBensForaDaFaixa(teste::LerTexto(arquivoEnorme)));
 
     relacao->Carregar();
     const std::pair<std::string, std::string> esperados[] = {
