@@ -162,20 +162,22 @@ void CriarArquivoPrivado(const std::filesystem::path& caminho) {
     if (fd >= 0) ::close(fd);
 }
 
+// Whether the connection's file still holds the name it was opened by.
+bool NoLugar(sqlite3* conexao) {
+    int movido = 1;
+    return sqlite3_file_control(conexao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK && movido == 0;
+}
+
 // An existing database of the program's, with its side files, is made the
 // user's alone. SQLite gives the journal the database file's permissions.
 // Only the file the connection holds is the program's: when its name was
 // given to another file since it was opened (another program writing its
 // own quenvar.db there), nothing is changed.
 void TornarBancoPrivado(const std::filesystem::path& caminho, sqlite3* conexao) {
-    auto noLugar = [conexao] {
-        int movido = 1;
-        return sqlite3_file_control(conexao, "main", SQLITE_FCNTL_HAS_MOVED, &movido) == SQLITE_OK &&
-               movido == 0;
-    };
-    TornarPrivado(caminho, [&](const struct stat& info) { return noLugar() && AindaNoNome(caminho, info); });
+    TornarPrivado(caminho,
+                  [&](const struct stat& info) { return NoLugar(conexao) && AindaNoNome(caminho, info); });
     for (const char* sufixo : {"-journal", "-wal", "-shm"})
-        TornarPrivado(caminho.string() + sufixo, [&](const struct stat&) { return noLugar(); });
+        TornarPrivado(caminho.string() + sufixo, [&](const struct stat&) { return NoLugar(conexao); });
 }
 
 // Whether the program may write at caminho: the system lets it, and the
@@ -218,11 +220,11 @@ int64_t LerVersao(sqlite3* conexao) {
 
 // What a name of a database's schema is: its kind ("table", "index", ...),
 // whether it is a virtual table, and, for a table, its columns in lower
-// case.
+// case, each with its place in the primary key (0 when not in it).
 struct TObjetoBanco {
     std::string tipo;
     bool virtual_ = false;
-    std::set<std::string> colunas;
+    std::map<std::string, int> colunas;
 };
 using TObjetosPorNome = std::map<std::string, TObjetoBanco>;
 
@@ -258,8 +260,11 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
         TObjetoBanco& objeto = par.second;
         if (objeto.tipo != "table" || objeto.virtual_) continue;
         PercorrerLinhas(
-            conexao, "SELECT lower(name) FROM pragma_table_info(?1)",
-            [&objeto](sqlite3_stmt* stmt) { objeto.colunas.insert(TextoDaColuna(stmt, 0)); }, &par.first);
+            conexao, "SELECT lower(name), pk FROM pragma_table_info(?1)",
+            [&objeto](sqlite3_stmt* stmt) {
+                objeto.colunas[TextoDaColuna(stmt, 0)] = sqlite3_column_int(stmt, 1);
+            },
+            &par.first);
     }
     return objetos;
 }
@@ -285,39 +290,61 @@ TObjetosPorNome ObjetosDoEsquema() {
     return objetos;
 }
 
+// Whether the database at conexao has a table or a view of its own (not
+// one of SQLite's).
+bool TemTabelas(sqlite3* conexao) {
+    bool tem = false;
+    PercorrerLinhas(conexao,
+                    "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                    "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' LIMIT 1",
+                    [&tem](sqlite3_stmt*) { tem = true; });
+    return tem;
+}
+
 // Whether the database at conexao, of schema version versao, is the
 // program's: each object of a name the schema uses is of the schema's kind
-// (a plain table for a table) and each such table has every column the
-// schema gives it; at versions 1 and 2, one of the schema's tables at least
-// is there: only a file at version 0 (an empty one among them) gets the
+// (a plain table for a table) and each such table has the columns the
+// schema gives it, with its primary key. Up to this program's version a
+// table has those columns and no other, as the program's statements would
+// fail on another's (a column that must be filled, a key to update by);
+// a later version may have added some. At versions 1 and 2, one of the
+// schema's tables at least is there: only a file at version 0 gets the
 // version 1 tables made, so one at version 1 with none of them would be
-// left unusable. A later version is opened without a statement run. A
-// table dropped by hand from the program's database does not make it
-// another program's. Reads only.
+// left unusable. At version 0, the default of any SQLite file, a file
+// with tables of its own is the program's only with one of the schema's
+// among them: the program's first statement makes one, so a version 0
+// file of the program's holds no other. A later version is opened without
+// a statement run. A table dropped by hand from the program's database
+// does not make it another program's. Reads only.
 bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
     if (versao < 0) return false;
     static const TObjetosPorNome esquema = ObjetosDoEsquema();
     std::set<std::string> nomes;
     for (const auto& [nome, objeto] : esquema) nomes.insert(nome);
     const TObjetosPorNome arquivo = LerObjetos(conexao, nomes);
+    const bool maisNova = versao > TBancoQuenvar::VersaoAtual;
     bool algumaDoEsquema = false;
     for (const auto& [nome, objeto] : esquema) {
         const auto it = arquivo.find(nome);
         if (it == arquivo.end()) continue;
         if (it->second.tipo != objeto.tipo || it->second.virtual_) return false;
         algumaDoEsquema = algumaDoEsquema || objeto.tipo == "table";
-        for (const auto& coluna : objeto.colunas)
-            if (it->second.colunas.count(coluna) == 0) return false;
+        const auto& colunas = it->second.colunas;
+        if (!maisNova && colunas.size() != objeto.colunas.size()) return false;
+        for (const auto& [coluna, chave] : objeto.colunas) {
+            const auto achada = colunas.find(coluna);
+            if (achada == colunas.end() || (!maisNova && achada->second != chave)) return false;
+        }
     }
-    return versao == 0 || versao > TBancoQuenvar::VersaoAtual || algumaDoEsquema;
+    if (maisNova) return true;
+    if (versao == 0) return algumaDoEsquema || !TemTabelas(conexao);
+    return algumaDoEsquema;
 }
 
-// A read-only connection of its own to the file at caminho that takes the
-// file as unchanging: it takes no lock and makes no -wal nor -shm, which
-// SQLite could not remove beside a file that does not allow writing.
-TConexaoAvulsa AbrirImutavel(const std::filesystem::path& caminho) {
-    // Every byte but a few plain ones is escaped: "?", "#" and "%" would end
-    // or change the path.
+// The URI of the file at caminho, with parametros after "?". Every byte
+// but a few plain ones is escaped: "?", "#" and "%" would end or change
+// the path.
+std::string UriDoArquivo(const std::filesystem::path& caminho, const char* parametros) {
     std::string uri = "file:";
     for (const unsigned char c : caminho.string()) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -329,12 +356,43 @@ TConexaoAvulsa AbrirImutavel(const std::filesystem::path& caminho) {
             uri += escape;
         }
     }
-    uri += "?immutable=1";
+    return uri + "?" + parametros;
+}
+
+TConexaoAvulsa AbrirPorUri(const std::string& uri) {
     sqlite3* aberta = nullptr;
     const int rc = sqlite3_open_v2(uri.c_str(), &aberta, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     TConexaoAvulsa conexao(aberta, &sqlite3_close);
     if (rc != SQLITE_OK) LancarErro(conexao.get(), rc);
+    sqlite3_extended_result_codes(conexao.get(), 1);
     return conexao;
+}
+
+// A read-only connection of its own to the file at caminho that takes the
+// file as unchanging: it takes no lock and makes no -wal nor -shm, which
+// SQLite could not remove beside a file that does not allow writing.
+TConexaoAvulsa AbrirImutavel(const std::filesystem::path& caminho) {
+    return AbrirPorUri(UriDoArquivo(caminho, "immutable=1"));
+}
+
+// A read-only connection of its own to the file at caminho that reads the
+// log beside it and never copies it into the file: closed, it leaves the
+// file, its log and its journal as they were. It does not roll back a
+// journal left by a writer that died (SQLITE_READONLY_ROLLBACK).
+TConexaoAvulsa AbrirSoLeitura(const std::filesystem::path& caminho) {
+    TConexaoAvulsa conexao = AbrirPorUri(UriDoArquivo(caminho, "mode=ro"));
+    sqlite3_db_config(conexao.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return conexao;
+}
+
+// Whether a log or a journal is beside the database at caminho: what
+// another program's SQLite left there, or the program's own. A connection
+// that can write would roll the journal back into the file, or copy the
+// log into it, at its first read or at its close.
+bool TemLogOuDiario(const std::filesystem::path& caminho) {
+    struct stat info {};
+    return ::lstat((caminho.string() + "-wal").c_str(), &info) == 0 ||
+           ::lstat((caminho.string() + "-journal").c_str(), &info) == 0;
 }
 
 // The schema version the header of the connection's file gives
@@ -605,6 +663,14 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                               "dele sao de outro programa, e nada foi gravado nele.",
                               "Mova ou renomeie esse arquivo e abra o Quenvar de novo."));
         };
+        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
+        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        auto somenteLeitura = [&texto] {
+            throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
+                                     ") esta somente para leitura: o arquivo ou a pasta dele nao "
+                                     "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
+                                     "dele e abra o Quenvar de novo.");
+        };
         if (versaoCabecalho && *versaoCabecalho > VersaoAtual) {
             bool doPrograma = true;
             try {
@@ -616,27 +682,57 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                 // tell.
             }
             if (!doPrograma) recusar();
+            // Used as it is, it would be written to by the user's changes,
+            // even where the system lets this user write anything.
+            if (!gravavel) somenteLeitura();
             return;
         }
-        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
-        const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        // Another program may give the name to a file of its own while this
+        // one is read: what was read is not at the name, and what SQLite
+        // found beside the name (a log) is the other file's.
+        auto trocado = [&] {
+            if (emArquivo && !NoLugar(conexao_))
+                throw EBancoIndisponivel(
+                    TextoNaoAbriu(texto,
+                                  "O arquivo foi movido ou trocado por outro depois de aberto, e nada "
+                                  "foi gravado nele.",
+                                  "Confira se outro programa usa esse arquivo e abra o Quenvar de novo."));
+        };
         if (versaoCabecalho && *versaoCabecalho < 0) recusar();
         {
-            TConexaoAvulsa imutavel(nullptr, &sqlite3_close);
-            if (!gravavel) imutavel = AbrirImutavel(caminho);
-            sqlite3* leitura = gravavel ? conexao_ : imutavel.get();
-            // The log of a newer copy still running may hold a later
-            // version than the header: that database is used as it is.
-            const int64_t versao = LerVersao(leitura);
-            if (!EhDoPrograma(leitura, versao)) recusar();
+            // Read through a connection of its own when this one could
+            // write while reading: a file the user may not write, and one
+            // with a log or a journal beside it, which this connection
+            // would copy into the file or roll back. A journal to be rolled
+            // back is left to the file alone to tell whose it is.
+            TConexaoAvulsa separada(nullptr, &sqlite3_close);
+            if (!gravavel) {
+                separada = AbrirImutavel(caminho);
+            } else if (emArquivo && TemLogOuDiario(caminho)) {
+                separada = AbrirSoLeitura(caminho);
+                sqlite3_busy_handler(separada.get(), &TBancoQuenvar::AoEncontrarOcupado, this);
+            }
+            sqlite3* leitura = separada ? separada.get() : conexao_;
+            int64_t versao = 0;
+            bool doPrograma = false;
+            try {
+                // The log of a newer copy still running may hold a later
+                // version than the header: that database is used as it is.
+                versao = LerVersao(leitura);
+                doPrograma = EhDoPrograma(leitura, versao);
+            } catch (const EBancoErro& e) {
+                trocado();
+                if (!separada || e.CodigoSqlite != SQLITE_READONLY_ROLLBACK) throw;
+                separada = AbrirImutavel(caminho);
+                versao = LerVersao(separada.get());
+                doPrograma = EhDoPrograma(separada.get(), versao);
+            }
+            trocado();
+            if (!doPrograma) recusar();
             if (versao > VersaoAtual) return;
         }
         if (emArquivo) {
-            if (!gravavel)
-                throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
-                                         ") esta somente para leitura: o arquivo ou a pasta dele nao "
-                                         "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
-                                         "dele e abra o Quenvar de novo.");
+            if (!gravavel) somenteLeitura();
             TornarBancoPrivado(caminho, conexao_);
         }
         // The mode stays in the file, so this changes it once. Where the
@@ -653,6 +749,10 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // No destructor runs for a constructor that fails: the statements
         // kept so far must go before the connection, or it stays open.
         DescartarPreparadas();
+        // The log beside the name is another file's once the name was given
+        // to it: closing must not copy it into this one, nor remove it.
+        if (texto != ":memory:" && !NoLugar(conexao_))
+            sqlite3_db_config(conexao_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(conexao_);
         conexao_ = nullptr;
         throw;

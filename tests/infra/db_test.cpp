@@ -219,9 +219,13 @@ std::map<std::string, std::string> Conteudo(const fs::path& pasta) {
 }
 
 // What differs in the folder from antes, file by file (made, gone, or the
-// first byte that changed); empty when every file is as it was.
-std::string Mudancas(const std::map<std::string, std::string>& antes, const fs::path& pasta) {
-    const auto agora = Conteudo(pasta);
+// first byte that changed), but for the file named ignorar; empty when
+// every file is as it was.
+std::string Mudancas(std::map<std::string, std::string> antes, const fs::path& pasta,
+                     const std::string& ignorar = "") {
+    auto agora = Conteudo(pasta);
+    antes.erase(ignorar);
+    agora.erase(ignorar);
     std::string mudancas;
     for (const auto& [nome, bytes] : agora) {
         const auto it = antes.find(nome);
@@ -309,12 +313,40 @@ std::map<std::string, unsigned> Modos(const fs::path& pasta) {
     return modos;
 }
 
+// Leaves at arquivo a database made by sql whose last change, pendente, a
+// program killed while writing left unfinished: only in the log beside the
+// file (with the log's index, -shm), or, with diario, partly copied into
+// the file, with the journal that undoes it.
+void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, const std::string& pendente,
+                            bool diario) {
+    const fs::path origem = arquivo.parent_path().parent_path() / "interrompido";
+    fs::create_directories(origem);
+    const fs::path base = origem / "banco.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(base.c_str(), &db), SQLITE_OK);
+    const std::string antes = diario ? "PRAGMA journal_mode = DELETE;" + sql + "PRAGMA cache_size = 1; BEGIN;"
+                                     : "PRAGMA journal_mode = WAL;" + sql +
+                                           "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint = 0;";
+    ASSERT_EQ(sqlite3_exec(db, (antes + pendente).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    const std::vector<std::string> sufixos =
+        diario ? std::vector<std::string>{"", "-journal"} : std::vector<std::string>{"", "-wal", "-shm"};
+    for (const auto& sufixo : sufixos) {
+        ASSERT_TRUE(fs::exists(base.string() + sufixo)) << sufixo;
+        fs::copy_file(base.string() + sufixo, arquivo.string() + sufixo);
+    }
+    sqlite3_close(db);
+    fs::remove_all(origem);
+}
+
 // A file that is not the program's database (another program's, with a
-// table of the schema's name but other columns, at version 1 or 2 with none
-// of the schema's tables, or of a version the program never writes) is
-// refused as another program's, and one of the program's
-// that the user made read-only fails saying so: both keep their bytes and
-// their mode, and have nothing left beside them.
+// table of the schema's name but other columns or another key, at version 1
+// or 2 with none of the schema's tables, at version 0 with tables of its
+// own, or of a version the program never writes; one left with its last
+// change in its log or its journal) is refused as another program's, and
+// one of the program's that the user made read-only fails saying so: both
+// keep their bytes and their mode, and have nothing left beside them. A
+// log's index (-shm) may change, as it does under any reader.
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     const std::string armazemAlheio =
         "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
@@ -328,7 +360,8 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         std::string sql;
         unsigned modo;
         unsigned modoPasta;
-        bool somenteLeitura;  // the program's own: the open fails saying so; else another program's
+        bool somenteLeitura;            // the program's own: the open fails saying so; else another program's
+        const char* interrompido = "";  // a change left in the log ("log") or the journal ("diario")
     } casos[] = {
         {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
         {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
@@ -351,9 +384,24 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         {"versao negativa sem tabelas", "PRAGMA user_version = -1;", 0600, 0700, false},
         {"outro programa na versao deste com 0664", contato + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"outro programa na versao 1", contato + "PRAGMA user_version = 1;", 0600, 0700, false},
+        {"outro programa na versao 0", contato, 0664, 0755, false},
+        {"armazem com uma coluna a mais",
+         "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL, "
+         "dono TEXT NOT NULL); PRAGMA user_version = 2;",
+         0600, 0700, false},
+        {"armazem sem chave",
+         "CREATE TABLE armazem (chave TEXT, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
+         "PRAGMA user_version = 2;",
+         0600, 0700, false},
+        {"outro programa com uma mudanca so no log", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
+         "log"},
+        {"outro programa com uma mudanca a desfazer", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
+         "diario"},
         {"armazem alheio em log com 0664",
          "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
+        {"versao mais nova somente leitura", std::string(kBancoVersao1) + "PRAGMA user_version = 3;", 0444,
+         0700, true},
         {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + versao2, 0444, 0700, true},
         {"pasta somente leitura", versao2, 0600, 0555, true},
     };
@@ -363,12 +411,25 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         // Marks of a URI in the path, which a read-only file is opened by.
         const fs::path pasta = ambiente.Raiz() / "dados 100% #1?";
         const fs::path arquivo = pasta / "quenvar.db";
-        CriarBancoBruto(arquivo, c.sql);
-        ::chmod(arquivo.c_str(), c.modo);
+        const std::string interrompido = c.interrompido;
+        if (interrompido.empty()) {
+            CriarBancoBruto(arquivo, c.sql);
+        } else {
+            // Enough rows that the half-made change spills into the file.
+            fs::create_directories(pasta);
+            CriarBancoInterrompido(arquivo,
+                                   c.sql +
+                                       "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                       "WHERE i < 300) INSERT INTO contato SELECT 'n' || i, "
+                                       "hex(randomblob(100)) FROM n;",
+                                   "UPDATE contato SET fone = hex(randomblob(150)); DELETE FROM contato;",
+                                   interrompido == "diario");
+        }
+        for (const auto& entrada : fs::directory_iterator(pasta)) ::chmod(entrada.path().c_str(), c.modo);
         ::chmod(pasta.c_str(), c.modoPasta);
         const auto antes = Conteudo(pasta);
         const auto modos = Modos(pasta);
-        ASSERT_EQ(antes.size(), 1u);
+        ASSERT_EQ(antes.size(), interrompido.empty() ? 1u : interrompido == "log" ? 3u : 2u);
         try {
             TBancoQuenvar banco(arquivo);
             ADD_FAILURE() << "abriu um banco que nao podia usar";
@@ -386,54 +447,131 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         } catch (const EQuenvar& e) {
             ADD_FAILURE() << e.what();
         }
-        EXPECT_EQ(Mudancas(antes, pasta), "");
+        EXPECT_EQ(Mudancas(antes, pasta, "quenvar.db-shm"), "");
         EXPECT_EQ(Modos(pasta), modos);
         EXPECT_EQ(Modo(pasta), c.modoPasta);
         ::chmod(pasta.c_str(), 0700);
     }
 }
 
-// Another program may give the database's name to a file of its own while
-// the program is opening its database: the file now at the name keeps its
-// bytes, its mode and its folder as they were.
-TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
-    TAmbienteDados ambiente;
-    const fs::path pasta = ambiente.Raiz() / "dados";
-    const fs::path arquivo = pasta / "quenvar.db";
-    static fs::path alheio;  // static: the hook below is a plain function
-    alheio = ambiente.Raiz() / "alheio.db";
-    CriarBancoBruto(arquivo, std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;");
-    CriarBancoBruto(alheio, "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);");
-    ::chmod(arquivo.c_str(), 0664);
-    ::chmod(alheio.c_str(), 0664);
-    const std::string bytesAlheio = LerBytes(alheio);
-
-    // SQLite looks for a log beside the file at the first read after the
-    // open: the other program's file takes the name there.
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    ASSERT_NE(vfs, nullptr);
-    static int (*olhar)(sqlite3_vfs*, const char*, int, int*);
-    olhar = vfs->xAccess;
-    vfs->xAccess = [](sqlite3_vfs* v, const char* nome, int flags, int* saida) {
-        if (!alheio.empty()) {
-            ::rename(alheio.c_str(), (fs::path(nome).parent_path() / "quenvar.db").c_str());
-            alheio.clear();
-        }
-        return olhar(v, nome, flags, saida);
+// A copy of the program killed while writing leaves its database with a
+// change committed only to the log, or half made with the journal that
+// undoes it: the next start opens it as the program's, with what was
+// committed.
+TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
+    const std::string versao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
+    const std::string outraLinha = "INSERT INTO armazem VALUES ('grupos.json', '[]', '2024-01-01 10:00:00');";
+    const struct Caso {
+        const char* nome;
+        bool diario;
+        int64_t linhas;
+    } casos[] = {
+        {"mudanca confirmada so no log", false, 2},
+        {"mudanca a desfazer pelo diario", true, 1},
     };
-    try {
-        TBancoQuenvar banco(arquivo);
-        ADD_FAILURE() << "usou um banco que ja nao esta no seu nome";
-    } catch (const EQuenvar& e) {
-        EXPECT_NE(std::string(e.what()).find("o arquivo foi movido ou trocado por outro depois de aberto"),
-                  std::string::npos)
-            << e.what();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path arquivo = ambiente.Raiz() / "dados" / "quenvar.db";
+        fs::create_directories(arquivo.parent_path());
+        // Enough rows that the half-made change spills into the file.
+        CriarBancoInterrompido(
+            arquivo,
+            versao2 +
+                "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                "300) INSERT INTO preco_item SELECT 'item' || i, i, 1 FROM n;",
+            outraLinha + "UPDATE preco_item SET centavos = 0; DELETE FROM preco_item;", c.diario);
+        try {
+            TBancoQuenvar banco(arquivo);
+            EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), c.linhas);
+            EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM preco_item", -1), c.diario ? 301 : 0);
+        } catch (const EQuenvar& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
-    vfs->xAccess = olhar;
-    ASSERT_TRUE(alheio.empty()) << "o arquivo alheio nunca tomou o nome";
-    EXPECT_EQ(LerBytes(arquivo), bytesAlheio);
-    EXPECT_EQ(Modo(arquivo), 0664u);
-    EXPECT_EQ(Modos(pasta), (std::map<std::string, unsigned>{{"quenvar.db", 0664u}}));
+}
+
+// Another program may give the database's name to a file of its own while
+// the program is opening its database, with or without a log beside it:
+// the open fails saying so, and the file now at the name keeps its bytes,
+// its mode, and its log's bytes. Closing may leave beside it only what
+// SQLite makes there for any reader: an empty log and the log's index.
+TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
+    const std::string nosso = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
+    const std::string contato = "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);";
+    const struct Caso {
+        const char* nome;
+        bool nossoEmLog;
+        bool alheioComLog;  // the other file's last change still only in its log
+    } casos[] = {
+        {"o nosso com diario, por um arquivo sem log", false, false},
+        {"o nosso em log, por um arquivo sem log", true, false},
+        {"o nosso em log, por um arquivo com uma mudanca so no log", true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TAmbienteDados ambiente;
+        const fs::path pasta = ambiente.Raiz() / "dados";
+        const fs::path arquivo = pasta / "quenvar.db";
+        static fs::path alheio;  // static: the hook below is a plain function
+        alheio = ambiente.Raiz() / "outro" / "quenvar.db";
+        CriarBancoBruto(arquivo, (c.nossoEmLog ? "PRAGMA journal_mode = WAL;" : "") + nosso);
+        if (c.alheioComLog) {
+            fs::create_directories(alheio.parent_path());
+            CriarBancoInterrompido(alheio, contato, "INSERT INTO contato VALUES ('Ana', '5555-0000');",
+                                   false);
+        } else {
+            CriarBancoBruto(alheio, contato);
+        }
+        ::chmod(arquivo.c_str(), 0664);
+        std::map<std::string, std::string> antes;
+        for (const auto& entrada : fs::directory_iterator(alheio.parent_path())) {
+            ::chmod(entrada.path().c_str(), 0664);
+            if (entrada.path().filename() != "quenvar.db-shm")
+                antes[entrada.path().filename().string()] = LerBytes(entrada.path());
+        }
+
+        // SQLite looks for a journal and a log beside the file at the first
+        // read after the open: the other program's files take the names
+        // there.
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        ASSERT_NE(vfs, nullptr);
+        static int (*olhar)(sqlite3_vfs*, const char*, int, int*);
+        olhar = vfs->xAccess;
+        vfs->xAccess = [](sqlite3_vfs* v, const char* nome, int flags, int* saida) {
+            if (!alheio.empty()) {
+                const fs::path destino = fs::path(nome).parent_path() / "quenvar.db";
+                for (const char* sufixo : {"-wal", "-shm", ""})
+                    ::rename((alheio.string() + sufixo).c_str(), (destino.string() + sufixo).c_str());
+                alheio.clear();
+            }
+            return olhar(v, nome, flags, saida);
+        };
+        try {
+            TBancoQuenvar banco(arquivo);
+            ADD_FAILURE() << "usou um banco que ja nao esta no seu nome";
+        } catch (const EQuenvar& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Nao foi possivel abrir o banco de dados do Quenvar (" + arquivo.string() +
+                          ").\r\n\r\nO arquivo foi movido ou trocado por outro depois de aberto, e nada "
+                          "foi gravado nele.\r\n\r\nConfira se outro programa usa esse arquivo e abra o "
+                          "Quenvar de novo.");
+        }
+        vfs->xAccess = olhar;
+        ASSERT_TRUE(alheio.empty()) << "o arquivo alheio nunca tomou o nome";
+        for (const auto& entrada : fs::directory_iterator(pasta)) {
+            const std::string nome = entrada.path().filename().string();
+            SCOPED_TRACE(nome);
+            EXPECT_EQ(Modo(entrada.path()), 0664u);
+            if (antes.count(nome)) {
+                EXPECT_EQ(LerBytes(entrada.path()), antes[nome]);
+            } else {
+                EXPECT_TRUE(nome == "quenvar.db-shm" ||
+                            (nome == "quenvar.db-wal" && fs::file_size(entrada) == 0));
+            }
+        }
+        EXPECT_TRUE(fs::exists(arquivo));
+    }
 }
 
 // The data folder is made the user's alone by taking permissions away, never
