@@ -132,30 +132,33 @@ class TBancoQuenvar {
     // mode and migrates the database at caminho when it is the program's:
     // new or empty, or at a schema version from 0 to VersaoAtual where each
     // object of a name the schema uses is a plain table (an index for an
-    // index) with the schema's columns (at VersaoAtual, with one of its
-    // tables at least). Such a file of the user's, and its journal and log
-    // files, then lose group and other permissions and gain none (SQLite
-    // makes new side files with the database's mode); when the file or its
-    // folder does not allow writing, EBancoIndisponivel says the database is
-    // read-only. ":memory:" gives a private in-memory database.
+    // index) with the schema's columns and key and no other column (at
+    // versions 1 and 2, with one of its tables at least; at version 0, with
+    // one of them or no table at all). Such a file of the user's, and its
+    // journal and log files, then lose group and other permissions and gain
+    // none (SQLite makes new side files with the database's mode); when the
+    // file or its folder does not allow writing, EBancoIndisponivel says the
+    // database is read-only. ":memory:" gives a private in-memory database.
     // A database of a later version than VersaoAtual (a newer copy's, or
     // another program's that numbers its own), told by the file's header or
     // by the log of a newer copy still running, is opened as it is, in its
     // own journal mode: the open writes nothing to it, makes nothing beside
-    // it and changes no permission. Any other database is another
-    // program's (of a negative version, told by the header; or with an
-    // object of the schema's names that is not the schema's, or at
-    // VersaoAtual with none of its tables, told by reading its schema; or of
-    // a later version with such an object, read from the file alone) and the
-    // open fails with EBancoIndisponivel, saying so, having written nothing
-    // to it nor changed its permissions. Reading the schema of one already
-    // in write-ahead-log mode makes SQLite's -wal and -shm beside it for that
-    // moment; they are gone when it is closed, with the file's bytes as they
-    // were. A log another program left with changes in it is copied into
-    // the file on closing, and a rollback journal a crashed writer of
-    // another program left is played back into it on reading, as SQLite
-    // does for any reader. What the program writes through the connection
-    // of a database it opened goes to the file all the same.
+    // it and changes no permission; one that does not allow writing is
+    // refused as read-only. Any other database is another program's (of a
+    // negative version, told by the header; or with an object of the
+    // schema's names that is not the schema's, or otherwise not the
+    // program's as above, told by reading its schema; or of a later version
+    // with such an object, read from the file alone) and the open fails
+    // with EBancoIndisponivel, saying so, having written nothing to it, to
+    // its log or to its journal, nor changed their permissions. Reading the
+    // schema of one in write-ahead-log mode makes SQLite's -wal and -shm
+    // beside it for that moment; they are gone when it is closed, unless
+    // another program had left a log there, which then stays as it was, with
+    // its index (-shm) made or updated as by any reader. A file swapped in
+    // for the database while it is opened is refused too, with nothing
+    // written to it; an empty log and its index may stay beside it. What the
+    // program writes through the connection of a database it opened goes to
+    // the file all the same.
     // Raises EBancoIndisponivel when the file cannot be opened; a file that
     // is not a database fails at the first statement with EBancoErro and is
     // left untouched. esperaOcupadoMs is the busy time-out.
