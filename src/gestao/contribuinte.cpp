@@ -272,7 +272,7 @@ const char* ConselhoIlegivel(TMotivoLeitura motivo) {
         case TMotivoLeitura::mlSemPermissao:
             return "Verifique as permissoes de leitura do arquivo.";
         case TMotivoLeitura::mlFalhaLeitura:
-            return "Tente de novo; se o erro continuar, verifique o disco.";
+            return "Tente de novo; se o erro continuar, verifique o arquivo e o disco.";
         default:
             return "Abra a declaracao no programa da Receita e grave-a de novo.";
     }

@@ -300,6 +300,16 @@ TFileInfo TFileSystemWindows::GetFileInfo(const fs::path& caminho) const {
     return r;
 }
 
+int TFileSystemWindows::OpenError(const fs::path& caminho) const {
+    struct stat info {};
+    if (::lstat(caminho.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? kNomeAusente : errno;
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
 std::unique_ptr<std::istream> TFileSystemWindows::OpenRead(const fs::path& caminho) const {
     struct stat info {};
     return std::make_unique<TFluxoArquivo>(AbrirRegular(caminho, info));

@@ -36,6 +36,9 @@ class EArquivo : public EQuenvar {
 // library's English text ("Permission denied") would not be understood.
 std::string MotivoDoSistema(int codigo);
 
+// What IFileSystem::OpenError gives for a name that nothing has.
+inline constexpr int kNomeAusente = -1;
+
 // Existence, size and last-write time of one directory entry.
 struct TFileInfo {
     bool Exists = false;
@@ -61,6 +64,14 @@ class IFileSystem {
     // hidden folders (names beginning with a dot) are left out.
     virtual std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path& pasta) const = 0;
     virtual TFileInfo GetFileInfo(const std::filesystem::path& caminho) const = 0;
+    // Tells a name that nothing has from an entry that cannot be read, so that
+    // a file the user may not read is never taken for a missing one.
+    // kNomeAusente when a look at the name that does not follow a symbolic link
+    // at its end fails with ENOENT or ENOTDIR (a link that leads nowhere is an
+    // entry); otherwise the system's reason (an errno value) why the entry
+    // cannot be opened for reading, a folder as for listing it, or 0 when it
+    // opens. Nothing is read, and the open of a FIFO does not wait.
+    virtual int OpenError(const std::filesystem::path& caminho) const = 0;
     // The file opened for reading; throws EArquivo when it cannot be opened.
     virtual std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& caminho) const = 0;
     // The whole file; throws EArquivo when it cannot be opened or read whole.
@@ -81,6 +92,7 @@ class TFileSystemWindows : public IFileSystem {
                                                  std::string_view mascara) const override;
     std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path& pasta) const override;
     TFileInfo GetFileInfo(const std::filesystem::path& caminho) const override;
+    int OpenError(const std::filesystem::path& caminho) const override;
     std::unique_ptr<std::istream> OpenRead(const std::filesystem::path& caminho) const override;
     std::vector<uint8_t> ReadAllBytes(const std::filesystem::path& caminho) const override;
     std::string ReadAllText(const std::filesystem::path& caminho) const override;

@@ -20,7 +20,7 @@ const char* ConselhoIlegivel(TMotivoLeitura motivo) {
         case TMotivoLeitura::mlSemPermissao:
             return "Verifique as permissões de leitura do arquivo e gere o relatório de novo.";
         case TMotivoLeitura::mlFalhaLeitura:
-            return "Gere o relatório de novo; se o erro continuar, verifique o disco.";
+            return "Gere o relatório de novo; se o erro continuar, verifique o arquivo e o disco.";
         default:
             return "Abra a declaração no programa da Receita, grave-a de novo e gere o relatório de novo.";
     }

@@ -29,7 +29,10 @@ TMotivoLeitura MotivoIlegivel(const TLeituraDeclaracao& leitura) {
 TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura) {
     const std::string ano = std::to_string(exercicio);
     const TMotivoLeitura motivo = MotivoIlegivel(leitura);
-    const std::string arquivo = leitura.Local.Arquivo.string();
+    // A folder that could not be listed leaves no file to name: the folder
+    // is named instead.
+    const std::string arquivo =
+        (leitura.Local.Arquivo.empty() ? leitura.Local.Pasta : leitura.Local.Arquivo).string();
     if (motivo == TMotivoLeitura::mlNenhum)
         return TErroDominio::Criar("E-REL-001",
                                    "O exercício " + ano + " não tem declaração com dados neste computador.",
@@ -43,8 +46,8 @@ TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura)
             detalhe = "Seu usuário não pode ler o arquivo. Verifique as permissões de " + arquivo + ".";
             break;
         case TMotivoLeitura::mlFalhaLeitura:
-            detalhe =
-                "Tente de novo. Se o erro continuar, verifique o disco onde está o arquivo " + arquivo + ".";
+            detalhe = "Tente de novo. Se o erro continuar, verifique o arquivo " + arquivo +
+                      " e o disco onde ele está.";
             break;
         case TMotivoLeitura::mlIncompleto:
             detalhe =

@@ -92,6 +92,15 @@ bool FechaARaiz(std::string_view texto, std::string_view raiz) {
     return nome == raiz;
 }
 
+// The reason for a system call's failure (an errno value; 0 for a refusal of
+// our own, such as an entry that is not a regular file).
+TMotivoLeitura MotivoDoCodigo(int codigo) {
+    if (codigo == EACCES || codigo == EPERM) return TMotivoLeitura::mlSemPermissao;
+    // A lock held by another program (EWOULDBLOCK is EAGAIN here).
+    if (codigo == EBUSY || codigo == ETXTBSY || codigo == EAGAIN) return TMotivoLeitura::mlEmUso;
+    return TMotivoLeitura::mlFalhaLeitura;
+}
+
 }  // namespace
 
 std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
@@ -136,12 +145,8 @@ std::string TAnosIlegiveis::ListaDeExercicios() const {
 }
 
 TMotivoLeitura MotivoDaFalha(const std::exception& falha) {
-    if (const auto* arquivo = dynamic_cast<const EArquivo*>(&falha)) {
-        const int codigo = arquivo->CodigoSistema();
-        if (codigo == EACCES || codigo == EPERM) return TMotivoLeitura::mlSemPermissao;
-        // A lock held by another program (EWOULDBLOCK is EAGAIN here).
-        if (codigo == EBUSY || codigo == ETXTBSY || codigo == EAGAIN) return TMotivoLeitura::mlEmUso;
-    }
+    if (const auto* arquivo = dynamic_cast<const EArquivo*>(&falha))
+        return MotivoDoCodigo(arquivo->CodigoSistema());
     return TMotivoLeitura::mlFalhaLeitura;
 }
 
@@ -412,13 +417,28 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
             texto = fs_->ReadAllText(local.Arquivo);
             lido = true;
         } catch (const std::exception&) {
-            // Read again below when it is there, so that the failure counts.
-            if (!fs_->FileExists(local.Arquivo)) local.Arquivo.clear();
+            // Only a name that nothing has sends the reader to the listing.
+            // Anything else there (a file or a folder the user may not read,
+            // a folder or a FIFO at that name, a link that leads nowhere) is
+            // read again below, so that its failure counts and the year is
+            // never told to be imported.
+            if (fs_->OpenError(local.Arquivo) == kNomeAusente) local.Arquivo.clear();
         }
     }
     if (local.Arquivo.empty()) {
         const std::vector<fs::path> arquivos = ListarArquivos(local.Pasta, item.MascaraXml());
-        if (arquivos.empty()) return resultado;
+        if (arquivos.empty()) {
+            // A folder the user may not list lists as empty: its files may be
+            // there, so it is a failure to read, not a year without a file.
+            const int codigo = fs_->OpenError(local.Pasta);
+            if (codigo > 0) {
+                resultado.Situacao = TSituacaoLeitura::slErroLeitura;
+                resultado.Motivo = MotivoDoCodigo(codigo);
+                resultado.Detalhe = "Nao foi possivel listar a pasta " + local.Pasta.string() + ": " +
+                                    MotivoDoSistema(codigo);
+            }
+            return resultado;
+        }
         local.Arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
     }
     try {

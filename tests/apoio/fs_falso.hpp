@@ -26,24 +26,36 @@ class TFsFalso : public IFileSystem {
 
     bool FileExists(const std::filesystem::path& caminho) const override {
         Perguntados.push_back(caminho.string());
-        return Existentes.count(caminho.string()) > 0 ||
-               Existentes.count(caminho.lexically_normal().string()) > 0;
+        return Existe(caminho);
     }
     bool DirectoryExists(const std::filesystem::path&) const override { return false; }
-    std::vector<std::filesystem::path> ListFiles(const std::filesystem::path&, std::string_view) const override {
+    std::vector<std::filesystem::path> ListFiles(const std::filesystem::path&,
+                                                 std::string_view) const override {
         return {};
     }
-    std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path&) const override { return {}; }
+    std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path&) const override {
+        return {};
+    }
     TFileInfo GetFileInfo(const std::filesystem::path& caminho) const override {
         TFileInfo info;
         info.Exists = FileExists(caminho);
         return info;
+    }
+    int OpenError(const std::filesystem::path& caminho) const override {
+        Perguntados.push_back(caminho.string());
+        return Existe(caminho) ? 0 : kNomeAusente;
     }
     std::unique_ptr<std::istream> OpenRead(const std::filesystem::path&) const override {
         return std::make_unique<std::istringstream>("");
     }
     std::vector<uint8_t> ReadAllBytes(const std::filesystem::path&) const override { return {}; }
     std::string ReadAllText(const std::filesystem::path&) const override { return {}; }
+
+  private:
+    bool Existe(const std::filesystem::path& caminho) const {
+        return Existentes.count(caminho.string()) > 0 ||
+               Existentes.count(caminho.lexically_normal().string()) > 0;
+    }
 };
 
 }  // namespace quenvar::teste

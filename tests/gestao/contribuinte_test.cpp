@@ -1,5 +1,7 @@
 #include "gestao/contribuinte.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -148,6 +150,54 @@ TEST(TCarregadorContribuinte, AnoComValoresForaDaFaixaDizPorQueEOsOutrosSeguem) 
                                               "da faixa."),
                   std::string::npos)
             << TextoAvisoSerie(serie);
+    }
+}
+
+// A year whose declaration is on this computer but cannot be read (another
+// entry at its name, a folder the user may not list) names why in its row
+// and the notice, and is never a year to import.
+TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
+    enum TDano { PastaNoNome, PastaFechada };
+    struct Caso {
+        const char* nome;
+        TDano dano;  // done to exercise 2024
+        std::string situacao;
+        std::string conselho;
+    };
+    const Caso casos[] = {
+        {"pasta no lugar do arquivo", PastaNoNome, "Erro ao ler o arquivo",
+         "Tente de novo; se o erro continuar, verifique o arquivo e o disco."},
+        {"pasta do contribuinte fechada", PastaFechada, "Sem permissao para ler o arquivo",
+         "Verifique as permissoes de leitura do arquivo."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // root lists what the modes forbid.
+        if (c.dano == PastaFechada && ::geteuid() == 0) continue;
+        TMontagem m({2021, 2022, 2023, 2024, 2025}, false, 2);
+        const TDeclaranteGerado& d = m.Declarante(2025);
+        fs::path arquivo;
+        for (const TDeclaranteGerado& outro : m.gerado.Declarantes)
+            if (outro.Cpf == d.Cpf && outro.Exercicio == 2024) arquivo = outro.ArquivoXml;
+        ASSERT_FALSE(arquivo.empty());
+        if (c.dano == PastaNoNome) {
+            fs::remove(arquivo);
+            fs::create_directory(arquivo);
+        } else {
+            fs::permissions(arquivo.parent_path(), fs::perms::none);
+        }
+
+        const TSerieContribuinte serie = m.carregador->Carregar(TCpf::DeTexto(d.Cpf), 2025);
+        EXPECT_TRUE(serie[1].Ilegivel());
+        EXPECT_EQ(TextoSituacaoAno(serie[1]), c.situacao);
+        EXPECT_EQ(CelulasSerie(serie[1])[2], c.situacao);
+        EXPECT_EQ(TomSituacaoAno(serie[1]), TTomTexto::ttErro);
+        EXPECT_EQ(AnosComDados(serie), 4);
+        EXPECT_EQ(
+            TextoAvisoSerie(serie),
+            "Exercicios sem dados aparecem como lacuna, nunca como zero.\r\nO arquivo do exercicio 2024 "
+            "esta neste computador, mas nao pode ser lido: " +
+                c.situacao + ". " + c.conselho);
     }
 }
 

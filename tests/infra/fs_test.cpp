@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -121,6 +122,46 @@ TEST(TFileSystemWindows, DistingueArquivosDePastasEEspeciais) {
         SCOPED_TRACE(c.caminho.string());
         EXPECT_EQ(sistema.FileExists(c.caminho), c.arquivo);
         EXPECT_EQ(sistema.DirectoryExists(c.caminho), c.pasta);
+    }
+}
+
+// Only a name that nothing has is absent; any entry at it, whatever it is
+// and wherever it leads, is there and says why it cannot be opened.
+TEST(TFileSystemWindows, OpenErrorSoDizAusenteDoQueNaoEsta) {
+    TPastaTemporaria pasta;
+    const fs::path arquivo = pasta.Escrever("a.xml", "x");
+    const fs::path fifo = pasta.Caminho() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(pasta.Caminho() / "sumiu", pasta.Caminho() / "quebrado");
+    fs::create_symlink(pasta.Caminho() / "laco", pasta.Caminho() / "laco");
+    const fs::path fechada = pasta.Caminho() / "fechada";
+    fs::create_directory(fechada);
+    const fs::path trancado = pasta.Escrever("trancado.xml", "x");
+    fs::permissions(trancado, fs::perms::none);
+    fs::permissions(fechada, fs::perms::none);
+    const bool raiz = ::geteuid() == 0;  // root opens what the modes forbid
+
+    struct Caso {
+        fs::path caminho;
+        int erro;
+    };
+    const Caso casos[] = {
+        {arquivo, 0},
+        {pasta.Caminho(), 0},
+        {fifo, 0},
+        {pasta.Caminho() / "nao-existe", kNomeAusente},
+        {arquivo / "dentro", kNomeAusente},  // ENOTDIR
+        {"", kNomeAusente},
+        {pasta.Caminho() / "quebrado", ENOENT},
+        {pasta.Caminho() / "laco", ELOOP},
+        {trancado, raiz ? 0 : EACCES},
+        {fechada, raiz ? 0 : EACCES},
+        {fechada / "a.xml", raiz ? kNomeAusente : EACCES},
+    };
+    TFileSystemWindows sistema;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho.string());
+        EXPECT_EQ(sistema.OpenError(c.caminho), c.erro);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+#include <unistd.h>
+
 #include "apoio/ambiente_pgd.hpp"
 #include "gerador/gerador.hpp"
 #include "relatorio/apoio_relatorios.hpp"
@@ -72,6 +74,10 @@ class ServicoRelatorios : public ::testing::Test {
 // Stands for a declaration whose assets add up beyond any amount (a damaged
 // file), made from the generated one.
 const char* const kEnorme = "<valores fora da faixa>";
+// Stands for a folder at the declaration file's name.
+const char* const kPastaNoNome = "<pasta no lugar do arquivo>";
+// Stands for the declaration's folder made one the user may not list.
+const char* const kPastaFechada = "<pasta fechada>";
 
 std::string Linha(const std::string& inicio, int64_t bens, int64_t dividas, int64_t renda) {
     return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) +
@@ -215,7 +221,8 @@ std::optional<TLinhaDaSerie> LinhaDaSerie(const fs::path& pdf, const std::string
 TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
     struct Dano {
         int exercicio;
-        const char* texto;  // written over the file; null: cut in half; kEnorme: amounts beyond the range
+        const char* texto;  // written over the file; null: cut in half; kEnorme: amounts beyond the range;
+                            // kPastaNoNome: the file replaced by a folder
         int recusa;         // errno of every read, the bytes kept; 0: none
     };
     struct Linha {
@@ -265,6 +272,15 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
          "O arquivo do exercício 2024 está neste computador, mas não pôde ser lido: Valores fora da faixa. " +
              refazer,
          0},
+        {"pasta no lugar do arquivo",
+         {2023, 2024, 2025},
+         {{2024, kPastaNoNome, 0}},
+         {{"2022 2023", "declaração lida", false},
+          {"2023 2024", "Erro ao ler o arquivo — reconstruído *", false}},
+         true,
+         "O arquivo do exercício 2024 está neste computador, mas não pôde ser lido: Erro ao ler o arquivo. "
+         "Gere o relatório de novo; se o erro continuar, verifique o arquivo e o disco.",
+         0},
         {"em uso e sem permissao",
          {2021, 2022, 2023, 2024, 2025},
          {{2022, nullptr, EBUSY}, {2023, nullptr, EACCES}, {2024, nullptr, EACCES}},
@@ -291,6 +307,9 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
             ASSERT_FALSE(arquivo.empty()) << d.exercicio;
             if (d.recusa != 0) {
                 fsCaso->Recusar(arquivo, d.recusa);
+            } else if (d.texto == kPastaNoNome) {
+                fs::remove(arquivo);
+                fs::create_directory(arquivo);
             } else {
                 const std::string bytes = teste::LerTexto(arquivo);
                 teste::Escrever(arquivo, d.texto == kEnorme ? teste::ComBensForaDaFaixa(bytes)
@@ -400,11 +419,11 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
     struct Caso {
         const char* nome;
         const TDeclaranteGerado& declarante;
-        const char* texto;  // written over the file; null: kept
+        const char* texto;  // written over the file; null: kept; kPastaFechada: its folder made mode 000
         int recusa;         // errno of every read; 0: none
         TMotivoLeitura motivo;
         std::string textoMotivo;
-        std::string detalhe;  // "<arquivo>" stands for the file's path
+        std::string detalhe;  // "<arquivo>" stands for the file's path, "<pasta>" for its folder's
     };
     const Caso casos[] = {
         {"cortada ao meio", DoCaso(g, TCasoGerado::cgXmlInvalido), nullptr, 0, TMotivoLeitura::mlIncompleto,
@@ -419,19 +438,26 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         {"em uso pelo programa", *lidas[1], nullptr, EBUSY, TMotivoLeitura::mlEmUso,
          "Arquivo em uso pelo PGD", "O programa da Receita está usando o arquivo. Feche-o e tente de novo."},
         {"erro do disco", *lidas[2], nullptr, EIO, TMotivoLeitura::mlFalhaLeitura, "Erro ao ler o arquivo",
-         "Tente de novo. Se o erro continuar, verifique o disco onde está o arquivo <arquivo>."},
+         "Tente de novo. Se o erro continuar, verifique o arquivo <arquivo> e o disco onde ele está."},
         {"danificada por dentro", *lidas[3], "<classe><bens></resumo></classe>\r\n", 0,
          TMotivoLeitura::mlXmlInvalido, "Arquivo ilegivel", "O arquivo está danificado. " + refazer},
         {"valores fora da faixa", *lidas[4], kEnorme, 0, TMotivoLeitura::mlForaDaFaixa,
          "Valores fora da faixa",
          "Os valores do arquivo somam mais do que o Quenvar consegue calcular. Abra a declaração no programa "
          "da Receita, confira os valores e grave-a de novo."},
+        {"pasta que nao se lista", DoCaso(g, TCasoGerado::cgVazia), kPastaFechada, 0,
+         TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo",
+         "Seu usuário não pode ler o arquivo. Verifique as permissões de <pasta>."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const fs::path arquivo = c.declarante.ArquivoXml;
         ASSERT_FALSE(arquivo.empty());
-        if (c.texto)
+        // root lists what the modes forbid.
+        if (c.texto == kPastaFechada && ::geteuid() == 0) continue;
+        if (c.texto == kPastaFechada)
+            fs::permissions(arquivo.parent_path(), fs::perms::none);
+        else if (c.texto)
             teste::Escrever(
                 arquivo, c.texto == kEnorme ? teste::ComBensForaDaFaixa(teste::LerTexto(arquivo)) : c.texto);
         if (c.recusa != 0) fsRegistrado->Recusar(arquivo, c.recusa);
@@ -445,6 +471,8 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         std::string detalhe = c.detalhe;
         if (const size_t p = detalhe.find("<arquivo>"); p != std::string::npos)
             detalhe.replace(p, 9, arquivo.string());
+        if (const size_t p = detalhe.find("<pasta>"); p != std::string::npos)
+            detalhe.replace(p, 7, arquivo.parent_path().string());
         fs::path caminho = "antes";
         TErroDominio erro;
         EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", cpf, 2025, caminho, erro));

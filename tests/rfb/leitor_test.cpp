@@ -1,5 +1,8 @@
 #include "rfb/leitor.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include <algorithm>
@@ -12,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gerador/gerador.hpp"
 #include "apoio/ambiente_pgd.hpp"
+#include "gerador/gerador.hpp"
 #include "rfb/recibo.hpp"
 
 namespace quenvar {
@@ -455,6 +458,80 @@ TEST(TLeitorRfbMotivo, CadaFalhaDizPorQue) {
     }
 }
 
+// A declaration whose name holds something that cannot be read, or whose
+// folder the user may not list, is there: it fails with the reason, and only
+// a name that nothing has is a declaration not found.
+TEST(TLeitorRfbMotivo, EntradaQueNaoSeLeNaoEDeclaracaoAusente) {
+    enum TNome { Arquivo, Nada, Pasta, Fifo, Laco, Quebrado, EloParaPasta };
+    struct Caso {
+        const char* nome;
+        const char* recibo;  // "": a draft, named by the exercise
+        TNome entrada;       // what is at the declaration's name
+        bool pastaFechada;   // the taxpayer's folder with mode 000
+        TSituacaoLeitura situacao;
+        TMotivoLeitura motivo;
+    };
+    using S = TSituacaoLeitura;
+    using M = TMotivoLeitura;
+    const Caso casos[] = {
+        {"transmitida lida", "1234567890", Arquivo, false, S::slOk, M::mlNenhum},
+        {"nada com o nome", "1234567890", Nada, false, S::slNaoEncontrada, M::mlNenhum},
+        {"pasta com o nome", "1234567890", Pasta, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"fifo com o nome", "1234567890", Fifo, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"link em laco", "1234567890", Laco, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"link para o nada", "1234567890", Quebrado, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"link para uma pasta", "1234567890", EloParaPasta, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"transmitida em pasta fechada", "1234567890", Arquivo, true, S::slErroLeitura, M::mlSemPermissao},
+        {"rascunho em pasta fechada", "", Arquivo, true, S::slErroLeitura, M::mlSemPermissao},
+        {"pasta vazia", "", Nada, false, S::slNaoEncontrada, M::mlNenhum},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // root lists and reads what the modes forbid.
+        if (c.pastaFechada && ::geteuid() == 0) continue;
+        TAmbientePgd ambiente;
+        InstalacaoMontada inst(ambiente);
+        inst.Indice({{kCpfA, c.recibo, "01/03/2025"}});
+        const std::string sufixo = *c.recibo ? c.recibo : "2025";
+        const fs::path pasta = inst.Dados() / kCpfA;
+        const fs::path nome = pasta / (kCpfA + "-" + sufixo + ".xml");
+        fs::create_directories(pasta);
+        switch (c.entrada) {
+            case Arquivo:
+                inst.Xml(kCpfA, sufixo, ComDados("lida"));
+                break;
+            case Nada:
+                break;
+            case Pasta:
+                fs::create_directory(nome);
+                break;
+            case Fifo:
+                ASSERT_EQ(::mkfifo(nome.c_str(), 0600), 0);
+                break;
+            case Laco:
+                fs::create_symlink(nome, nome);
+                break;
+            case Quebrado:
+                fs::create_symlink(pasta / "sumiu.xml", nome);
+                break;
+            case EloParaPasta:
+                fs::create_symlink(ambiente.Raiz(), nome);
+                break;
+        }
+        if (c.pastaFechada) fs::permissions(pasta, fs::perms::none);
+
+        const TLeituraDeclaracao r = TLeitorRfb(std::make_shared<TFileSystemRegistrado>(), inst.Base())
+                                         .LerDeclaracao(2025, TCpf::DeTexto(kCpfA));
+        EXPECT_EQ(r.Situacao, c.situacao);
+        EXPECT_EQ(r.Motivo, c.motivo);
+        EXPECT_EQ(r.Detalhe.empty(), c.motivo == M::mlNenhum) << r.Detalhe;
+        // The file named is the one at the receipt's name, even when it could
+        // not be opened; a folder that cannot be listed names none.
+        const bool nomeado = c.situacao == S::slOk || (*c.recibo && c.motivo != M::mlNenhum);
+        EXPECT_EQ(r.Local.Arquivo, nomeado ? nome : fs::path()) << r.Local.Arquivo;
+    }
+}
+
 // Where the declaration lives follows the reader's choice: of an original
 // and its rectifying declaration in one folder, the entry tried first (the
 // later one) and the file named by its receipt, even though the original's
@@ -723,7 +800,8 @@ TEST_F(InstalacoesGeradas, ArquivoDoReciboAbertoSemListarAPasta) {
         ASSERT_TRUE(r.Ok());
         EXPECT_EQ(r.Declaracao->Identificacao.numReciboTransmitido, d.NumRecibo);
         int pastaListada = 0;
-        for (const auto& [pasta, vezes] : contado->listagens) pastaListada += pasta.filename() == d.Cpf ? vezes : 0;
+        for (const auto& [pasta, vezes] : contado->listagens)
+            pastaListada += pasta.filename() == d.Cpf ? vezes : 0;
         const bool direta = !d.NumRecibo.empty() && &d != renomeado;
         EXPECT_EQ(pastaListada, direta ? 0 : 1);
         (direta ? diretas : listadas) += 1;
