@@ -273,6 +273,8 @@ const char* ConselhoIlegivel(TMotivoLeitura motivo) {
             return "Verifique as permissoes de leitura do arquivo.";
         case TMotivoLeitura::mlFalhaLeitura:
             return "Tente de novo; se o erro continuar, verifique o arquivo e o disco.";
+        case TMotivoLeitura::mlIndiceIlegivel:
+            return "Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercicio.";
         default:
             return "Abra a declaracao no programa da Receita e grave-a de novo.";
     }

@@ -21,6 +21,9 @@ const char* ConselhoIlegivel(TMotivoLeitura motivo) {
             return "Verifique as permissões de leitura do arquivo e gere o relatório de novo.";
         case TMotivoLeitura::mlFalhaLeitura:
             return "Gere o relatório de novo; se o erro continuar, verifique o arquivo e o disco.";
+        case TMotivoLeitura::mlIndiceIlegivel:
+            return "Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercício e gere o "
+                   "relatório de novo.";
         default:
             return "Abra a declaração no programa da Receita, grave-a de novo e gere o relatório de novo.";
     }

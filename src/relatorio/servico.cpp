@@ -37,6 +37,13 @@ TErroDominio ErroSemDeclaracao(int exercicio, const TLeituraDeclaracao& leitura)
         return TErroDominio::Criar("E-REL-001",
                                    "O exercício " + ano + " não tem declaração com dados neste computador.",
                                    "Importe a declaração daquele ano no programa da Receita.");
+    // Without its index the exercise's declarations cannot be told apart:
+    // the failure is the index's, in the words of the declarant list.
+    if (motivo == TMotivoLeitura::mlIndiceIlegivel)
+        return TErroDominio::Criar("E-REL-001",
+                                   "Não foi possível ler o índice de declarações do exercício " + ano + ".",
+                                   "Verifique o arquivo " + leitura.Local.Instalacao.ArquivoIndice.string() +
+                                       " do programa da Receita.");
     std::string detalhe;
     switch (motivo) {
         case TMotivoLeitura::mlEmUso:

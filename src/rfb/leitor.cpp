@@ -101,6 +101,16 @@ TMotivoLeitura MotivoDoCodigo(int codigo) {
     return TMotivoLeitura::mlFalhaLeitura;
 }
 
+// The exercise's index is there but could not be read (E-FS-002) or
+// interpreted: the taxpayer's year is not one without a declaration, and
+// says so with the index's failure.
+void MarcarIndiceIlegivel(TLeituraDeclaracao& resultado, const TErroDominio& erro) {
+    resultado.Situacao =
+        erro.Codigo == "E-FS-002" ? TSituacaoLeitura::slErroLeitura : TSituacaoLeitura::slXmlInvalido;
+    resultado.Motivo = TMotivoLeitura::mlIndiceIlegivel;
+    resultado.Detalhe = erro.Detalhe.empty() ? erro.Mensagem : erro.Mensagem + " " + erro.Detalhe;
+}
+
 }  // namespace
 
 std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
@@ -121,6 +131,8 @@ std::string TextoMotivoLeitura(TMotivoLeitura motivo) {
             return "Arquivo ilegivel";
         case TMotivoLeitura::mlForaDaFaixa:
             return "Valores fora da faixa";
+        case TMotivoLeitura::mlIndiceIlegivel:
+            return "Indice de declaracoes ilegivel";
     }
     return {};
 }
@@ -478,14 +490,20 @@ TLeituraDeclaracao TLeitorRfb::LerDeclaracao(int exercicio, const TCpf& cpf, boo
     if (cargas_ > 0) {
         if (!CpfUtilizavel(cpf)) return resultado;
         const TIndiceDaCarga& daCarga = IndiceDaCarga(inst);
-        if (!daCarga.Lido) return resultado;
+        if (!daCarga.Lido) {
+            MarcarIndiceIlegivel(resultado, daCarga.Erro);
+            return resultado;
+        }
         indice = &daCarga.Itens;
         const auto doCpf = daCarga.PorCpf.find(cpf.Digitos);
         if (doCpf != daCarga.PorCpf.end()) candidatos = doCpf->second;
         OrdenarCandidatos(*indice, candidatos);
     } else {
         TErroDominio erro;
-        if (!LerIndice(exercicio, lido, erro)) return resultado;
+        if (!LerIndice(exercicio, lido, erro)) {
+            MarcarIndiceIlegivel(resultado, erro);
+            return resultado;
+        }
         candidatos = CandidatosDoCpf(lido, cpf);
     }
 

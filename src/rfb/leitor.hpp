@@ -41,11 +41,14 @@ enum class TMotivoLeitura {
     mlNaoXml,        // the file does not begin as XML
     mlXmlInvalido,   // XML damaged inside, or not a declaration
     mlForaDaFaixa,   // read, but its amounts add up beyond what can be told
+    // The exercise's index of declarations is there but could not be read or
+    // interpreted: whether the taxpayer has a declaration is not known.
+    mlIndiceIlegivel,
 };
 
 // "Arquivo em uso pelo PGD", "Sem permissao para ler o arquivo", "Erro ao ler
 // o arquivo", "Arquivo incompleto", "Arquivo nao e XML", "Arquivo ilegivel",
-// "Valores fora da faixa"; empty for mlNenhum.
+// "Valores fora da faixa", "Indice de declaracoes ilegivel"; empty for mlNenhum.
 std::string TextoMotivoLeitura(TMotivoLeitura motivo);
 
 // The exercises whose declaration file is there but could not be read, as a

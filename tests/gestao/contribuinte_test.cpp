@@ -154,10 +154,10 @@ TEST(TCarregadorContribuinte, AnoComValoresForaDaFaixaDizPorQueEOsOutrosSeguem) 
 }
 
 // A year whose declaration is on this computer but cannot be read (another
-// entry at its name, a folder the user may not list) names why in its row
-// and the notice, and is never a year to import.
+// entry at its name, a folder the user may not list, an index that cannot be
+// read) names why in its row and the notice, and is never a year to import.
 TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
-    enum TDano { PastaNoNome, PastaFechada };
+    enum TDano { PastaNoNome, PastaFechada, IndiceCortado };
     struct Caso {
         const char* nome;
         TDano dano;  // done to exercise 2024
@@ -169,6 +169,8 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
          "Tente de novo; se o erro continuar, verifique o arquivo e o disco."},
         {"pasta do contribuinte fechada", PastaFechada, "Sem permissao para ler o arquivo",
          "Verifique as permissoes de leitura do arquivo."},
+        {"indice cortado ao meio", IndiceCortado, "Indice de declaracoes ilegivel",
+         "Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercicio."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -183,8 +185,12 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
         if (c.dano == PastaNoNome) {
             fs::remove(arquivo);
             fs::create_directory(arquivo);
-        } else {
+        } else if (c.dano == PastaFechada) {
             fs::permissions(arquivo.parent_path(), fs::perms::none);
+        } else {
+            const fs::path indice = arquivo.parent_path().parent_path() / "iddeclaracoes.xml";
+            const std::string texto = teste::LerTexto(indice);
+            teste::Escrever(indice, texto.substr(0, texto.size() / 2));
         }
 
         const TSerieContribuinte serie = m.carregador->Carregar(TCpf::DeTexto(d.Cpf), 2025);

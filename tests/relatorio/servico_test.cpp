@@ -78,6 +78,8 @@ const char* const kEnorme = "<valores fora da faixa>";
 const char* const kPastaNoNome = "<pasta no lugar do arquivo>";
 // Stands for the declaration's folder made one the user may not list.
 const char* const kPastaFechada = "<pasta fechada>";
+// Stands for the exercise's index of declarations cut in half.
+const char* const kIndiceCortado = "<indice cortado ao meio>";
 
 std::string Linha(const std::string& inicio, int64_t bens, int64_t dividas, int64_t renda) {
     return inicio + " " + TValor::Formatar(TValor::De(bens)) + " " + TValor::Formatar(TValor::De(dividas)) +
@@ -222,7 +224,8 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
     struct Dano {
         int exercicio;
         const char* texto;  // written over the file; null: cut in half; kEnorme: amounts beyond the range;
-                            // kPastaNoNome: the file replaced by a folder
+                            // kPastaNoNome: the file replaced by a folder; kIndiceCortado: the
+                            // exercise's index cut in half, the file kept
         int recusa;         // errno of every read, the bytes kept; 0: none
     };
     struct Linha {
@@ -281,6 +284,16 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
          "O arquivo do exercício 2024 está neste computador, mas não pôde ser lido: Erro ao ler o arquivo. "
          "Gere o relatório de novo; se o erro continuar, verifique o arquivo e o disco.",
          0},
+        {"indice cortado ao meio",
+         {2023, 2024, 2025},
+         {{2024, kIndiceCortado, 0}},
+         {{"2022 2023", "declaração lida", false},
+          {"2023 2024", "Indice de declaracoes ilegivel — reconstruído *", false}},
+         true,
+         "O arquivo do exercício 2024 está neste computador, mas não pôde ser lido: Indice de declaracoes "
+         "ilegivel. Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercício e gere o "
+         "relatório de novo.",
+         0},
         {"em uso e sem permissao",
          {2021, 2022, 2023, 2024, 2025},
          {{2022, nullptr, EBUSY}, {2023, nullptr, EACCES}, {2024, nullptr, EACCES}},
@@ -310,6 +323,10 @@ TEST_F(ServicoRelatorios, AnoIlegivelDaSerieDizPorQueEmVezDeMandarImportar) {
             } else if (d.texto == kPastaNoNome) {
                 fs::remove(arquivo);
                 fs::create_directory(arquivo);
+            } else if (d.texto == kIndiceCortado) {
+                const fs::path indice = arquivo.parent_path().parent_path() / "iddeclaracoes.xml";
+                const std::string bytes = teste::LerTexto(indice);
+                teste::Escrever(indice, bytes.substr(0, bytes.size() / 2));
             } else {
                 const std::string bytes = teste::LerTexto(arquivo);
                 teste::Escrever(arquivo, d.texto == kEnorme ? teste::ComBensForaDaFaixa(bytes)
@@ -419,11 +436,12 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
     struct Caso {
         const char* nome;
         const TDeclaranteGerado& declarante;
-        const char* texto;  // written over the file; null: kept; kPastaFechada: its folder made mode 000
+        const char* texto;  // written over the file; null: kept; kPastaFechada: its folder made mode 000;
+                            // kIndiceCortado: the index cut in half (last: all share it)
         int recusa;         // errno of every read; 0: none
         TMotivoLeitura motivo;
         std::string textoMotivo;
-        std::string detalhe;  // "<arquivo>" stands for the file's path, "<pasta>" for its folder's
+        std::string detalhe;  // "<arquivo>", "<pasta>", "<indice>" stand for those paths
     };
     const Caso casos[] = {
         {"cortada ao meio", DoCaso(g, TCasoGerado::cgXmlInvalido), nullptr, 0, TMotivoLeitura::mlIncompleto,
@@ -448,6 +466,8 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         {"pasta que nao se lista", DoCaso(g, TCasoGerado::cgVazia), kPastaFechada, 0,
          TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo",
          "Seu usuário não pode ler o arquivo. Verifique as permissões de <pasta>."},
+        {"indice cortado ao meio", *lidas[0], kIndiceCortado, 0, TMotivoLeitura::mlIndiceIlegivel,
+         "Indice de declaracoes ilegivel", "Verifique o arquivo <indice> do programa da Receita."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -455,11 +475,16 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         ASSERT_FALSE(arquivo.empty());
         // root lists what the modes forbid.
         if (c.texto == kPastaFechada && ::geteuid() == 0) continue;
-        if (c.texto == kPastaFechada)
+        const fs::path indice = arquivo.parent_path().parent_path() / "iddeclaracoes.xml";
+        if (c.texto == kPastaFechada) {
             fs::permissions(arquivo.parent_path(), fs::perms::none);
-        else if (c.texto)
+        } else if (c.texto == kIndiceCortado) {
+            const std::string bytes = teste::LerTexto(indice);
+            teste::Escrever(indice, bytes.substr(0, bytes.size() / 2));
+        } else if (c.texto) {
             teste::Escrever(
                 arquivo, c.texto == kEnorme ? teste::ComBensForaDaFaixa(teste::LerTexto(arquivo)) : c.texto);
+        }
         if (c.recusa != 0) fsRegistrado->Recusar(arquivo, c.recusa);
         const TCpf cpf = TCpf::DeTexto(c.declarante.Cpf);
         const TServicoRelatorios servico = NovoServico();
@@ -473,13 +498,18 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
             detalhe.replace(p, 9, arquivo.string());
         if (const size_t p = detalhe.find("<pasta>"); p != std::string::npos)
             detalhe.replace(p, 7, arquivo.parent_path().string());
+        if (const size_t p = detalhe.find("<indice>"); p != std::string::npos)
+            detalhe.replace(p, 8, indice.string());
         fs::path caminho = "antes";
         TErroDominio erro;
         EXPECT_FALSE(servico.Gerar(TTipoRelatorio::trPreparacao, "Nome", cpf, 2025, caminho, erro));
         EXPECT_EQ(erro.Codigo, "E-REL-001");
+        // Without its index the declaration itself is not known to be there.
         EXPECT_EQ(erro.Mensagem,
-                  "A declaração do exercício 2025 está neste computador, mas não pôde ser lida: " +
-                      c.textoMotivo + ".");
+                  c.texto == kIndiceCortado
+                      ? "Não foi possível ler o índice de declarações do exercício 2025."
+                      : "A declaração do exercício 2025 está neste computador, mas não pôde ser lida: " +
+                            c.textoMotivo + ".");
         EXPECT_EQ(erro.Detalhe, detalhe);
         EXPECT_TRUE(caminho.empty());
 

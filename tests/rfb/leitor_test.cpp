@@ -193,20 +193,24 @@ TEST(TLeitorRfbIndice, ErrosDoIndice) {
         const char* codigo;
         const char* mensagem;
         bool detalheComCaminho;
+        TSituacaoLeitura situacao;  // of a taxpayer's declaration of that exercise
     };
+    using S = TSituacaoLeitura;
     const Caso casos[] = {
         {"lido", "<classe><item cpf=\"12345678909\"/><item cpf=\"11144477735\"/></classe>", false, 2025, "",
-         "", false},
+         "", false, S::slNaoEncontrada},
         {"exercicio nao instalado", "<classe/>", false, 2019, "E-FS-001",
-         "O exercicio 2019 nao esta instalado nesta maquina.", false},
+         "O exercicio 2019 nao esta instalado nesta maquina.", false, S::slNaoEncontrada},
         {"sem indice", nullptr, false, 2025, "E-FS-001",
-         "O exercicio 2025 esta instalado, mas sem base de declaracoes.", true},
+         "O exercicio 2025 esta instalado, mas sem base de declaracoes.", true, S::slNaoEncontrada},
         {"indice travado", "<classe/>", true, 2025, "E-FS-002",
-         "Nao foi possivel ler o indice de declaracoes.", true},
+         "Nao foi possivel ler o indice de declaracoes.", true, S::slErroLeitura},
         {"raiz errada", "<declaracoes/>", false, 2025, "E-XML-002",
-         "O indice nao tem a raiz <classe> esperada.", false},
+         "O indice nao tem a raiz <classe> esperada.", false, S::slXmlInvalido},
         {"nao e XML", "", false, 2025, "E-XML-001", "Nao foi possivel interpretar o iddeclaracoes.xml.",
-         false},
+         false, S::slXmlInvalido},
+        {"cortado ao meio", "<classe><item cpf=\"12345678909\"/><item cpf=\"111", false, 2025, "E-XML-001",
+         "Nao foi possivel interpretar o iddeclaracoes.xml.", false, S::slXmlInvalido},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -229,10 +233,20 @@ TEST(TLeitorRfbIndice, ErrosDoIndice) {
         if (!erro.Ocorreu()) {
             EXPECT_EQ(lista.size(), 2u);
         }
-        // No index to read: a declaration is simply not found.
+        // No index: a declaration is simply not found. An index that is there
+        // but cannot be read names that failure instead, within a load too.
         if (erro.Ocorreu()) {
-            EXPECT_EQ(leitor.LerDeclaracao(c.exercicio, TCpf::DeTexto(kCpfA)).Situacao,
-                      TSituacaoLeitura::slNaoEncontrada);
+            const bool ilegivel = c.situacao != S::slNaoEncontrada;
+            const TLeituraDeclaracao fora = leitor.LerDeclaracao(c.exercicio, TCpf::DeTexto(kCpfA));
+            const TLeitorRfb::TCarga carga(leitor);
+            const TLeituraDeclaracao naCarga = leitor.LerDeclaracao(c.exercicio, TCpf::DeTexto(kCpfA));
+            for (const TLeituraDeclaracao* r : {&fora, &naCarga}) {
+                EXPECT_EQ(r->Situacao, c.situacao);
+                EXPECT_EQ(r->Motivo, ilegivel ? TMotivoLeitura::mlIndiceIlegivel : TMotivoLeitura::mlNenhum);
+                EXPECT_EQ(TextoMotivoLeitura(r->Motivo), ilegivel ? "Indice de declaracoes ilegivel" : "");
+                EXPECT_EQ(r->Detalhe.find(c.mensagem) == 0, ilegivel) << r->Detalhe;
+                EXPECT_TRUE(r->Local.Arquivo.empty());
+            }
         }
     }
 }
@@ -997,7 +1011,7 @@ TEST(TLeitorRfbCarga, ForaDaCargaCadaChamadaLeDeNovo) {
         {"o indice fica ilegivel", ambos(indice({{kCpfA, "", ""}}), xml("2025", "a")),
          [](const InstalacaoMontada& i) { Escrever(i.Dados() / kIndiceNome, "<classe"); },
          "situacao=0 nome=a rec=0 data=- indice=1", "situacao=0 nome=a rec=0 data=- indice=1",
-         "situacao=2 nome=- rec=0 data=- indice=E-XML-001"},
+         "situacao=4 nome=- rec=0 data=- indice=E-XML-001"},
         {"o XML e reescrito", ambos(indice({{kCpfA, "", ""}}), xml("2025", "antes")), xml("2025", "depois"),
          "situacao=0 nome=antes rec=0 data=- indice=1", "situacao=0 nome=depois rec=0 data=- indice=1",
          "situacao=0 nome=depois rec=0 data=- indice=1"},
