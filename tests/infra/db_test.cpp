@@ -60,6 +60,9 @@ const char* const kEventoVersao2 =
     "0, ocorrido_em TEXT NOT NULL, enviado_em TEXT);"
     "CREATE INDEX ix_evento_pendente ON evento_atualizacao (enviado_em, id);";
 
+// The program's database at version 2, with the rows of kBancoVersao1.
+const std::string kBancoVersao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
+
 TEST(TBancoQuenvar, NovoUsuarioGanhaPastaEEsquemaCompleto) {
     TAmbienteDados ambiente;
     const fs::path esperado = ambiente.Raiz() / "appdata" / "Quenvar" / "quenvar.db";
@@ -313,6 +316,14 @@ std::map<std::string, unsigned> Modos(const fs::path& pasta) {
     return modos;
 }
 
+// Fills tabela with 300 rows of valores (an expression of the row's number
+// i): enough that a change to them all spills into the file before its
+// transaction ends.
+std::string TrezentasLinhas(const std::string& tabela, const std::string& valores) {
+    return "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO " +
+           tabela + " SELECT " + valores + " FROM n;";
+}
+
 // Leaves at arquivo a database made by sql whose last change, pendente, a
 // program killed while writing left unfinished: only in the log beside the
 // file (with the log's index, -shm), or, with diario, partly copied into
@@ -354,7 +365,6 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     const std::string contato =
         "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
         "INSERT INTO contato VALUES ('Ana', '5555-0000');";
-    const std::string versao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
     const struct Caso {
         const char* nome;
         std::string sql;
@@ -402,8 +412,8 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
         {"versao mais nova somente leitura", std::string(kBancoVersao1) + "PRAGMA user_version = 3;", 0444,
          0700, true},
-        {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + versao2, 0444, 0700, true},
-        {"pasta somente leitura", versao2, 0600, 0555, true},
+        {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + kBancoVersao2, 0444, 0700, true},
+        {"pasta somente leitura", kBancoVersao2, 0600, 0555, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -415,13 +425,9 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         if (interrompido.empty()) {
             CriarBancoBruto(arquivo, c.sql);
         } else {
-            // Enough rows that the half-made change spills into the file.
             fs::create_directories(pasta);
             CriarBancoInterrompido(arquivo,
-                                   c.sql +
-                                       "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                       "WHERE i < 300) INSERT INTO contato SELECT 'n' || i, "
-                                       "hex(randomblob(100)) FROM n;",
+                                   c.sql + TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))"),
                                    "UPDATE contato SET fone = hex(randomblob(150)); DELETE FROM contato;",
                                    interrompido == "diario");
         }
@@ -459,7 +465,6 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
 // undoes it: the next start opens it as the program's, with what was
 // committed.
 TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
-    const std::string versao2 = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
     const std::string outraLinha = "INSERT INTO armazem VALUES ('grupos.json', '[]', '2024-01-01 10:00:00');";
     const struct Caso {
         const char* nome;
@@ -474,13 +479,9 @@ TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
         TAmbienteDados ambiente;
         const fs::path arquivo = ambiente.Raiz() / "dados" / "quenvar.db";
         fs::create_directories(arquivo.parent_path());
-        // Enough rows that the half-made change spills into the file.
-        CriarBancoInterrompido(
-            arquivo,
-            versao2 +
-                "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                "300) INSERT INTO preco_item SELECT 'item' || i, i, 1 FROM n;",
-            outraLinha + "UPDATE preco_item SET centavos = 0; DELETE FROM preco_item;", c.diario);
+        CriarBancoInterrompido(arquivo, kBancoVersao2 + TrezentasLinhas("preco_item", "'item' || i, i, 1"),
+                               outraLinha + "UPDATE preco_item SET centavos = 0; DELETE FROM preco_item;",
+                               c.diario);
         try {
             TBancoQuenvar banco(arquivo);
             EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), c.linhas);
@@ -497,7 +498,6 @@ TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
 // its mode, and its log's bytes. Closing may leave beside it only what
 // SQLite makes there for any reader: an empty log and the log's index.
 TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
-    const std::string nosso = std::string(kBancoVersao1) + kEventoVersao2 + "PRAGMA user_version = 2;";
     const std::string contato = "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);";
     const struct Caso {
         const char* nome;
@@ -515,7 +515,7 @@ TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
         const fs::path arquivo = pasta / "quenvar.db";
         static fs::path alheio;  // static: the hook below is a plain function
         alheio = ambiente.Raiz() / "outro" / "quenvar.db";
-        CriarBancoBruto(arquivo, (c.nossoEmLog ? "PRAGMA journal_mode = WAL;" : "") + nosso);
+        CriarBancoBruto(arquivo, (c.nossoEmLog ? "PRAGMA journal_mode = WAL;" : "") + kBancoVersao2);
         if (c.alheioComLog) {
             fs::create_directories(alheio.parent_path());
             CriarBancoInterrompido(alheio, contato, "INSERT INTO contato VALUES ('Ana', '5555-0000');",
