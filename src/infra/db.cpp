@@ -60,11 +60,11 @@ const char* const kEsquemaV2[] = {
     "CREATE INDEX IF NOT EXISTS ix_evento_pendente ON evento_atualizacao (enviado_em, id)",
 };
 
-// Every object of a database's schema that shares the one name space of
-// tables, indexes and views (a trigger has names of its own): its name in
-// lower case, its kind and the statement that made it.
+// Every object of a database's schema: its name in lower case, its kind,
+// the statement that made it and, for a trigger (whose names are of a name
+// space of their own), the table it is on.
 const char* const kObjetosDoEsquema =
-    "SELECT lower(name), type, coalesce(sql, '') FROM sqlite_master WHERE type <> 'trigger'";
+    "SELECT lower(name), type, coalesce(sql, ''), lower(tbl_name) FROM sqlite_master";
 
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
@@ -219,12 +219,15 @@ int64_t LerVersao(sqlite3* conexao) {
 }
 
 // What a name of a database's schema is: its kind ("table", "index", ...),
-// whether it is a virtual table, and, for a table, its columns in lower
-// case, each with its place in the primary key (0 when not in it).
+// the statement that made it (in lower case, without blanks), whether it
+// is a virtual table and whether a trigger is on it, and, for a table, its
+// columns in lower case.
 struct TObjetoBanco {
     std::string tipo;
+    std::string sql;
     bool virtual_ = false;
-    std::map<std::string, int> colunas;
+    bool comGatilho = false;
+    std::set<std::string> colunas;
 };
 using TObjetosPorNome = std::map<std::string, TObjetoBanco>;
 
@@ -241,18 +244,24 @@ std::string TextoDaColuna(sqlite3_stmt* stmt, int coluna) {
 TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes = {}) {
     TObjetosPorNome objetos;
     PercorrerLinhas(conexao, kObjetosDoEsquema, [&](sqlite3_stmt* stmt) {
-        const std::string nome = TextoDaColuna(stmt, 0);
+        const std::string tipo = TextoDaColuna(stmt, 1);
+        const bool gatilho = tipo == "trigger";
+        const std::string nome = TextoDaColuna(stmt, gatilho ? 3 : 0);
         if (!nomes.empty() && nomes.count(nome) == 0) return;
         TObjetoBanco& objeto = objetos[nome];
+        if (gatilho) {
+            objeto.comGatilho = true;
+            return;
+        }
         // Two objects whose names differ only in case are no object of
         // the schema's kind.
-        const std::string tipo = TextoDaColuna(stmt, 1);
         objeto.tipo = objeto.tipo.empty() || objeto.tipo == tipo ? tipo : "?";
-        std::string sql = Minusculas(TextoDaColuna(stmt, 2));
-        sql.erase(std::remove_if(sql.begin(), sql.end(),
-                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }),
-                  sql.end());
-        objeto.virtual_ = objeto.virtual_ || sql.rfind("createvirtualtable", 0) == 0;
+        objeto.sql = Minusculas(TextoDaColuna(stmt, 2));
+        objeto.sql.erase(
+            std::remove_if(objeto.sql.begin(), objeto.sql.end(),
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }),
+            objeto.sql.end());
+        objeto.virtual_ = objeto.virtual_ || objeto.sql.rfind("createvirtualtable", 0) == 0;
     });
     for (auto& par : objetos) {
         // A plain reference: not every compiler lets a lambda take a
@@ -260,11 +269,8 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
         TObjetoBanco& objeto = par.second;
         if (objeto.tipo != "table" || objeto.virtual_) continue;
         PercorrerLinhas(
-            conexao, "SELECT lower(name), pk FROM pragma_table_info(?1)",
-            [&objeto](sqlite3_stmt* stmt) {
-                objeto.colunas[TextoDaColuna(stmt, 0)] = sqlite3_column_int(stmt, 1);
-            },
-            &par.first);
+            conexao, "SELECT lower(name) FROM pragma_table_info(?1)",
+            [&objeto](sqlite3_stmt* stmt) { objeto.colunas.insert(TextoDaColuna(stmt, 0)); }, &par.first);
     }
     return objetos;
 }
@@ -303,19 +309,22 @@ bool TemTabelas(sqlite3* conexao) {
 
 // Whether the database at conexao, of schema version versao, is the
 // program's: each object of a name the schema uses is of the schema's kind
-// (a plain table for a table) and each such table has the columns the
-// schema gives it, with its primary key. Up to this program's version a
-// table has those columns and no other, as the program's statements would
-// fail on another's (a column that must be filled, a key to update by);
-// a later version may have added some. At versions 1 and 2, one of the
-// schema's tables at least is there: only a file at version 0 gets the
-// version 1 tables made, so one at version 1 with none of them would be
-// left unusable. At version 0, the default of any SQLite file, a file
-// with tables of its own is the program's only with one of the schema's
-// among them: the program's first statement makes one, so a version 0
-// file of the program's holds no other. A later version is opened without
-// a statement run. A table dropped by hand from the program's database
-// does not make it another program's. Reads only.
+// (a plain table for a table). Up to this program's version each such
+// object is the very one the schema's statement makes, blanks and case
+// aside, and no trigger is on it: the program's statements would fail on
+// another's (a column that must be filled, a key to update by, a collation
+// or a function of another program's), would change rows the other
+// program keeps (a key compared without case), or would run the other
+// program's triggers. A table of a later version has the schema's columns
+// at least. At versions 1 and 2, one of the schema's tables at least is
+// there: only a file at version 0 gets the version 1 tables made, so one
+// at version 1 with none of them would be left unusable. At version 0, the
+// default of any SQLite file, a file with tables of its own is the
+// program's only with one of the schema's among them: the program's first
+// statement makes one, so a version 0 file of the program's holds no
+// other. A later version is opened without a statement run. A table
+// dropped by hand from the program's database does not make it another
+// program's. Reads only.
 bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
     if (versao < 0) return false;
     static const TObjetosPorNome esquema = ObjetosDoEsquema();
@@ -329,12 +338,12 @@ bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
         if (it == arquivo.end()) continue;
         if (it->second.tipo != objeto.tipo || it->second.virtual_) return false;
         algumaDoEsquema = algumaDoEsquema || objeto.tipo == "table";
-        const auto& colunas = it->second.colunas;
-        if (!maisNova && colunas.size() != objeto.colunas.size()) return false;
-        for (const auto& [coluna, chave] : objeto.colunas) {
-            const auto achada = colunas.find(coluna);
-            if (achada == colunas.end() || (!maisNova && achada->second != chave)) return false;
+        if (!maisNova) {
+            if (it->second.sql != objeto.sql || it->second.comGatilho) return false;
+            continue;
         }
+        for (const std::string& coluna : objeto.colunas)
+            if (it->second.colunas.count(coluna) == 0) return false;
     }
     if (maisNova) return true;
     if (versao == 0) return algumaDoEsquema || !TemTabelas(conexao);
@@ -385,14 +394,17 @@ TConexaoAvulsa AbrirSoLeitura(const std::filesystem::path& caminho) {
     return conexao;
 }
 
-// Whether a log or a journal is beside the database at caminho: what
+// Whether a log or a journal is beside the connection's database: what
 // another program's SQLite left there, or the program's own. A connection
 // that can write would roll the journal back into the file, or copy the
-// log into it, at its first read or at its close.
-bool TemLogOuDiario(const std::filesystem::path& caminho) {
+// log into it, at its first read or at its close. They are looked for
+// where SQLite keeps them: beside the file a link at the name leads to.
+bool TemLogOuDiario(sqlite3* conexao) {
+    const char* arquivo = sqlite3_db_filename(conexao, "main");
+    if (!arquivo || !*arquivo) return false;
     struct stat info {};
-    return ::lstat((caminho.string() + "-wal").c_str(), &info) == 0 ||
-           ::lstat((caminho.string() + "-journal").c_str(), &info) == 0;
+    return ::lstat((std::string(arquivo) + "-wal").c_str(), &info) == 0 ||
+           ::lstat((std::string(arquivo) + "-journal").c_str(), &info) == 0;
 }
 
 // The schema version the header of the connection's file gives
@@ -704,17 +716,19 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             // write while reading: a file the user may not write, and one
             // with a log or a journal beside it, which this connection
             // would copy into the file or roll back. A journal to be rolled
-            // back is left to the file alone to tell whose it is.
+            // back is left to the file alone to tell whose it is, and, once
+            // rolled back, to what the file then holds.
             TConexaoAvulsa separada(nullptr, &sqlite3_close);
             if (!gravavel) {
                 separada = AbrirImutavel(caminho);
-            } else if (emArquivo && TemLogOuDiario(caminho)) {
+            } else if (emArquivo && TemLogOuDiario(conexao_)) {
                 separada = AbrirSoLeitura(caminho);
                 sqlite3_busy_handler(separada.get(), &TBancoQuenvar::AoEncontrarOcupado, this);
             }
             sqlite3* leitura = separada ? separada.get() : conexao_;
             int64_t versao = 0;
             bool doPrograma = false;
+            bool semODiario = false;
             try {
                 // The log of a newer copy still running may hold a later
                 // version than the header: that database is used as it is.
@@ -726,9 +740,20 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                 separada = AbrirImutavel(caminho);
                 versao = LerVersao(separada.get());
                 doPrograma = EhDoPrograma(separada.get(), versao);
+                semODiario = true;
             }
             trocado();
             if (!doPrograma) recusar();
+            if (semODiario) {
+                // Rolled back by this connection's first read, as by any
+                // reader's, the journal may give the file back to another
+                // program: what it holds now is read before anything is
+                // written.
+                versao = LerVersao(conexao_);
+                doPrograma = EhDoPrograma(conexao_, versao);
+                trocado();
+                if (!doPrograma) recusar();
+            }
             if (versao > VersaoAtual) return;
         }
         if (emArquivo) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -351,13 +352,14 @@ void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, con
 }
 
 // A file that is not the program's database (another program's, with a
-// table of the schema's name but other columns or another key, at version 1
-// or 2 with none of the schema's tables, at version 0 with tables of its
-// own, or of a version the program never writes; one left with its last
-// change in its log or its journal) is refused as another program's, and
-// one of the program's that the user made read-only fails saying so: both
-// keep their bytes and their mode, and have nothing left beside them. A
-// log's index (-shm) may change, as it does under any reader.
+// table or an index of the schema's name made otherwise or with a trigger on
+// it, at version 1 or 2 with none of the schema's tables, at version 0 with
+// tables of its own, or of a version the program never writes; one left
+// with its last change in its log or its journal, at the name or where a
+// link at the name leads) is refused as another program's, and one of the
+// program's that the user made read-only fails saying so: both keep their
+// bytes and their mode, and have nothing left beside them. A log's index
+// (-shm) may change, as it does under any reader.
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     const std::string armazemAlheio =
         "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
@@ -372,6 +374,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         unsigned modoPasta;
         bool somenteLeitura;            // the program's own: the open fails saying so; else another program's
         const char* interrompido = "";  // a change left in the log ("log") or the journal ("diario")
+        bool ligacao = false;           // the name is a link to the file, in a folder of its own
     } casos[] = {
         {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
         {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
@@ -403,10 +406,39 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          "CREATE TABLE armazem (chave TEXT, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "PRAGMA user_version = 2;",
          0600, 0700, false},
+        // The program's columns, but not its tables.
+        {"armazem com a chave comparada sem caixa",
+         "CREATE TABLE armazem (chave TEXT PRIMARY KEY COLLATE NOCASE, conteudo TEXT NOT NULL, "
+         "atualizado_em TEXT NOT NULL); INSERT INTO armazem VALUES ('Config.ini', 'outro', '2024-01-01');"
+         "PRAGMA user_version = 2;",
+         0600, 0700, false},
+        {"armazem com uma coluna gerada",
+         "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL, "
+         "origem TEXT GENERATED ALWAYS AS (NULL) NOT NULL); PRAGMA user_version = 1;",
+         0600, 0700, false},
+        {"pagamento com a chave de outro tipo",
+         "CREATE TABLE pagamento_honorario (id INT PRIMARY KEY, cpf TEXT NOT NULL, exercicio INTEGER NOT "
+         "NULL, "
+         "pago_em TEXT NOT NULL, centavos INTEGER NOT NULL, forma TEXT NOT NULL DEFAULT '', observacao TEXT "
+         "NOT NULL DEFAULT ''); PRAGMA user_version = 2;",
+         0600, 0700, false},
+        {"indice do programa numa tabela alheia na versao 0",
+         "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
+         "CREATE TABLE nota (cpf, exercicio); CREATE INDEX ix_pagamento_declaracao ON nota (cpf, exercicio);",
+         0664, 0755, false},
+        {"gatilho alheio no armazem",
+         kBancoVersao2 + "CREATE TABLE cliente (nome TEXT); INSERT INTO cliente VALUES ('Ana');"
+                         "CREATE TRIGGER limpar AFTER INSERT ON armazem BEGIN DELETE FROM cliente; END;",
+         0664, 0755, false},
         {"outro programa com uma mudanca so no log", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
          "log"},
         {"outro programa com uma mudanca a desfazer", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
          "diario"},
+        // SQLite keeps a log and a journal beside the file a link leads to.
+        {"ligacao para outro programa com uma mudanca so no log", contato + "PRAGMA user_version = 2;", 0664,
+         0755, false, "log", true},
+        {"ligacao para outro programa com uma mudanca a desfazer", contato + "PRAGMA user_version = 2;", 0664,
+         0755, false, "diario", true},
         {"armazem alheio em log com 0664",
          "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
@@ -419,17 +451,21 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         SCOPED_TRACE(c.nome);
         TAmbienteDados ambiente;
         // Marks of a URI in the path, which a read-only file is opened by.
-        const fs::path pasta = ambiente.Raiz() / "dados 100% #1?";
-        const fs::path arquivo = pasta / "quenvar.db";
+        const fs::path arquivo = ambiente.Raiz() / "dados 100% #1?" / "quenvar.db";
+        const fs::path real = c.ligacao ? ambiente.Raiz() / "outro" / "contatos.db" : arquivo;
+        const fs::path pasta = real.parent_path();
         const std::string interrompido = c.interrompido;
         if (interrompido.empty()) {
-            CriarBancoBruto(arquivo, c.sql);
+            CriarBancoBruto(real, c.sql);
         } else {
             fs::create_directories(pasta);
-            CriarBancoInterrompido(arquivo,
-                                   c.sql + TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))"),
+            CriarBancoInterrompido(real, c.sql + TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))"),
                                    "UPDATE contato SET fone = hex(randomblob(150)); DELETE FROM contato;",
                                    interrompido == "diario");
+        }
+        if (c.ligacao) {
+            fs::create_directories(arquivo.parent_path());
+            fs::create_symlink(fs::path("..") / "outro" / "contatos.db", arquivo);
         }
         for (const auto& entrada : fs::directory_iterator(pasta)) ::chmod(entrada.path().c_str(), c.modo);
         ::chmod(pasta.c_str(), c.modoPasta);
@@ -453,7 +489,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         } catch (const EQuenvar& e) {
             ADD_FAILURE() << e.what();
         }
-        EXPECT_EQ(Mudancas(antes, pasta, "quenvar.db-shm"), "");
+        EXPECT_EQ(Mudancas(antes, pasta, real.filename().string() + "-shm"), "");
         EXPECT_EQ(Modos(pasta), modos);
         EXPECT_EQ(Modo(pasta), c.modoPasta);
         ::chmod(pasta.c_str(), 0700);
@@ -490,6 +526,79 @@ TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
             ADD_FAILURE() << e.what();
         }
     }
+}
+
+// Another program killed while committing a change that gave its file the
+// program's tables, once the file's first page (its schema and version) and
+// the pages the change added were written, leaves the file alone looking
+// like the program's database, with the journal that undoes the change. The program's first read rolls the
+// journal back, as any reader's would; the file is then the other
+// program's again, and is refused before anything more is written to it.
+TEST(TBancoQuenvar, DiarioQueDevolveOArquivoAOutroProgramaERecusado) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "dados";
+    const fs::path arquivo = pasta / "quenvar.db";
+    fs::create_directories(pasta);
+    const std::string contatos = "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);" +
+                                 TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))") +
+                                 "PRAGMA user_version = 2;";
+    const std::string mudanca =
+        kBancoVersao2 + TrezentasLinhas("armazem", "'k' || i, hex(randomblob(200)), '2024'");
+    CriarBancoInterrompido(arquivo, contatos, mudanca, true);
+    // The pages the commit had written.
+    const fs::path feito = ambiente.Raiz() / "feito.db";
+    CriarBancoBruto(feito, "PRAGMA journal_mode = DELETE;" + contatos + mudanca);
+    const std::string bytesFeitos = LerBytes(feito);
+    // The page's size is at bytes 16 and 17 of the header.
+    const std::string pagina =
+        bytesFeitos.substr(0, static_cast<size_t>(static_cast<unsigned char>(bytesFeitos[16])) << 8 |
+                                  static_cast<unsigned char>(bytesFeitos[17]));
+    {
+        const auto tamanho = fs::file_size(arquivo);
+        std::fstream saida(arquivo, std::ios::in | std::ios::out | std::ios::binary);
+        saida.write(pagina.data(), static_cast<std::streamsize>(pagina.size()));
+        saida.seekp(static_cast<std::streamoff>(tamanho));
+        saida.write(bytesFeitos.data() + tamanho, static_cast<std::streamsize>(bytesFeitos.size() - tamanho));
+    }
+    ::chmod(arquivo.c_str(), 0664);
+    {
+        // The fixture shows the fault only when the file alone is taken
+        // for the program's.
+        sqlite3* so = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(("file:" + arquivo.string() + "?immutable=1").c_str(), &so,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+                  SQLITE_OK);
+        const bool comArmazem =
+            sqlite3_exec(so, "SELECT 1 FROM armazem LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(so);
+        ASSERT_TRUE(comArmazem);
+        ASSERT_TRUE(fs::exists(arquivo.string() + "-journal"));
+    }
+    try {
+        TBancoQuenvar banco(arquivo);
+        ADD_FAILURE() << "abriu um banco de outro programa";
+    } catch (const EBancoIndisponivel& e) {
+        EXPECT_NE(std::string(e.what()).find("as tabelas dele sao de outro programa"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Modo(arquivo), 0664u);
+    EXPECT_FALSE(fs::exists(arquivo.string() + "-wal"));
+    EXPECT_EQ(LerBytes(arquivo).substr(18, 2), std::string("\x01\x01"));
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open(arquivo.c_str(), &outro), SQLITE_OK);
+    int64_t linhas = -1;
+    sqlite3_exec(
+        outro, "SELECT count(*) FROM contato",
+        [](void* saida, int, char** valores, char**) {
+            *static_cast<int64_t*>(saida) = std::stoll(valores[0]);
+            return 0;
+        },
+        &linhas, nullptr);
+    const bool semArmazem =
+        sqlite3_exec(outro, "SELECT 1 FROM armazem", nullptr, nullptr, nullptr) != SQLITE_OK;
+    sqlite3_close(outro);
+    EXPECT_EQ(linhas, 300);
+    EXPECT_TRUE(semArmazem);
 }
 
 // Another program may give the database's name to a file of its own while
