@@ -99,6 +99,12 @@ TIdentidadeTeste& Identidade() {
     return identidade;
 }
 
+// How long a connection waits for the client's next bytes before giving
+// up. A client emulated on a loaded machine may take seconds to set up its
+// TLS and send them, and the client's own limit is 30 s, so the server's
+// is longer; a wait ends at once when the server stops.
+constexpr std::chrono::seconds kEsperaDoCliente{60};
+
 // One connection, plain or TLS, with reads and waits that give up when the
 // server stops.
 class TConexao {
@@ -135,7 +141,7 @@ class TConexao {
     }
 
     long Ler(char* destino, size_t tamanho) {
-        if (!EsperarDados(10s)) return -1;
+        if (!EsperarDados(kEsperaDoCliente)) return -1;
         if (ssl_ != nullptr) return SSL_read(ssl_, destino, static_cast<int>(tamanho));
         return ::recv(fd_, destino, tamanho, 0);
     }
@@ -418,7 +424,7 @@ void TServidorFalso::Atender(int fd) {
     if (ssl != nullptr) {
         // The handshake runs on a blocking socket; a client that gives up
         // closes it, which ends the handshake with an error.
-        if (!conexao.EsperarDados(10s) || SSL_accept(ssl) != 1) {
+        if (!conexao.EsperarDados(kEsperaDoCliente) || SSL_accept(ssl) != 1) {
             ERR_clear_error();
             return;
         }
