@@ -96,7 +96,12 @@ std::optional<TInstalacaoPGD> TLocalizadorPGD::CriarInstalacao(const fs::path& p
     inst.PastaTransmitidas = inst.Raiz / "transmitidas";
     inst.PastaGravadas = inst.Raiz / "gravadas";
     inst.ArquivoIndice = inst.PastaDados / "iddeclaracoes.xml";
-    inst.TemIndice = fs_->FileExists(inst.ArquivoIndice);
+    // Anything at the index's name (a folder, a FIFO, a link that leads
+    // nowhere, a file in a folder the user may not search) is an index that
+    // cannot be read, not a missing one: its read fails and says why. Only a
+    // name that holds no regular file costs the second look.
+    inst.TemIndice =
+        fs_->FileExists(inst.ArquivoIndice) || fs_->OpenError(inst.ArquivoIndice) != kNomeAusente;
     return inst;
 }
 

@@ -25,7 +25,9 @@ struct TInstalacaoPGD {
     std::filesystem::path PastaTransmitidas;  // Raiz/transmitidas: receipts of transmitted declarations
     std::filesystem::path PastaGravadas;      // Raiz/gravadas: saved copies
     std::filesystem::path ArquivoIndice;      // PastaDados/iddeclaracoes.xml
-    bool TemIndice = false;                   // the index existed when the folder was described
+    // Something was at the index's name when the folder was described, even
+    // an entry that cannot be read; false only when nothing was.
+    bool TemIndice = false;
 };
 
 // The exercise named by an installation folder: its last component is IRPF

@@ -157,7 +157,7 @@ TEST(TCarregadorContribuinte, AnoComValoresForaDaFaixaDizPorQueEOsOutrosSeguem) 
 // entry at its name, a folder the user may not list, an index that cannot be
 // read) names why in its row and the notice, and is never a year to import.
 TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
-    enum TDano { PastaNoNome, PastaFechada, IndiceCortado };
+    enum TDano { PastaNoNome, PastaFechada, IndiceCortado, PastaNoIndice };
     struct Caso {
         const char* nome;
         TDano dano;  // done to exercise 2024
@@ -170,6 +170,8 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
         {"pasta do contribuinte fechada", PastaFechada, "Sem permissao para ler o arquivo",
          "Verifique as permissoes de leitura do arquivo."},
         {"indice cortado ao meio", IndiceCortado, "Indice de declaracoes ilegivel",
+         "Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercicio."},
+        {"pasta no lugar do indice", PastaNoIndice, "Indice de declaracoes ilegivel",
          "Verifique o arquivo iddeclaracoes.xml do programa da Receita daquele exercicio."},
     };
     for (const Caso& c : casos) {
@@ -189,8 +191,13 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
             fs::permissions(arquivo.parent_path(), fs::perms::none);
         } else {
             const fs::path indice = arquivo.parent_path().parent_path() / "iddeclaracoes.xml";
-            const std::string texto = teste::LerTexto(indice);
-            teste::Escrever(indice, texto.substr(0, texto.size() / 2));
+            if (c.dano == IndiceCortado) {
+                const std::string texto = teste::LerTexto(indice);
+                teste::Escrever(indice, texto.substr(0, texto.size() / 2));
+            } else {
+                fs::remove(indice);
+                fs::create_directory(indice);
+            }
         }
 
         const TSerieContribuinte serie = m.carregador->Carregar(TCpf::DeTexto(d.Cpf), 2025);

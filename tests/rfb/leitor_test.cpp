@@ -184,10 +184,16 @@ TEST_F(InstalacoesGeradas, RetificadaInformaDataDoReciboDoIndice) {
 
 // ---- The index of an exercise ----
 
+// Stand for an entry at the index's name that is not a file: a folder, a
+// FIFO, a link that leads nowhere.
+const char* const kIndicePasta = "<pasta>";
+const char* const kIndiceFifo = "<fifo>";
+const char* const kIndiceQuebrado = "<link quebrado>";
+
 TEST(TLeitorRfbIndice, ErrosDoIndice) {
     struct Caso {
         const char* nome;
-        const char* indice;  // nullptr: no index file
+        const char* indice;  // nullptr: no index file; kIndicePasta...: that entry at its name
         bool travado;
         int exercicio;
         const char* codigo;
@@ -211,13 +217,29 @@ TEST(TLeitorRfbIndice, ErrosDoIndice) {
          false, S::slXmlInvalido},
         {"cortado ao meio", "<classe><item cpf=\"12345678909\"/><item cpf=\"111", false, 2025, "E-XML-001",
          "Nao foi possivel interpretar o iddeclaracoes.xml.", false, S::slXmlInvalido},
+        {"pasta no nome do indice", kIndicePasta, false, 2025, "E-FS-002",
+         "Nao foi possivel ler o indice de declaracoes.", true, S::slErroLeitura},
+        {"fifo no nome do indice", kIndiceFifo, false, 2025, "E-FS-002",
+         "Nao foi possivel ler o indice de declaracoes.", true, S::slErroLeitura},
+        {"link para o nada no nome do indice", kIndiceQuebrado, false, 2025, "E-FS-002",
+         "Nao foi possivel ler o indice de declaracoes.", true, S::slErroLeitura},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         TAmbientePgd ambiente;
-        const fs::path raiz = CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2025", c.indice != nullptr);
+        const bool arquivo = c.indice != nullptr && c.indice != kIndicePasta && c.indice != kIndiceFifo &&
+                             c.indice != kIndiceQuebrado;
+        const fs::path raiz = CriarPastaPgd(ambiente.Raiz() / "rfb", "IRPF2025", arquivo);
         const fs::path indice = raiz / "aplicacao" / "dados" / "iddeclaracoes.xml";
-        if (c.indice) Escrever(indice, c.indice);
+        if (arquivo) {
+            Escrever(indice, c.indice);
+        } else if (c.indice == kIndicePasta) {
+            fs::create_directory(indice);
+        } else if (c.indice == kIndiceFifo) {
+            ASSERT_EQ(::mkfifo(indice.c_str(), 0600), 0);
+        } else if (c.indice == kIndiceQuebrado) {
+            fs::create_symlink(indice.parent_path() / "sumiu.xml", indice);
+        }
         if (c.travado) fs::permissions(indice, fs::perms::none);
 
         TLeitorRfb leitor(std::make_shared<TFileSystemRegistrado>(), (ambiente.Raiz() / "rfb").string());
