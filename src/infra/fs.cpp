@@ -169,8 +169,13 @@ bool StatusDe(const fs::path& caminho, struct stat& info) {
     return ::stat(caminho.c_str(), &info) == 0;
 }
 
+// The names the folder lists that aceitar takes, as full paths sorted by
+// NomeAntes. With comTipo aceitar is told whether each entry is a regular
+// file or a folder, links followed, and an entry whose type cannot be told
+// is left out; without it the type stays unknown and nothing is looked at
+// beyond the listing.
 template <typename Aceitar>
-std::vector<fs::path> Listar(const fs::path& pasta, Aceitar aceitar) {
+std::vector<fs::path> Listar(const fs::path& pasta, Aceitar aceitar, bool comTipo = true) {
     std::vector<std::string> nomes;
     std::error_code ec;
     fs::directory_iterator it(pasta, ec);
@@ -180,13 +185,15 @@ std::vector<fs::path> Listar(const fs::path& pasta, Aceitar aceitar) {
         const std::string nome = it->path().filename().string();
         // The entry's type as the listing gave it; only a link (or a file
         // system that does not say) costs a stat, which follows the link.
-        std::error_code ecTipo;
         fs::file_type tipo = fs::file_type::unknown;
-        if (it->is_regular_file(ecTipo))
-            tipo = fs::file_type::regular;
-        else if (!ecTipo && it->is_directory(ecTipo))
-            tipo = fs::file_type::directory;
-        if (ecTipo) continue;
+        if (comTipo) {
+            std::error_code ecTipo;
+            if (it->is_regular_file(ecTipo))
+                tipo = fs::file_type::regular;
+            else if (!ecTipo && it->is_directory(ecTipo))
+                tipo = fs::file_type::directory;
+            if (ecTipo) continue;
+        }
         if (aceitar(nome, tipo)) nomes.push_back(nome);
     }
     std::sort(nomes.begin(), nomes.end(),
@@ -273,6 +280,12 @@ std::vector<fs::path> TFileSystemWindows::ListFiles(const fs::path& pasta, std::
     return Listar(pasta, [mascara](const std::string& nome, fs::file_type tipo) {
         return tipo == fs::file_type::regular && CasarMascara(nome, mascara);
     });
+}
+
+std::vector<fs::path> TFileSystemWindows::ListEntries(const fs::path& pasta, std::string_view mascara) const {
+    return Listar(
+        pasta, [mascara](const std::string& nome, fs::file_type) { return CasarMascara(nome, mascara); },
+        false);
 }
 
 std::vector<fs::path> TFileSystemWindows::ListDirectories(const fs::path& pasta) const {

@@ -60,6 +60,13 @@ class IFileSystem {
     // subfolders are entered; a missing folder gives an empty list.
     virtual std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& pasta,
                                                          std::string_view mascara) const = 0;
+    // Full paths of every entry of one folder whose name matches the mask,
+    // whatever it is (a file, a folder, a FIFO, a link, even one that leads
+    // nowhere or that the user may not follow), sorted like ListFiles. Links
+    // are not followed and no entry is looked at beyond the listing. A
+    // missing folder, or one that cannot be listed, gives an empty list.
+    virtual std::vector<std::filesystem::path> ListEntries(const std::filesystem::path& pasta,
+                                                           std::string_view mascara) const = 0;
     // Full paths of the subfolders of one folder, sorted like ListFiles;
     // hidden folders (names beginning with a dot) are left out.
     virtual std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path& pasta) const = 0;
@@ -83,13 +90,16 @@ class IFileSystem {
 
 // IFileSystem over the local file system. The folders come from a Windows
 // program, so names match and sort without regard to ASCII case. Only regular
-// files are listed and opened: a FIFO or a device never blocks a read.
+// files are opened, and only they are listed as files (ListEntries names the
+// rest without opening them): a FIFO or a device never blocks a read.
 class TFileSystemWindows : public IFileSystem {
   public:
     bool FileExists(const std::filesystem::path& caminho) const override;
     bool DirectoryExists(const std::filesystem::path& caminho) const override;
     std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& pasta,
                                                  std::string_view mascara) const override;
+    std::vector<std::filesystem::path> ListEntries(const std::filesystem::path& pasta,
+                                                   std::string_view mascara) const override;
     std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path& pasta) const override;
     TFileInfo GetFileInfo(const std::filesystem::path& caminho) const override;
     int OpenError(const std::filesystem::path& caminho) const override;

@@ -120,6 +120,10 @@ class TFileSystemRegistrado : public TFileSystemWindows {
         pastasListadas.push_back(pasta);
         return TFileSystemWindows::ListFiles(pasta, mascara);
     }
+    std::vector<fs::path> ListEntries(const fs::path& pasta, std::string_view mascara) const override {
+        pastasListadas.push_back(pasta);
+        return TFileSystemWindows::ListEntries(pasta, mascara);
+    }
     std::vector<fs::path> ListDirectories(const fs::path& pasta) const override {
         pastasListadas.push_back(pasta);
         return TFileSystemWindows::ListDirectories(pasta);

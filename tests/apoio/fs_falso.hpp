@@ -33,6 +33,10 @@ class TFsFalso : public IFileSystem {
                                                  std::string_view) const override {
         return {};
     }
+    std::vector<std::filesystem::path> ListEntries(const std::filesystem::path&,
+                                                   std::string_view) const override {
+        return {};
+    }
     std::vector<std::filesystem::path> ListDirectories(const std::filesystem::path&) const override {
         return {};
     }

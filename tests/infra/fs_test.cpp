@@ -85,6 +85,37 @@ TEST(TFileSystemWindows, ListaArquivosRegularesOrdenadosSemDiferencaDeCaixa) {
     EXPECT_TRUE(sistema.ListFiles(pasta.Caminho() / "nao-existe", "*").empty());
 }
 
+// Every entry whose name matches, whatever it is and wherever it leads: a
+// name that holds something other than a file is not a name that nothing has.
+TEST(TFileSystemWindows, ListEntriesDaTodaEntradaQueCasa) {
+    TPastaTemporaria pasta;
+    for (const char* nome : {"a.xml", "B.XML", "nota.txt"}) pasta.Escrever(nome, "x");
+    fs::create_directory(pasta.Caminho() / "pasta.xml");
+    ASSERT_EQ(::mkfifo((pasta.Caminho() / "fifo.xml").c_str(), 0600), 0);
+    fs::create_symlink(pasta.Caminho() / "sumiu.xml", pasta.Caminho() / "quebrado.xml");
+    fs::create_symlink(pasta.Caminho() / "laco.xml", pasta.Caminho() / "laco.xml");
+    fs::create_symlink(pasta.Caminho() / "pasta.xml", pasta.Caminho() / "elo.xml");
+    const fs::path fechada = pasta.Caminho() / "fechada.xml";
+    fs::create_directory(fechada);
+    fs::permissions(fechada, fs::perms::none);
+
+    TFileSystemWindows sistema;
+    const auto entradas = sistema.ListEntries(pasta.Caminho(), "*.xml");
+    EXPECT_EQ(Nomes(entradas),
+              (std::vector<std::string>{"a.xml", "B.XML", "elo.xml", "fechada.xml", "fifo.xml", "laco.xml",
+                                        "pasta.xml", "quebrado.xml"}));
+    ASSERT_FALSE(entradas.empty());
+    EXPECT_EQ(entradas[0], pasta.Caminho() / "a.xml");
+    EXPECT_TRUE(sistema.ListEntries(pasta.Caminho(), "").empty());
+    EXPECT_TRUE(sistema.ListEntries(pasta.Caminho() / "nao-existe", "*").empty());
+    EXPECT_TRUE(sistema.ListEntries(pasta.Caminho() / "a.xml", "*").empty());
+    EXPECT_TRUE(sistema.ListEntries(pasta.Caminho() / "quebrado.xml", "*").empty());
+    // root lists what the modes forbid.
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(sistema.ListEntries(fechada, "*").empty());
+    }
+}
+
 TEST(TFileSystemWindows, ListaSubpastasSemOcultasNemArquivos) {
     TPastaTemporaria pasta;
     for (const char* nome : {"irpf2024", "IRPF2025", ".oculta", "Aplicacao"})
