@@ -260,6 +260,7 @@ void TLeitorRfb::EncerrarCarga() {
     if (cargas_ == 0 || --cargas_ > 0) return;
     indices_.clear();
     pastas_.clear();
+    entradas_.clear();
 }
 
 void TLeitorRfb::DefinirRaiz(std::string_view raiz) {
@@ -272,6 +273,7 @@ void TLeitorRfb::DefinirRaiz(std::string_view raiz) {
 void TLeitorRfb::Esquecer() {
     indices_.clear();
     pastas_.clear();
+    entradas_.clear();
     instalacoes_.clear();
     localizado_ = false;
 }
@@ -378,6 +380,16 @@ std::vector<fs::path> TLeitorRfb::ListarArquivos(const fs::path& pasta, std::str
     return arquivos;
 }
 
+std::vector<fs::path> TLeitorRfb::ListarEntradas(const fs::path& pasta, std::string_view mascara) {
+    if (cargas_ == 0) return fs_->ListEntries(pasta, mascara);
+    auto it = entradas_.find(pasta.native());
+    if (it == entradas_.end()) it = entradas_.emplace(pasta.native(), fs_->ListEntries(pasta, "*")).first;
+    std::vector<fs::path> entradas;
+    for (const fs::path& entrada : it->second)
+        if (CasarMascara(entrada.filename().string(), mascara)) entradas.push_back(entrada);
+    return entradas;
+}
+
 TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst,
                                             const TCpf& cpf, bool lerDataRecibo) {
     TLeituraDeclaracao resultado;
@@ -438,7 +450,7 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
         }
     }
     if (local.Arquivo.empty()) {
-        const std::vector<fs::path> arquivos = ListarArquivos(local.Pasta, item.MascaraXml());
+        std::vector<fs::path> arquivos = ListarArquivos(local.Pasta, item.MascaraXml());
         if (arquivos.empty()) {
             // A folder the user may not list lists as empty: its files may be
             // there, so it is a failure to read, not a year without a file.
@@ -448,8 +460,15 @@ TLeituraDeclaracao TLeitorRfb::LerCandidato(const TItemIndice& item, const TInst
                 resultado.Motivo = MotivoDoCodigo(codigo);
                 resultado.Detalhe = "Nao foi possivel listar a pasta " + local.Pasta.string() + ": " +
                                     MotivoDoSistema(codigo);
+                return resultado;
             }
-            return resultado;
+            // No file has a declaration's name. Anything else that does (a
+            // folder, a FIFO, a link that leads nowhere) is a declaration that
+            // cannot be read: it is read below so that its failure counts.
+            // Only a folder without the file pays for this second listing,
+            // which a load keeps even for a folder that is not there.
+            arquivos = ListarEntradas(local.Pasta, item.MascaraXml());
+            if (arquivos.empty()) return resultado;
         }
         local.Arquivo = EscolherArquivo(arquivos, item.NumReciboTransmitido);
     }

@@ -116,10 +116,11 @@ class TLeitorRfb {
     // A load reads many declarations of the same exercises in a row (the
     // declarant list, the office portfolio, a taxpayer's five years). Within
     // one, each exercise's index is read and parsed once and each folder is
-    // listed once, so that the work grows with the number of declarations;
-    // the results are those of reading everything again, as long as the
-    // folders do not change during the load. Outside a load every call reads
-    // anew. Loads nest; Recarregar forgets what the load has read.
+    // listed once (a folder without the declaration's file once more, for its
+    // entries that are not files), so that the work grows with the number of
+    // declarations; the results are those of reading everything again, as
+    // long as the folders do not change during the load. Outside a load every
+    // call reads anew. Loads nest; Recarregar forgets what the load has read.
     class TCarga {
       public:
         explicit TCarga(TLeitorRfb& leitor) : leitor_(leitor) { leitor_.IniciarCarga(); }
@@ -190,6 +191,10 @@ class TLeitorRfb {
     const TIndiceDaCarga& IndiceDaCarga(const TInstalacaoPGD& inst);
     std::vector<std::filesystem::path> ListarArquivos(const std::filesystem::path& pasta,
                                                       std::string_view mascara);
+    // The folder's entries of any kind whose names match the mask (see
+    // IFileSystem::ListEntries), for a folder without the declaration's file.
+    std::vector<std::filesystem::path> ListarEntradas(const std::filesystem::path& pasta,
+                                                      std::string_view mascara);
     TLeituraDeclaracao LerCandidato(const TItemIndice& item, const TInstalacaoPGD& inst, const TCpf& cpf,
                                     bool lerDataRecibo);
 
@@ -200,6 +205,9 @@ class TLeitorRfb {
     int cargas_ = 0;
     std::map<int, TIndiceDaCarga> indices_;
     std::unordered_map<std::string, TPastaDaCarga> pastas_;  // by the folder's path text
+    // Within a load, every entry of the folders listed by ListarEntradas, by
+    // the folder's path text.
+    std::unordered_map<std::string, std::vector<std::filesystem::path>> entradas_;
 };
 
 // The order in which index entries of one CPF are tried: positions of the

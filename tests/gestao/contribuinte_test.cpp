@@ -157,7 +157,7 @@ TEST(TCarregadorContribuinte, AnoComValoresForaDaFaixaDizPorQueEOsOutrosSeguem) 
 // entry at its name, a folder the user may not list, an index that cannot be
 // read) names why in its row and the notice, and is never a year to import.
 TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
-    enum TDano { PastaNoNome, PastaFechada, IndiceCortado, PastaNoIndice };
+    enum TDano { PastaNoNome, PastaNoRascunho, PastaFechada, IndiceCortado, PastaNoIndice };
     struct Caso {
         const char* nome;
         TDano dano;  // done to exercise 2024
@@ -166,6 +166,8 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
     };
     const Caso casos[] = {
         {"pasta no lugar do arquivo", PastaNoNome, "Erro ao ler o arquivo",
+         "Tente de novo; se o erro continuar, verifique o arquivo e o disco."},
+        {"pasta no lugar do rascunho", PastaNoRascunho, "Erro ao ler o arquivo",
          "Tente de novo; se o erro continuar, verifique o arquivo e o disco."},
         {"pasta do contribuinte fechada", PastaFechada, "Sem permissao para ler o arquivo",
          "Verifique as permissoes de leitura do arquivo."},
@@ -178,13 +180,17 @@ TEST(TCarregadorContribuinte, AnoQueNaoSeLeDizPorQueEmVezDeMandarImportar) {
         SCOPED_TRACE(c.nome);
         // root lists what the modes forbid.
         if (c.dano == PastaFechada && ::geteuid() == 0) continue;
-        TMontagem m({2021, 2022, 2023, 2024, 2025}, false, 2);
-        const TDeclaranteGerado& d = m.Declarante(2025);
+        // The sixth taxpayer's declarations are drafts, the first's were sent.
+        TMontagem m({2021, 2022, 2023, 2024, 2025}, false, 6);
+        const TDeclaranteGerado& d = m.Declarante(2025, c.dano == PastaNoRascunho ? 5 : 0);
         fs::path arquivo;
         for (const TDeclaranteGerado& outro : m.gerado.Declarantes)
-            if (outro.Cpf == d.Cpf && outro.Exercicio == 2024) arquivo = outro.ArquivoXml;
+            if (outro.Cpf == d.Cpf && outro.Exercicio == 2024) {
+                arquivo = outro.ArquivoXml;
+                EXPECT_EQ(outro.NumRecibo.empty(), c.dano == PastaNoRascunho);
+            }
         ASSERT_FALSE(arquivo.empty());
-        if (c.dano == PastaNoNome) {
+        if (c.dano == PastaNoNome || c.dano == PastaNoRascunho) {
             fs::remove(arquivo);
             fs::create_directory(arquivo);
         } else if (c.dano == PastaFechada) {

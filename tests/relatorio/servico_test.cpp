@@ -429,15 +429,21 @@ TEST_F(ServicoRelatorios, SemDeclaracaoDaEREL001) {
 TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
     const auto g = Gerar({2025}, true, 16);
     std::vector<const TDeclaranteGerado*> lidas;
+    const TDeclaranteGerado* rascunho = nullptr;  // a draft none of the other cases touches
     for (const auto& d : g.Declarantes)
-        if (d.Caso == TCasoGerado::cgLida) lidas.push_back(&d);
+        if (d.Caso == TCasoGerado::cgLida) {
+            lidas.push_back(&d);
+            if (lidas.size() > 5 && d.NumRecibo.empty()) rascunho = &d;
+        }
     ASSERT_GE(lidas.size(), 5u);
+    ASSERT_NE(rascunho, nullptr);
     const std::string refazer = "Abra a declaração no programa da Receita e grave-a de novo.";
     struct Caso {
         const char* nome;
         const TDeclaranteGerado& declarante;
         const char* texto;  // written over the file; null: kept; kPastaFechada: its folder made mode 000;
-                            // kIndiceCortado: the index cut in half (last: all share it)
+                            // kPastaNoNome: the file replaced by a folder; kIndiceCortado: the index
+                            // cut in half (last: all share it)
         int recusa;         // errno of every read; 0: none
         TMotivoLeitura motivo;
         std::string textoMotivo;
@@ -466,6 +472,9 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         {"pasta que nao se lista", DoCaso(g, TCasoGerado::cgVazia), kPastaFechada, 0,
          TMotivoLeitura::mlSemPermissao, "Sem permissao para ler o arquivo",
          "Seu usuário não pode ler o arquivo. Verifique as permissões de <pasta>."},
+        {"pasta no lugar do rascunho", *rascunho, kPastaNoNome, 0, TMotivoLeitura::mlFalhaLeitura,
+         "Erro ao ler o arquivo",
+         "Tente de novo. Se o erro continuar, verifique o arquivo <arquivo> e o disco onde ele está."},
         {"indice cortado ao meio", *lidas[0], kIndiceCortado, 0, TMotivoLeitura::mlIndiceIlegivel,
          "Indice de declaracoes ilegivel", "Verifique o arquivo <indice> do programa da Receita."},
     };
@@ -478,6 +487,9 @@ TEST_F(ServicoRelatorios, ArquivoIlegivelDizPorQueEOQueFazer) {
         const fs::path indice = arquivo.parent_path().parent_path() / "iddeclaracoes.xml";
         if (c.texto == kPastaFechada) {
             fs::permissions(arquivo.parent_path(), fs::perms::none);
+        } else if (c.texto == kPastaNoNome) {
+            fs::remove(arquivo);
+            fs::create_directory(arquivo);
         } else if (c.texto == kIndiceCortado) {
             const std::string bytes = teste::LerTexto(indice);
             teste::Escrever(indice, bytes.substr(0, bytes.size() / 2));

@@ -520,6 +520,11 @@ TEST(TLeitorRfbMotivo, EntradaQueNaoSeLeNaoEDeclaracaoAusente) {
         {"transmitida em pasta fechada", "1234567890", Arquivo, true, S::slErroLeitura, M::mlSemPermissao},
         {"rascunho em pasta fechada", "", Arquivo, true, S::slErroLeitura, M::mlSemPermissao},
         {"pasta vazia", "", Nada, false, S::slNaoEncontrada, M::mlNenhum},
+        {"pasta com o nome do rascunho", "", Pasta, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"fifo com o nome do rascunho", "", Fifo, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"rascunho em laco", "", Laco, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"rascunho que leva ao nada", "", Quebrado, false, S::slErroLeitura, M::mlFalhaLeitura},
+        {"rascunho que leva a uma pasta", "", EloParaPasta, false, S::slErroLeitura, M::mlFalhaLeitura},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -561,9 +566,10 @@ TEST(TLeitorRfbMotivo, EntradaQueNaoSeLeNaoEDeclaracaoAusente) {
         EXPECT_EQ(r.Situacao, c.situacao);
         EXPECT_EQ(r.Motivo, c.motivo);
         EXPECT_EQ(r.Detalhe.empty(), c.motivo == M::mlNenhum) << r.Detalhe;
-        // The file named is the one at the receipt's name, even when it could
-        // not be opened; a folder that cannot be listed names none.
-        const bool nomeado = c.situacao == S::slOk || (*c.recibo && c.motivo != M::mlNenhum);
+        // The file named is the one at the declaration's name, even when it
+        // could not be opened; a folder that cannot be listed names none.
+        const bool nomeado =
+            c.situacao == S::slOk || (c.motivo != M::mlNenhum && (*c.recibo || !c.pastaFechada));
         EXPECT_EQ(r.Local.Arquivo, nomeado ? nome : fs::path()) << r.Local.Arquivo;
     }
 }
@@ -767,6 +773,10 @@ class TFileSystemContado : public TFileSystemRegistrado {
         ++listagens[pasta];
         return TFileSystemRegistrado::ListFiles(pasta, mascara);
     }
+    std::vector<fs::path> ListEntries(const fs::path& pasta, std::string_view mascara) const override {
+        ++entradasListadas[pasta];
+        return TFileSystemRegistrado::ListEntries(pasta, mascara);
+    }
     std::vector<uint8_t> ReadAllBytes(const fs::path& caminho) const override {
         ++leituras[caminho];
         return TFileSystemRegistrado::ReadAllBytes(caminho);
@@ -779,6 +789,7 @@ class TFileSystemContado : public TFileSystemRegistrado {
     }
 
     mutable std::map<fs::path, int> listagens;
+    mutable std::map<fs::path, int> entradasListadas;  // by ListEntries
     mutable std::map<fs::path, int> leituras;
 };
 
@@ -969,8 +980,9 @@ TEST(TLeitorRfbCarga, DaOMesmoResultadoQueLerSemCarga) {
     }
     EXPECT_FALSE(comCarga.EmCarga());
 
-    // Within the load each index was read once and each folder listed once;
-    // without it they were read again for every declaration.
+    // Within the load each index was read once and each folder listed once,
+    // a folder without the declaration's file once more for its other
+    // entries; without it they were read again for every declaration.
     for (int ano : {2020, 2022, 2023, 2024, 2025}) {
         SCOPED_TRACE(ano);
         const fs::path indice = base / ("IRPF" + std::to_string(ano)) / "aplicacao" / "dados" / kIndiceNome;
@@ -979,6 +991,11 @@ TEST(TLeitorRfbCarga, DaOMesmoResultadoQueLerSemCarga) {
     }
     EXPECT_FALSE(comCargaFs->listagens.empty());
     for (const auto& [pasta, vezes] : comCargaFs->listagens) {
+        SCOPED_TRACE(pasta.string());
+        EXPECT_EQ(vezes, 1);
+    }
+    EXPECT_FALSE(comCargaFs->entradasListadas.empty());  // a declaration without its file
+    for (const auto& [pasta, vezes] : comCargaFs->entradasListadas) {
         SCOPED_TRACE(pasta.string());
         EXPECT_EQ(vezes, 1);
     }
