@@ -395,14 +395,14 @@ std::string TextoDoDiario(const std::vector<TTroca>& trocas, bool feito = false)
     return texto;
 }
 
-enum class TLeituraDiario { Lido, Alheio, Ilegivel };
+enum class TLeituraDiario { Lido, Ausente, Alheio, Ilegivel };
 
 // A journal's text, read only from a regular file of the process's own user
 // and never through a link: anything else is not a journal of ours.
 TLeituraDiario LerDiario(const fs::path& arquivo, std::string& texto) {
     struct stat info {};
     if (::lstat(arquivo.c_str(), &info) != 0)
-        return errno == ENOENT ? TLeituraDiario::Alheio : TLeituraDiario::Ilegivel;
+        return errno == ENOENT ? TLeituraDiario::Ausente : TLeituraDiario::Ilegivel;
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return TLeituraDiario::Alheio;
     if (info.st_size > TamanhoMaximoDiario) return TLeituraDiario::Ilegivel;
     const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -1116,7 +1116,13 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             TDiarioLido diario{pasta / nome, false, {}};
             std::string texto;
             const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
-            if (leitura == TLeituraDiario::Alheio) continue;
+            if (leitura == TLeituraDiario::Ausente) continue;
+            if (leitura == TLeituraDiario::Alheio) {
+                // Not obeyed (another user's, say, when the folder is
+                // shared), it may still name what its group kept aside.
+                diarioIlegivel = true;
+                continue;
+            }
             const bool lido = leitura == TLeituraDiario::Lido &&
                               InterpretarDiario(texto, *pid, diario.feito, diario.trocas);
             if (vivo) {
@@ -1170,7 +1176,8 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
             else
                 GuardarComNomeVisivel(pasta, destino, caminho, guardados);
         }
-        // A journal that cannot be read may still need the entries it names.
+        // A journal that cannot be read, or is not obeyed, may still need
+        // the entries it names.
         if (diarioIlegivel) return guardados;
         for (const auto& nome : nomes) {
             const auto pid = ProcessoDoTemporario(nome);

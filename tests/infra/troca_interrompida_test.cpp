@@ -717,7 +717,9 @@ std::string Identidade(const fs::path& arquivo) {
 // A journal that, were it obeyed, would destroy the user's files: named as
 // a dead process's journal, and either not a regular file of ours or naming
 // entries that are not the hidden ones its group would have drawn. Each is
-// left as it is, the user's files and the journal with them.
+// left as it is, the user's files and the journal with them. So is what
+// such a journal's group may have kept aside (another user's, in a folder
+// both use): the old declaration, in a hidden name of the dead process's.
 TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "p";
@@ -737,9 +739,16 @@ TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
     struct Caso {
         const char* nome;
         std::function<void()> montar;
-        bool diarioFica;  // a journal that is not obeyed stays for the user to see
+        bool diarioFica;          // a journal that is not obeyed stays for the user to see
+        bool outraConta = false;  // only the superuser can give the journal to another user
     };
     const std::string inicio = "quenvar-troca 2\n";
+    // A journal of the group that replaced A.DEC and kept its old entry aside.
+    auto guardouOAntigo = [&] {
+        fs::copy_file(pasta / "A.DEC", pasta / oculto("A.DEC"));
+        return inicio + linha(true, "A.DEC", oculto("A.DEC", "00000000000000bb"), oculto("A.DEC"),
+                              Identidade(pasta / "A.DEC"), Identidade(pasta / oculto("A.DEC")));
+    };
     const Caso casos[] = {
         {"um link para um diario fora da pasta",
          [&] {
@@ -784,9 +793,22 @@ TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
                                                  Identidade(pasta / "A.DEC"), Identidade(pasta / "C.DEC")));
          },
          true},
+        {"um diario de outra conta, com o anterior que guardou",
+         [&] {
+             teste::EscreverBytes(pasta / diario, guardouOAntigo());
+             ASSERT_EQ(::chown((pasta / diario).c_str(), 65534, 65534), 0);
+         },
+         true, true},
+        {"uma pasta com o nome do diario, com o anterior que o grupo guardou",
+         [&] {
+             guardouOAntigo();
+             fs::create_directories(pasta / diario);
+         },
+         true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
+        if (c.outraConta && ::geteuid() != 0) continue;
         fs::remove_all(pasta);
         for (const char* nome : {"A.DEC", "B.DEC", "C.DEC"}) teste::EscreverBytes(pasta / nome, nome);
         c.montar();
