@@ -1127,9 +1127,16 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
                               InterpretarDiario(texto, *pid, diario.feito, diario.trocas);
             if (vivo) {
                 // A group still running is left alone, and so are the names
-                // it is putting in place.
+                // it is putting in place and its hidden entries: it may die
+                // before the sweep below, and then what it kept aside is the
+                // only copy of what it replaced.
+                if (!lido) diarioIlegivel = true;
                 if (lido && !diario.feito)
-                    for (const auto& t : diario.trocas) nomesDeGruposVivos.insert(t.destino);
+                    for (const auto& t : diario.trocas) {
+                        nomesDeGruposVivos.insert(t.destino);
+                        aindaNomeados.insert(t.temporario);
+                        aindaNomeados.insert(t.antigo);
+                    }
                 continue;
             }
             if (!lido) {

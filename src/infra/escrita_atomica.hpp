@@ -176,21 +176,21 @@ class TTrocaEmGrupo {
 // A journal is read only when it is a regular file of the process's own user,
 // never through a link, and obeyed only when every name it gives is a single
 // name in pasta and every hidden name has the shape of ours for its target,
-// drawn by the journal's own process; anything else is left, journal
-// included, and so is every hidden file while a journal there is not read or
-// not obeyed (another user's, in a folder both use): what its group kept
-// aside may be the only copy of an old declaration. Several crashed groups
-// are undone name by name, at each name the group that acted there last
-// first, so that each name ends as it was before them all; what one of them
-// kept aside that is only another crashed group's new file is removed, not
-// shown. A name that a group still running also names is left, with the
-// journals of the crashed groups there, until that group is gone: it may hold
-// aside what they left, which only its journal tells. When a crashed group
-// never replaced a name that another crashed group replaced later, and that
-// other group's undo put back an older entry than the one the first kept, the
-// first's entry (a save made in between, perhaps its only copy) is moved to a
-// visible name. Copies of the program cleaning one folder at once take turns
-// (a lock on the folder).
+// drawn by the journal's own process; anything else is left, journal included,
+// and so is every hidden file while a journal there is not read or not obeyed
+// (another user's, in a folder both use): what its group kept aside may be the
+// only copy of an old declaration. Several crashed groups are undone name by
+// name, at each name the group that acted there last first, so that each name
+// ends as it was before them all; what one of them kept aside that is only
+// another crashed group's new file is removed, not shown. A name that a group
+// still running also names is left, with the journals of the crashed groups
+// there, until that group is gone: it may hold aside what they left, which only
+// its journal tells; its own hidden entries stay too, should it die while the
+// cleanup runs. When a crashed group never replaced a name that another crashed
+// group replaced later, and that other group's undo put back an older entry
+// than the one the first kept, the first's entry (a save made in between,
+// perhaps its only copy) is moved to a visible name. Copies of the program
+// cleaning one folder at once take turns (a lock on the folder).
 //
 // A target is changed only while it holds exactly what the group left
 // there, and never where it stands: a group's new file is taken to a hidden

@@ -606,6 +606,56 @@ TEST(LimparEscritasInterrompidas, GruposCruzadosAoAcasoTerminamComoAntes) {
     }
 }
 
+// Where a folder cannot be locked, a copy swapping there may die while a
+// cleanup runs: at moments spread over the cleanup's own measured time
+// (long, as it undoes another crashed group's large file), the live group
+// is killed. What it kept aside is never swept as a dead process's leftover,
+// so a later cleanup still puts it back, every round.
+TEST(LimparEscritasInterrompidas, GrupoQueMorreDuranteALimpezaNaoPerdeOQueGuardou) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const std::string grande(size_t{4} << 20, 'c');
+    // A copy that has a.DEC in place and is still running, and another
+    // restore, killed once c.xml was in place.
+    auto montar = [&] {
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        teste::EscreverBytes(pasta / "c.xml", grande);
+        auto vivo = std::make_unique<TGrupoNoFilho>(
+            std::vector<std::pair<fs::path, std::string>>{{pasta / "a.DEC", "a nova"}});
+        EXPECT_TRUE(vivo->AteOFim());
+        EXPECT_TRUE(teste::TrocaEmGrupoInterrompida({{pasta / "c.xml", std::string(grande.size(), 'n')}},
+                                                    [](int, bool confirmando) { return confirmando; }));
+        return vivo;
+    };
+    std::chrono::steady_clock::duration duracao{};
+    {
+        const auto vivo = montar();
+        const auto inicio = std::chrono::steady_clock::now();
+        LimparEscritasInterrompidas(pasta);
+        duracao = std::chrono::steady_clock::now() - inicio;
+    }
+
+    const int rodadas = 12;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        SCOPED_TRACE(rodada);
+        auto vivo = montar();
+        if (::testing::Test::HasFailure()) return;
+        const auto espera = duracao * rodada / rodadas;
+        std::thread matar([&] {
+            std::this_thread::sleep_for(espera);
+            vivo->Matar();
+        });
+        LimparEscritasInterrompidas(pasta);
+        matar.join();
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        EXPECT_TRUE(Ler(pasta / "c.xml") == grande);
+        EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "c.xml"}));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Runs a group that replaces a.DEC and creates b.REC in pasta in a forked
 // child, with removerDiario and aCadaPasso as given; true when Confirmar
 // returned, false when it raised.
