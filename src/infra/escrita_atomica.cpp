@@ -96,7 +96,16 @@ std::optional<pid_t> ProcessoDaMarca(std::string_view marca) {
 }
 
 bool ProcessoTerminou(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    // One that has ended but that its parent has not yet reaped has closed
+    // its files and let go of its locks, and does nothing more: a cleanup
+    // that waited for its lock finds it so.
+    std::ifstream estado("/proc/" + std::to_string(pid) + "/stat");
+    std::string linha;
+    if (!std::getline(estado, linha)) return false;
+    const size_t nome = linha.rfind(')');
+    return nome != std::string::npos && nome + 2 < linha.size() &&
+           (linha[nome + 2] == 'Z' || linha[nome + 2] == 'X');
 }
 
 // A target's name as its hidden names hold it: cut, so that a target name
@@ -163,6 +172,28 @@ int SincronizarPasta(const fs::path& pasta) {
     ::close(fd);
     return erro;
 }
+
+// Takes an exclusive lock on a folder, held while the descriptor returned
+// stays open: copies of the program take turns at a folder's journals. -1,
+// with errno, when it was not taken: EWOULDBLOCK when another holds it and
+// esperar is false; anything else where the folder cannot be locked, and
+// the work there goes on unlocked, as it always did.
+int TravarPasta(const fs::path& pasta, bool esperar) {
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int resultado;
+    while ((resultado = ::flock(fd, LOCK_EX | (esperar ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (resultado == 0) return fd;
+    const int erro = errno;
+    ::close(fd);
+    errno = erro;
+    return -1;
+}
+
+// LimparEscritasInterrompidas, for a caller that already holds the folder's
+// lock, or could not take it.
+std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept;
 
 using TIdentidade = TTrocaEmGrupo::TIdentidade;
 using TTroca = TTrocaEmGrupo::TTroca;
@@ -752,13 +783,17 @@ void TEscritaAtomica::Falhar(const std::string& acao, int erro) {
 }
 
 TTrocaEmGrupo::TTrocaEmGrupo(std::function<void()> aCadaPasso,
-                             std::function<int(const fs::path&)> removerDiario)
+                             std::function<int(const fs::path&)> removerDiario, bool travarPastas)
     : aCadaPasso_(std::move(aCadaPasso)),
       removerDiario_(std::move(removerDiario)),
-      nomeDiario_(PrefixoDiario + Marca() + SufixoDiario) {}
+      nomeDiario_(PrefixoDiario + Marca() + SufixoDiario),
+      travarPastas_(travarPastas) {}
 
 TTrocaEmGrupo::~TTrocaEmGrupo() {
-    if (confirmada_) return;
+    if (confirmada_) {
+        Soltar();
+        return;
+    }
     try {
         for (auto it = pastas_.rbegin(); it != pastas_.rend(); ++it) {
             if (it->feita) continue;
@@ -771,6 +806,14 @@ TTrocaEmGrupo::~TTrocaEmGrupo() {
         }
     } catch (...) {
         // Left to the next cleanup.
+    }
+    Soltar();
+}
+
+void TTrocaEmGrupo::Soltar() noexcept {
+    for (auto& grupo : pastas_) {
+        if (grupo.trava >= 0) ::close(grupo.trava);
+        grupo.trava = -1;
     }
 }
 
@@ -817,21 +860,62 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
         for (TEscritaAtomica* escrita : escritas) escrita->Descartar();
     };
 
+    auto daPasta = [this](const fs::path& pasta) {
+        return std::find_if(pastas_.begin(), pastas_.end(), [&](const auto& g) { return g.pasta == pasta; });
+    };
+    auto jaTravada = [this](const fs::path& pasta) {
+        struct stat info {};
+        return ::stat(pasta.c_str(), &info) == 0 &&
+               std::any_of(pastas_.begin(), pastas_.end(), [&](const auto& g) {
+                   struct stat travada {};
+                   return g.trava >= 0 && ::fstat(g.trava, &travada) == 0 && travada.st_dev == info.st_dev &&
+                          travada.st_ino == info.st_ino;
+               });
+    };
+
     // Every target is recorded in its folder's journal before any of them
     // changes.
     try {
+        // What an earlier, interrupted group left in a folder new to this
+        // one is settled before this one starts, so that the two never mix,
+        // under the folder's lock, held until this group ends.
+        std::vector<fs::path> novas;
+        for (TEscritaAtomica* escrita : escritas) {
+            const fs::path pasta = PastaDe(escrita->Destino());
+            if (daPasta(pasta) == pastas_.end() &&
+                std::find(novas.begin(), novas.end(), pasta) == novas.end())
+                novas.push_back(pasta);
+        }
+        std::sort(novas.begin(), novas.end());
+        for (const fs::path& pasta : novas) {
+            TPastaGrupo grupo{pasta, {}};
+            // The same folder by another path, already held, is not locked
+            // again: that would wait for this very group.
+            bool travada = travarPastas_ && jaTravada(pasta);
+            if (travarPastas_ && !travada) {
+                // Waited for only while every folder this group holds comes
+                // before it, so that no two groups wait for each other.
+                const bool esperar = std::none_of(pastas_.begin(), pastas_.end(), [&](const auto& g) {
+                    return g.trava >= 0 && pasta < g.pasta;
+                });
+                grupo.trava = TravarPasta(pasta, esperar);
+                if (grupo.trava < 0 && errno == EWOULDBLOCK)
+                    throw EEscritaArquivo("Nao foi possivel gravar na pasta " + pasta.string() +
+                                              ": outra copia do programa esta gravando nela",
+                                          "outra copia do programa esta gravando na pasta");
+                travada = grupo.trava >= 0;
+            }
+            pastas_.push_back(grupo);
+            if (travada)
+                LimparSemTravar(pasta);
+            else
+                LimparEscritasInterrompidas(pasta);
+        }
         for (TEscritaAtomica* escrita : escritas) {
             escrita->Preparar();
             const fs::path destino = escrita->Destino();
             const fs::path pasta = PastaDe(destino);
-            auto grupo =
-                std::find_if(pastas_.begin(), pastas_.end(), [&](const auto& g) { return g.pasta == pasta; });
-            if (grupo == pastas_.end()) {
-                // What an earlier, interrupted group left here is settled
-                // before this one starts, so that the two never mix.
-                LimparEscritasInterrompidas(pasta);
-                grupo = pastas_.insert(pastas_.end(), TPastaGrupo{pasta, {}});
-            }
+            const auto grupo = daPasta(pasta);
             const auto indice = static_cast<size_t>(grupo - pastas_.begin());
             if (std::none_of(tocadas.begin(), tocadas.end(),
                              [&](const auto& t) { return t.first == indice; }))
@@ -946,6 +1030,7 @@ void TTrocaEmGrupo::Confirmar() {
             ::unlink((grupo.pasta / troca.antigo).c_str());
         }
     }
+    Soltar();
 }
 
 namespace {
@@ -1070,33 +1155,9 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     return false;
 }
 
-// Holds an exclusive lock on a folder while alive, so that two copies of the
-// program never undo the same group at once. Where the folder cannot be
-// locked, the cleanup goes on as before.
-class TTravaPasta {
-  public:
-    explicit TTravaPasta(const fs::path& pasta)
-        : fd_(::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~TTravaPasta() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TTravaPasta(const TTravaPasta&) = delete;
-    TTravaPasta& operator=(const TTravaPasta&) = delete;
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
-std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
+std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept {
     std::vector<fs::path> guardados;
     try {
-        const TTravaPasta trava(pasta);
         std::vector<std::string> nomes;
         std::error_code ec;
         for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec))
@@ -1197,6 +1258,16 @@ std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcep
     } catch (...) {
         // Left for the next time.
     }
+    return guardados;
+}
+
+}  // namespace
+
+std::vector<fs::path> LimparEscritasInterrompidas(const fs::path& pasta) noexcept {
+    // Where the folder cannot be locked, the cleanup goes on as before.
+    const int trava = TravarPasta(pasta, true);
+    auto guardados = LimparSemTravar(pasta);
+    if (trava >= 0) ::close(trava);
     return guardados;
 }
 

@@ -99,14 +99,27 @@ class TEscritaAtomica {
 // since is left as it is, and when the group had already replaced it, the
 // old entry kept aside for it stays under a visible name beside it
 // (NomeVersaoAnterior). After a crash each folder is recovered on its own.
+//
+// From that first cleanup of a folder until the group is confirmed or put
+// back, the group holds the folder's lock, the one cleanups take: no other
+// copy's cleanup runs in the middle of a swap, where it would take what the
+// swap keeps aside or puts in place for a crashed group's leftovers. Folders
+// are locked in the order of their paths, so two groups never wait for each
+// other; a folder added by a later call, while the group holds one whose
+// path comes after it, is not waited for: when another copy holds it, that
+// call fails with the folder as it was. Where a folder cannot be locked, the
+// group goes on unlocked, and crashed groups may then cross each other.
 class TTrocaEmGrupo {
   public:
     // aCadaPasso, when given, is called before each step that changes the
     // disk (tests stop the process there); removerDiario, when given,
     // removes a journal in place of the system's unlink and returns 0 or the
-    // error (tests make the disk fail there).
+    // error (tests make the disk fail there); travarPastas false leaves the
+    // folders unlocked, as where they cannot be locked (tests make groups
+    // cross so).
     explicit TTrocaEmGrupo(std::function<void()> aCadaPasso = {},
-                           std::function<int(const std::filesystem::path&)> removerDiario = {});
+                           std::function<int(const std::filesystem::path&)> removerDiario = {},
+                           bool travarPastas = true);
     ~TTrocaEmGrupo();
     TTrocaEmGrupo(const TTrocaEmGrupo&) = delete;
     TTrocaEmGrupo& operator=(const TTrocaEmGrupo&) = delete;
@@ -155,8 +168,10 @@ class TTrocaEmGrupo {
         std::filesystem::path pasta;
         std::vector<TTroca> trocas;
         bool feita = false;  // its journal removed or marked done
+        int trava = -1;      // the descriptor holding the folder's lock, if any
     };
     void TrocarTodas(const std::vector<TEscritaAtomica*>& escritas);
+    void Soltar() noexcept;
     void Passo() const;
     void GravarDiario(const TPastaGrupo& grupo) const;
     int RemoverDiario(const std::filesystem::path& pasta) const;
@@ -164,6 +179,7 @@ class TTrocaEmGrupo {
     std::function<void()> aCadaPasso_;
     std::function<int(const std::filesystem::path&)> removerDiario_;
     std::string nomeDiario_;
+    bool travarPastas_;
     std::vector<TPastaGrupo> pastas_;
     bool confirmada_ = false;
 };
@@ -186,11 +202,14 @@ class TTrocaEmGrupo {
 // still running also names is left, with the journals of the crashed groups
 // there, until that group is gone: it may hold aside what they left, which only
 // its journal tells; its own hidden entries stay too, should it die while the
-// cleanup runs. When a crashed group never replaced a name that another crashed
-// group replaced later, and that other group's undo put back an older entry
-// than the one the first kept, the first's entry (a save made in between,
-// perhaps its only copy) is moved to a visible name. Copies of the program
-// cleaning one folder at once take turns (a lock on the folder).
+// cleanup runs. A process that has ended but is not yet reaped counts as gone.
+// When a crashed group never replaced a name that another crashed group
+// replaced later, and that other group's undo put back an older entry than the
+// one the first kept, the first's entry (a save made in between, perhaps its
+// only copy) is moved to a visible name. Copies of the program cleaning one
+// folder at once take turns, with each other and with the group swaps there (a
+// lock on the folder); it is never called for a folder of a group swap its
+// thread has not ended.
 //
 // A target is changed only while it holds exactly what the group left
 // there, and never where it stands: a group's new file is taken to a hidden

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -213,9 +216,12 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
 // A group swap run by another copy of the program in a forked child, held
 // at each of its steps until the parent lets it go one step further. Once
 // every file is in place it stays alive, before it is done, until killed.
+// Unless travar, it leaves the folder unlocked, as where folders cannot be
+// locked, so that groups can cross each other there.
 class TGrupoNoFilho {
   public:
-    explicit TGrupoNoFilho(const std::vector<std::pair<fs::path, std::string>>& arquivos) {
+    explicit TGrupoNoFilho(const std::vector<std::pair<fs::path, std::string>>& arquivos,
+                           bool travar = false) {
         int aviso[2], liberacao[2];
         if (::pipe(aviso) != 0 || ::pipe(liberacao) != 0) return;
         pid_ = ::fork();
@@ -232,11 +238,13 @@ class TGrupoNoFilho {
                     escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
                     escritas.back()->Escrever(conteudo);
                 }
-                TTrocaEmGrupo troca([&] {
-                    char c;
-                    avisar('p');
-                    if (::read(liberacao[0], &c, 1) != 1) ::_exit(2);
-                });
+                TTrocaEmGrupo troca(
+                    [&] {
+                        char c;
+                        avisar('p');
+                        if (::read(liberacao[0], &c, 1) != 1) ::_exit(2);
+                    },
+                    {}, travar);
                 troca.Trocar(escritas);
                 avisar('f');
                 for (;;) ::pause();
@@ -602,6 +610,132 @@ TEST(LimparEscritasInterrompidas, GruposCruzadosAoAcasoTerminamComoAntes) {
         EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
         EXPECT_EQ(Ler(pasta / "c.xml"), "c original");
         EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", "c.xml"}));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Whether another copy could lock pasta now, as its cleanup would.
+bool PastaLivre(const fs::path& pasta) {
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool livre = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return livre;
+}
+
+// A group holds its folder's lock, the one cleanups take, at every step
+// from its own cleanup there until it is confirmed, put back or killed, so
+// that no cleanup of another copy runs in the middle of it. A folder added
+// by a later call, before one the group holds, is not waited for: the call
+// fails with that folder as it was. One folder by two paths is locked once.
+TEST(TTrocaEmGrupo, TravaAPastaDoComecoAoFim) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    teste::EscreverBytes(pasta / "a.DEC", "a original");
+    {
+        TGrupoNoFilho grupo({{pasta / "a.DEC", "a nova"}, {pasta / "b.REC", "b nova"}}, true);
+        for (int passo = 1;; ++passo) {
+            EXPECT_FALSE(PastaLivre(pasta)) << "passo " << passo;
+            if (!grupo.Passo()) break;
+        }
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a nova");
+        EXPECT_FALSE(PastaLivre(pasta)) << "com tudo no lugar";
+        // Killed, and not yet reaped by its parent: the lock is let go, and
+        // the cleanup that waited for it undoes the group at once.
+        ::kill(grupo.Pid(), SIGKILL);
+        siginfo_t fim{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(grupo.Pid()), &fim, WEXITED | WNOWAIT), 0);
+        EXPECT_TRUE(PastaLivre(pasta));
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.DEC"});
+    }
+
+    for (const bool confirmar : {true, false}) {
+        SCOPED_TRACE(confirmar ? "confirmado" : "desfeito");
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        std::vector<std::unique_ptr<TEscritaAtomica>> escritas;
+        for (const fs::path& destino : {pasta / "a.DEC", pasta / "." / "c.xml"}) {
+            escritas.push_back(std::make_unique<TEscritaAtomica>(destino));
+            escritas.back()->Escrever("de novo");
+        }
+        {
+            TTrocaEmGrupo troca;
+            troca.Trocar(escritas);
+            EXPECT_FALSE(PastaLivre(pasta));
+            if (confirmar) troca.Confirmar();
+            EXPECT_EQ(PastaLivre(pasta), confirmar);
+        }
+        EXPECT_TRUE(PastaLivre(pasta));
+        EXPECT_EQ(Ler(pasta / "a.DEC"), confirmar ? "de novo" : "a original");
+        EXPECT_EQ(EntradasDaPasta(pasta), confirmar ? (std::vector<std::string>{"a.DEC", "c.xml"})
+                                                    : std::vector<std::string>{"a.DEC"});
+    }
+
+    // Another copy holds a folder that comes before the one this group holds.
+    const fs::path antes = ambiente.Raiz() / "antes";
+    fs::create_directories(antes);
+    TEscritaAtomica depois(pasta / "d.xml"), outra(antes / "d.xml");
+    depois.Escrever("d");
+    outra.Escrever("d");
+    TTrocaEmGrupo troca;
+    troca.Trocar(depois);
+    const int trava = ::open(antes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(trava, LOCK_EX | LOCK_NB), 0);
+    auto tentativa = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            troca.Trocar(outra);
+            return "gravou";
+        } catch (const EEscritaArquivo& e) {
+            return e.what();
+        }
+    });
+    // A call that waits would wait for ever: the lock is let go after a
+    // minute, so that such a fault fails the test instead of hanging it.
+    const bool semEsperar = tentativa.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    ::close(trava);
+    EXPECT_TRUE(semEsperar);
+    const std::string resultado = tentativa.get();
+    EXPECT_NE(resultado.find("outra copia do programa esta gravando"), std::string::npos) << resultado;
+    EXPECT_EQ(EntradasDaPasta(antes), std::vector<std::string>{});
+    troca.Confirmar();
+    EXPECT_EQ(Ler(pasta / "d.xml"), "d");
+}
+
+// Three copies restoring one declaration: the first killed with its files in
+// place while the second waits to start, and the third's cleanup running
+// while the second swaps, all by real timing, with files large enough that
+// an undo takes a while. The second then dies too: the folder ends as it was
+// before them all, with nothing told, every round.
+TEST(LimparEscritasInterrompidas, TresCopiasNaMesmaDeclaracaoTerminamComoAntes) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const std::string original(size_t{1} << 20, 'o');
+    auto restauracao = [&](char qual) {
+        return std::vector<std::pair<fs::path, std::string>>{
+            {pasta / "a.DEC", std::string(original.size(), qual)}, {pasta / "b.REC", std::string(1, qual)}};
+    };
+    for (int rodada = 0; rodada < 20; ++rodada) {
+        SCOPED_TRACE(rodada);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", original);
+        TGrupoNoFilho primeira(restauracao('1'), true);
+        ASSERT_TRUE(primeira.AteOFim());
+        std::unique_ptr<TGrupoNoFilho> segunda;
+        std::thread comeco([&] { segunda = std::make_unique<TGrupoNoFilho>(restauracao('2'), true); });
+        primeira.Matar();
+        comeco.join();
+        std::vector<fs::path> guardados;
+        std::thread terceira([&] { guardados = LimparEscritasInterrompidas(pasta); });
+        const bool chegou = segunda->AteOFim();
+        segunda->Matar();
+        terceira.join();
+        EXPECT_TRUE(chegou);
+        EXPECT_EQ(guardados, std::vector<fs::path>{});
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        const std::string a = Ler(pasta / "a.DEC");
+        EXPECT_TRUE(a == original) << a.size() << " bytes, " << a.substr(0, 1);
+        EXPECT_EQ(EntradasDaPasta(pasta), std::vector<std::string>{"a.DEC"});
         if (::testing::Test::HasFailure()) return;
     }
 }
