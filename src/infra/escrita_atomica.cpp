@@ -520,6 +520,19 @@ bool Devolver(const fs::path& pasta, const std::string& destino, const fs::path&
            GuardarComNomeVisivel(pasta, destino, privado, guardados);
 }
 
+// Whether a process has the file at caminho open for writing: a read lease
+// is granted only on a file nobody has open so. What such a process writes
+// goes to the file under whatever name it has, so a group's new file open so
+// is a save in the making and is never removed. False where no lease can be
+// taken (a file system without them): the bytes alone then decide.
+bool AbertoParaEscrita(const fs::path& caminho) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EWOULDBLOCK;  // another holds a lease on it
+    const bool aberto = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    ::close(fd);  // which lets the lease go
+    return aberto;
+}
+
 // Removes the new file a group created at a target that did not exist. The
 // name is never unlinked where it stands: a save landing there between the
 // look and the unlink would be lost. The entry is taken to a name of ours
@@ -530,17 +543,19 @@ bool RetirarNovo(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& 
     // left as it is.
     if (!privado) return errno == ENOENT || errno == EOPNOTSUPP;
     const auto tomada = Identificar(*privado);
-    if (tomada && MesmaEntrada(*tomada, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    if (tomada && MesmaEntrada(*tomada, t.novo) && !AbertoParaEscrita(*privado))
+        return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     return Devolver(pasta, t.destino, *privado, guardados);
 }
 
 // Puts the old entry kept aside back under a target that holds the group's
 // new file. It is exchanged with what the target holds, so the name is never
 // empty and nothing is replaced; what came out is then checked under a name
-// of ours. Not the group's new file means the user saved in between: the
-// save is exchanged back into the name, and the old entry goes to a visible
-// name, told to the user. Where the file system cannot exchange, the target
-// stays as it is and the old entry goes to the visible name.
+// of ours. Not the group's new file, or one a process has open for writing,
+// means the user saved, or is saving, in between: the save is exchanged back
+// into the name, and the old entry goes to a visible name, told to the user.
+// Where the file system cannot exchange, the target stays as it is and the
+// old entry goes to the visible name.
 bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
                 std::vector<fs::path>& guardados) {
     const fs::path destino = pasta / t.destino;
@@ -557,7 +572,8 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
         return guardarVisivel(*privado);
     }
     const auto saiu = Identificar(*privado);
-    if (saiu && MesmaEntrada(*saiu, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    if (saiu && MesmaEntrada(*saiu, t.novo) && !AbertoParaEscrita(*privado))
+        return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     // Exchanged back, ours holds the old entry again; should that fail, it
     // holds the save, which must then be shown instead of lost.
     ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE);
@@ -1151,7 +1167,8 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
                 RenomearSemSubstituir(caminho, pasta / t->antigo) == 0)
                 return true;
     for (const TTroca* t : trocas)
-        if (MesmaEntrada(*tomada, t->novo)) return ::unlink(caminho.c_str()) == 0;
+        if (MesmaEntrada(*tomada, t->novo) && !AbertoParaEscrita(caminho))
+            return ::unlink(caminho.c_str()) == 0;
     return false;
 }
 

@@ -211,17 +211,19 @@ class TTrocaEmGrupo {
 // lock on the folder); it is never called for a folder of a group swap its
 // thread has not ended.
 //
-// A target is changed only while it holds exactly what the group left
-// there, and never where it stands: a group's new file is taken to a hidden
-// name of this process (or exchanged with the old entry) and checked there,
-// so a save landing at any moment of the cleanup is never replaced or
-// removed; it is given back its name, or, when the name was saved again,
-// moved to a visible name. A name saved again since the crash stays as it
-// is, and the old entry kept aside for it is moved to a visible name
+// A target is changed only while it holds exactly what the group left there,
+// and never where it stands: a group's new file is taken to a hidden name of
+// this process (or exchanged with the old entry) and checked there, so a save
+// landing at any moment of the cleanup is never replaced or removed; it is
+// given back its name, or, when the name was saved again, moved to a visible
+// name. So is the group's own new file while a process has it open for writing
+// (the user saving in place through a descriptor opened earlier), where the
+// file system can tell (a lease). A name saved again since the crash stays as
+// it is, and the old entry kept aside for it is moved to a visible name
 // (NomeVersaoAnterior); where the file system cannot exchange two names,
-// targets stay as they are and old entries go to visible names, and where
-// it can neither rename without replacing nor link, they stay under their
-// hidden names, named by the journal that stays.
+// targets stay as they are and old entries go to visible names, and where it
+// can neither rename without replacing nor link, they stay under their hidden
+// names, named by the journal that stays.
 // Every visible path made is returned, for the user to be told. What a
 // cleanup killed midway had taken aside is put back where the undo finds it
 // when it is a crashed group's kept entry, removed when it is that group's

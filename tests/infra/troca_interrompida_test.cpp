@@ -213,6 +213,60 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     }
 }
 
+// The declaration program opened a file of a crashed restore (a.DEC as the
+// restore replaced it, or b.REC as it created it) and writes it in place,
+// through that descriptor, after the cleanup: what it writes ends at the
+// name, and the declaration the restore replaced at a path the cleanup
+// reports. A file only read meanwhile is no save: the undo goes on.
+TEST(LimparEscritasInterrompidas, ArquivoAbertoParaEscritaNuncaSeApaga) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    // Where the file system grants no lease, the cleanup cannot tell such a
+    // file, and the bytes alone decide.
+    teste::EscreverBytes(pasta / "sonda", "");
+    const int sonda = ::open((pasta / "sonda").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool semArrendamento = ::fcntl(sonda, F_SETLEASE, F_RDLCK) != 0;
+    ::close(sonda);
+    if (semArrendamento) GTEST_SKIP() << "o sistema de arquivos nao concede arrendamentos (F_SETLEASE)";
+    const struct {
+        const char* nome;
+        int modo;
+        std::vector<std::string> entradas;  // at the end
+    } casos[] = {
+        {"a.DEC", O_WRONLY, {"a.DEC", "a.DEC.anterior"}},
+        {"b.REC", O_RDWR, {"a.DEC", "b.REC"}},
+        {"a.DEC", O_RDONLY, {"a.DEC"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.nome) + (c.modo == O_RDONLY ? " lido" : " escrito"));
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        ASSERT_TRUE(
+            teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", "a nova"}, {pasta / "b.REC", "b nova"}},
+                                            [](int, bool confirmando) { return confirmando; }));
+        const int fd = ::open((pasta / c.nome).c_str(), c.modo | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::vector<fs::path> guardados = LimparEscritasInterrompidas(pasta);
+        const std::string salvo = std::string("salvo no lugar em ") + c.nome;
+        if (c.modo != O_RDONLY) {
+            ASSERT_EQ(::pwrite(fd, salvo.data(), salvo.size(), 0), static_cast<ssize_t>(salvo.size()));
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(salvo.size())), 0);
+        }
+        ::close(fd);
+
+        EXPECT_EQ(EntradasDaPasta(pasta), c.entradas);
+        if (c.modo == O_RDONLY) {
+            EXPECT_EQ(guardados, std::vector<fs::path>{});
+            EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+            continue;
+        }
+        EXPECT_EQ(Ler(pasta / c.nome), salvo);
+        guardados.push_back(pasta / "a.DEC");
+        EXPECT_TRUE(std::any_of(guardados.begin(), guardados.end(),
+                                [](const fs::path& p) { return Ler(p) == "a original"; }));
+    }
+}
+
 // A group swap run by another copy of the program in a forked child, held
 // at each of its steps until the parent lets it go one step further. Once
 // every file is in place it stays alive, before it is done, until killed.
