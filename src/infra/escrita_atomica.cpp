@@ -426,15 +426,16 @@ std::string TextoDoDiario(const std::vector<TTroca>& trocas, bool feito = false)
     return texto;
 }
 
-enum class TLeituraDiario { Lido, Ausente, Alheio, Ilegivel };
+enum class TLeituraDiario { Lido, Ausente, Ilegivel };
 
 // A journal's text, read only from a regular file of the process's own user
-// and never through a link: anything else is not a journal of ours.
+// and never through a link: anything else at its name is not a journal of
+// ours, and is Ilegivel as one that cannot be read.
 TLeituraDiario LerDiario(const fs::path& arquivo, std::string& texto) {
     struct stat info {};
     if (::lstat(arquivo.c_str(), &info) != 0)
         return errno == ENOENT ? TLeituraDiario::Ausente : TLeituraDiario::Ilegivel;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return TLeituraDiario::Alheio;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return TLeituraDiario::Ilegivel;
     if (info.st_size > TamanhoMaximoDiario) return TLeituraDiario::Ilegivel;
     const int fd = ::open(arquivo.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return TLeituraDiario::Ilegivel;
@@ -442,7 +443,7 @@ TLeituraDiario LerDiario(const fs::path& arquivo, std::string& texto) {
     if (::fstat(fd, &aberto) != 0 || !S_ISREG(aberto.st_mode) || aberto.st_dev != info.st_dev ||
         aberto.st_ino != info.st_ino) {
         ::close(fd);
-        return TLeituraDiario::Alheio;
+        return TLeituraDiario::Ilegivel;
     }
     char bloco[65536];
     ssize_t n;
@@ -907,8 +908,7 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
             TPastaGrupo grupo{pasta, {}};
             // The same folder by another path, already held, is not locked
             // again: that would wait for this very group.
-            bool travada = travarPastas_ && jaTravada(pasta);
-            if (travarPastas_ && !travada) {
+            if (travarPastas_ && !jaTravada(pasta)) {
                 // Waited for only while every folder this group holds comes
                 // before it, so that no two groups wait for each other.
                 const bool esperar = std::none_of(pastas_.begin(), pastas_.end(), [&](const auto& g) {
@@ -919,10 +919,10 @@ void TTrocaEmGrupo::TrocarTodas(const std::vector<TEscritaAtomica*>& escritas) {
                     throw EEscritaArquivo("Nao foi possivel gravar na pasta " + pasta.string() +
                                               ": outra copia do programa esta gravando nela",
                                           "outra copia do programa esta gravando na pasta");
-                travada = grupo.trava >= 0;
             }
             pastas_.push_back(grupo);
-            if (travada)
+            // Under the lock now held, or where none can be taken.
+            if (travarPastas_)
                 LimparSemTravar(pasta);
             else
                 LimparEscritasInterrompidas(pasta);
@@ -1195,30 +1195,24 @@ std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept {
             std::string texto;
             const TLeituraDiario leitura = LerDiario(diario.arquivo, texto);
             if (leitura == TLeituraDiario::Ausente) continue;
-            if (leitura == TLeituraDiario::Alheio) {
-                // Not obeyed (another user's, say, when the folder is
-                // shared), it may still name what its group kept aside.
+            // One not read, or not obeyed (another user's, say, when the
+            // folder is shared), may still name what its group kept aside.
+            if (leitura != TLeituraDiario::Lido ||
+                !InterpretarDiario(texto, *pid, diario.feito, diario.trocas)) {
                 diarioIlegivel = true;
                 continue;
             }
-            const bool lido = leitura == TLeituraDiario::Lido &&
-                              InterpretarDiario(texto, *pid, diario.feito, diario.trocas);
             if (vivo) {
                 // A group still running is left alone, and so are the names
                 // it is putting in place and its hidden entries: it may die
                 // before the sweep below, and then what it kept aside is the
                 // only copy of what it replaced.
-                if (!lido) diarioIlegivel = true;
-                if (lido && !diario.feito)
+                if (!diario.feito)
                     for (const auto& t : diario.trocas) {
                         nomesDeGruposVivos.insert(t.destino);
                         aindaNomeados.insert(t.temporario);
                         aindaNomeados.insert(t.antigo);
                     }
-                continue;
-            }
-            if (!lido) {
-                diarioIlegivel = true;
                 continue;
             }
             diarios.push_back(std::move(diario));
