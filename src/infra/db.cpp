@@ -219,8 +219,8 @@ int64_t LerVersao(sqlite3* conexao) {
 }
 
 // What a name of a database's schema is: its kind ("table", "index", ...),
-// the statement that made it (in lower case, without blanks), whether it
-// is a virtual table and whether a trigger is on it, and, for a table, its
+// the statement that made it (as FormaDoComando gives it), whether it is a
+// virtual table and whether a trigger is on it, and, for a table, its
 // columns in lower case.
 struct TObjetoBanco {
     std::string tipo;
@@ -234,6 +234,61 @@ using TObjetosPorNome = std::map<std::string, TObjetoBanco>;
 std::string TextoDaColuna(sqlite3_stmt* stmt, int coluna) {
     const auto* valor = reinterpret_cast<const char*>(sqlite3_column_text(stmt, coluna));
     return valor ? valor : "";
+}
+
+// A statement as SQLite reads it, for comparing two of them: its tokens
+// with one blank between them and comments left out; names and keywords in
+// lower case, as SQLite reads them without case, and string literals as
+// written. Blanks cannot simply be dropped: "chave TEXT" and "chaveTEXT"
+// would then read alike, and the second is a column of another name.
+std::string FormaDoComando(std::string_view sql) {
+    std::string forma;
+    auto juntar = [&forma](std::string_view token) {
+        if (!forma.empty()) forma += ' ';
+        forma += token;
+    };
+    auto daPalavra = [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '_' || c == '$' || c >= 0x80;
+    };
+    size_t i = 0;
+    while (i < sql.size()) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        size_t fim = i + 1;
+        if (std::isspace(c) != 0) {
+            i = fim;
+            continue;
+        }
+        if (sql.compare(i, 2, "--") == 0 || sql.compare(i, 2, "/*") == 0) {
+            const bool linha = sql[i + 1] == '-';
+            const size_t achado = sql.find(linha ? "\n" : "*/", i + 2);
+            i = achado == std::string_view::npos ? sql.size() : achado + (linha ? 1 : 2);
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            // Quoted up to the closing mark; a doubled mark is the mark
+            // itself (none in brackets).
+            const char fecho = c == '[' ? ']' : static_cast<char>(c);
+            while (fim < sql.size()) {
+                if (sql[fim] != fecho) {
+                    ++fim;
+                } else if (fecho != ']' && fim + 1 < sql.size() && sql[fim + 1] == fecho) {
+                    fim += 2;
+                } else {
+                    ++fim;
+                    break;
+                }
+            }
+            const std::string_view token = sql.substr(i, fim - i);
+            juntar(c == '\'' ? std::string(token) : Minusculas(token));
+        } else if (daPalavra(c)) {
+            while (fim < sql.size() && daPalavra(static_cast<unsigned char>(sql[fim]))) ++fim;
+            juntar(Minusculas(sql.substr(i, fim - i)));
+        } else {
+            juntar(sql.substr(i, 1));
+        }
+        i = fim;
+    }
+    return forma;
 }
 
 // The objects of the database at conexao whose names are in nomes (all of
@@ -256,12 +311,8 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
         // Two objects whose names differ only in case are no object of
         // the schema's kind.
         objeto.tipo = objeto.tipo.empty() || objeto.tipo == tipo ? tipo : "?";
-        objeto.sql = Minusculas(TextoDaColuna(stmt, 2));
-        objeto.sql.erase(
-            std::remove_if(objeto.sql.begin(), objeto.sql.end(),
-                           [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }),
-            objeto.sql.end());
-        objeto.virtual_ = objeto.virtual_ || objeto.sql.rfind("createvirtualtable", 0) == 0;
+        objeto.sql = FormaDoComando(TextoDaColuna(stmt, 2));
+        objeto.virtual_ = objeto.virtual_ || objeto.sql.rfind("create virtual table ", 0) == 0;
     });
     for (auto& par : objetos) {
         // A plain reference: not every compiler lets a lambda take a
@@ -310,8 +361,8 @@ bool TemTabelas(sqlite3* conexao) {
 // Whether the database at conexao, of schema version versao, is the
 // program's: each object of a name the schema uses is of the schema's kind
 // (a plain table for a table). Up to this program's version each such
-// object is the very one the schema's statement makes, blanks and case
-// aside, and no trigger is on it: the program's statements would fail on
+// object is the very one the schema's statement makes, as SQLite reads
+// the two statements (FormaDoComando), and no trigger is on it: the program's statements would fail on
 // another's (a column that must be filled, a key to update by, a collation
 // or a function of another program's), would change rows the other
 // program keeps (a key compared without case), or would run the other
@@ -657,10 +708,13 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // or another program's that numbers its own) is used as it is: no
         // statement runs on the connection now, so neither the file nor its
         // folder changes and its journal mode stays its own. Its tables are
-        // read through a connection that takes no lock and makes no side
-        // file, and one whose tables of the program's names are not the
-        // program's is refused, as the statements of the program would fail
-        // on it. Any other file is read before anything is written to it or
+        // read as any reader reads them, and one whose tables of the
+        // program's names are not the program's is refused, as the
+        // statements of the program would fail on it, and closing the
+        // connection would copy its log into it. Alone, the file is read
+        // through a connection that takes no lock and makes no side file;
+        // with a log or a journal beside it, which may hold tables the file
+        // does not show yet, as below. Any other file is read before anything is written to it or
         // to its mode, and refused unless it is the program's (see
         // EhDoPrograma); so is one of a negative version, which this program
         // never writes, on its header alone.
@@ -683,7 +737,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                                      "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
                                      "dele e abra o Quenvar de novo.");
         };
-        if (versaoCabecalho && *versaoCabecalho > VersaoAtual) {
+        if (versaoCabecalho && *versaoCabecalho > VersaoAtual && !(gravavel && TemLogOuDiario(conexao_))) {
             bool doPrograma = true;
             try {
                 const TConexaoAvulsa imutavel = AbrirImutavel(caminho);
@@ -731,7 +785,8 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             bool semODiario = false;
             try {
                 // The log of a newer copy still running may hold a later
-                // version than the header: that database is used as it is.
+                // version than the header: that database is used as it is,
+                // as is one of a later version with a log or a journal.
                 versao = LerVersao(leitura);
                 doPrograma = EhDoPrograma(leitura, versao);
             } catch (const EBancoErro& e) {

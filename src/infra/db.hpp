@@ -132,7 +132,8 @@ class TBancoQuenvar {
     // mode and migrates the database at caminho when it is the program's: new
     // or empty, or at a schema version from 0 to VersaoAtual where each
     // object of a name the schema uses is the very table or index the
-    // schema's statement makes (blanks and case aside), with no trigger on it
+    // schema's statement makes (the blanks between its words, its comments
+    // and the case of its names aside), with no trigger on it
     // (at versions 1 and 2, with one of its tables at least; at version 0,
     // with one of them or no table at all). Such a file of the user's, and
     // its journal and log files, then lose group and other permissions and
@@ -142,13 +143,15 @@ class TBancoQuenvar {
     // database. A database of a later version than VersaoAtual (a newer
     // copy's, or another program's that numbers its own), told by the file's
     // header or by the log of a newer copy still running, is opened as it is,
-    // in its own journal mode: the open writes nothing to it, makes nothing
-    // beside it and changes no permission; one that does not allow writing is
+    // in its own journal mode: the open writes nothing to it (but rolls back
+    // a journal that a writer killed left beside it, as any reader does),
+    // makes nothing beside it and changes no permission; one that does not allow writing is
     // refused as read-only. Any other database is another program's (of a
     // negative version, told by the header; or with an object of the schema's
     // names that is not the schema's, or otherwise not the program's as
     // above, told by reading its schema; or of a later version with such an
-    // object, read from the file alone) and the open fails with
+    // object, read from the file, and from its log or its journal too when
+    // the file allows writing) and the open fails with
     // EBancoIndisponivel, saying so, having written nothing to it, to its log
     // or to its journal, nor changed their permissions; a link at caminho
     // leads to the file read, and to the log and the journal beside that

@@ -375,6 +375,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         bool somenteLeitura;            // the program's own: the open fails saying so; else another program's
         const char* interrompido = "";  // a change left in the log ("log") or the journal ("diario")
         bool ligacao = false;           // the name is a link to the file, in a folder of its own
+        const char* pendente = "UPDATE contato SET fone = hex(randomblob(150)); DELETE FROM contato;";
     } casos[] = {
         {"armazem alheio na versao 2", armazemAlheio + "PRAGMA user_version = 2;", 0600, 0700, false},
         {"armazem alheio na versao 1", armazemAlheio + "PRAGMA user_version = 1;", 0600, 0700, false},
@@ -402,6 +403,16 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          "CREATE TABLE armazem (chave TEXT PRIMARY KEY, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL, "
          "dono TEXT NOT NULL); PRAGMA user_version = 2;",
          0600, 0700, false},
+        // Read without its blanks, a statement of other columns or of
+        // another default would read as the program's.
+        {"armazem com as colunas coladas ao tipo",
+         "CREATE TABLE armazem (chaveTEXT PRIMARY KEY, conteudoTEXT NOT NULL, atualizado_emTEXT NOT NULL);"
+         "PRAGMA user_version = 2;",
+         0644, 0755, false},
+        {"honorario com outro texto por padrao",
+         "CREATE TABLE honorario (cpf TEXT NOT NULL, exercicio INTEGER NOT NULL, centavos INTEGER, "
+         "observacao TEXT NOT NULL DEFAULT ' ', PRIMARY KEY (cpf, exercicio)); PRAGMA user_version = 2;",
+         0644, 0755, false},
         {"armazem sem chave",
          "CREATE TABLE armazem (chave TEXT, conteudo TEXT NOT NULL, atualizado_em TEXT NOT NULL);"
          "PRAGMA user_version = 2;",
@@ -439,6 +450,9 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          0755, false, "log", true},
         {"ligacao para outro programa com uma mudanca a desfazer", contato + "PRAGMA user_version = 2;", 0664,
          0755, false, "diario", true},
+        // The file alone holds none of the program's tables.
+        {"armazem alheio so no log de uma versao mais nova", contato + "PRAGMA user_version = 3;", 0664, 0755,
+         false, "log", false, "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"},
         {"armazem alheio em log com 0664",
          "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
@@ -460,8 +474,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         } else {
             fs::create_directories(pasta);
             CriarBancoInterrompido(real, c.sql + TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))"),
-                                   "UPDATE contato SET fone = hex(randomblob(150)); DELETE FROM contato;",
-                                   interrompido == "diario");
+                                   c.pendente, interrompido == "diario");
         }
         if (c.ligacao) {
             fs::create_directories(arquivo.parent_path());
