@@ -534,6 +534,17 @@ bool AbertoParaEscrita(const fs::path& caminho) {
     return aberto;
 }
 
+// Whether the entry under a name of ours is the group's new file, which no
+// process can change any more. Writers are asked for before the bytes are
+// read: one that opened the file before it was taken could write and close
+// it while they are read, and be gone by a later look; none can open it
+// under our name afterwards.
+bool NovoSemEscritor(const fs::path& privado, const TIdentidade& novo) {
+    if (AbertoParaEscrita(privado)) return false;
+    const auto tomada = Identificar(privado);
+    return tomada && MesmaEntrada(*tomada, novo);
+}
+
 // Removes the new file a group created at a target that did not exist. The
 // name is never unlinked where it stands: a save landing there between the
 // look and the unlink would be lost. The entry is taken to a name of ours
@@ -543,9 +554,7 @@ bool RetirarNovo(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& 
     // Gone since, or a file system that cannot take it safely: the name is
     // left as it is.
     if (!privado) return errno == ENOENT || errno == EOPNOTSUPP;
-    const auto tomada = Identificar(*privado);
-    if (tomada && MesmaEntrada(*tomada, t.novo) && !AbertoParaEscrita(*privado))
-        return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    if (NovoSemEscritor(*privado, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     return Devolver(pasta, t.destino, *privado, guardados);
 }
 
@@ -572,9 +581,7 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
         if (errno == ENOENT) return Devolver(pasta, t.destino, *privado, guardados);
         return guardarVisivel(*privado);
     }
-    const auto saiu = Identificar(*privado);
-    if (saiu && MesmaEntrada(*saiu, t.novo) && !AbertoParaEscrita(*privado))
-        return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
+    if (NovoSemEscritor(*privado, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     // Exchanged back, ours holds the old entry again; should that fail, it
     // holds the save, which must then be shown instead of lost.
     ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE);
@@ -1167,7 +1174,7 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
                 RenomearSemSubstituir(caminho, pasta / t->antigo) == 0)
                 return true;
     for (const TTroca* t : trocas)
-        if (MesmaEntrada(*tomada, t->novo) && !AbertoParaEscrita(caminho))
+        if (MesmaEntrada(*tomada, t->novo) && NovoSemEscritor(caminho, t->novo))
             return ::unlink(caminho.c_str()) == 0;
     return false;
 }

@@ -43,6 +43,19 @@ std::vector<std::string> Ocultas(const fs::path& pasta) {
     return ocultas;
 }
 
+// Whether the file system under pasta grants read leases (F_SETLEASE), by
+// which the cleanup tells a file some process has open for writing. Where
+// it does not, the bytes alone decide, and a save written later through a
+// descriptor opened before the cleanup can be lost.
+bool ConcedeArrendamento(const fs::path& pasta) {
+    teste::EscreverBytes(pasta / "sonda", "");
+    const int sonda = ::open((pasta / "sonda").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool concede = ::fcntl(sonda, F_SETLEASE, F_RDLCK) == 0;
+    ::close(sonda);
+    fs::remove(pasta / "sonda");
+    return concede;
+}
+
 // How a user saves name after the crash, as the declaration program or the
 // user's own hand would.
 enum class TSalvar {
@@ -161,56 +174,80 @@ TEST(TTrocaEmGrupo, OQueOUsuarioSalvaDepoisDaQuedaFica) {
     EXPECT_GT(sequencias, 50);
 }
 
-// A save landing at any moment of the cleanup, by a rename over the name as
-// the declaration program saves, at moments spread over the cleanup's own
-// measured time, with files large enough that reading them takes a while:
-// the saved bytes end at the name or at a path the cleanup reports, every
-// round, and a declaration nobody saved ends as it was before the restore.
+// A save landing at any moment of the cleanup, at moments spread over the
+// cleanup's own measured time, with files large enough that reading them
+// takes a while, made as the declaration program saves: by a rename over
+// the name, or written in place and closed through a descriptor it opened
+// on the restored file before the cleanup (a write the cleanup's read of
+// the file has already passed, which only the kernel can tell of). The saved bytes end at the name
+// or at a path the cleanup reports, every round, and a declaration nobody
+// saved ends as it was before the restore.
 TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
+    fs::create_directories(pasta);
+    std::vector<bool> formas{false};  // whether the save is written in place
+    if (ConcedeArrendamento(pasta)) formas.push_back(true);
     // Fewer rounds of the largest size, whose every round reads and writes
     // it several times over.
     const std::pair<size_t, int> tamanhos[] = {
         {size_t{200} << 10, 16}, {size_t{1} << 20, 16}, {size_t{16} << 20, 8}};
-    for (const auto& [tamanho, rodadas] : tamanhos) {
-        const std::string antigo(tamanho, 'a'), novo(tamanho, 'n');
-        // The restore killed once every file is in place, before it is done.
-        auto montar = [&] {
-            fs::remove_all(pasta);
-            teste::EscreverBytes(pasta / "a.DEC", antigo);
-            return teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", novo}, {pasta / "b.REC", novo}},
-                                                   [](int, bool confirmando) { return confirmando; });
-        };
-        ASSERT_TRUE(montar());
-        const auto inicio = std::chrono::steady_clock::now();
-        LimparEscritasInterrompidas(pasta);
-        const auto duracao = std::chrono::steady_clock::now() - inicio;
-
-        for (int rodada = 0; rodada < rodadas; ++rodada) {
-            const std::string nome = rodada % 2 == 0 ? "a.DEC" : "b.REC";
-            SCOPED_TRACE(std::to_string(tamanho) + " bytes, " + nome + ", rodada " + std::to_string(rodada));
+    for (const bool noLugar : formas)
+        for (const auto& [tamanho, rodadas] : tamanhos) {
+            const std::string antigo(tamanho, 'a'), novo(tamanho, 'n');
+            // The restore killed once every file is in place, before it is done.
+            auto montar = [&] {
+                fs::remove_all(pasta);
+                teste::EscreverBytes(pasta / "a.DEC", antigo);
+                return teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", novo}, {pasta / "b.REC", novo}},
+                                                       [](int, bool confirmando) { return confirmando; });
+            };
             ASSERT_TRUE(montar());
-            const std::string salvo = "salvo na rodada " + std::to_string(rodada);
-            teste::EscreverBytes(pasta / "salvando", salvo);
-            // Only when the save lands varies with the wait; the verdict
-            // holds whenever it lands.
-            const auto espera = duracao * rodada / rodadas;
-            std::thread salvar([&] {
-                std::this_thread::sleep_for(espera);
-                fs::rename(pasta / "salvando", pasta / nome);
-            });
-            std::vector<fs::path> onde = LimparEscritasInterrompidas(pasta);
-            salvar.join();
-            onde.push_back(pasta / nome);
-            EXPECT_TRUE(
-                std::any_of(onde.begin(), onde.end(), [&](const fs::path& p) { return Ler(p) == salvo; }));
-            if (nome == "b.REC") {
-                EXPECT_TRUE(Ler(pasta / "a.DEC") == antigo);
+            const auto inicio = std::chrono::steady_clock::now();
+            LimparEscritasInterrompidas(pasta);
+            const auto duracao = std::chrono::steady_clock::now() - inicio;
+
+            for (int rodada = 0; rodada < rodadas; ++rodada) {
+                const std::string nome = rodada % 2 == 0 ? "a.DEC" : "b.REC";
+                SCOPED_TRACE(std::to_string(tamanho) + " bytes, " + nome + (noLugar ? " no lugar" : "") +
+                             ", rodada " + std::to_string(rodada));
+                ASSERT_TRUE(montar());
+                const std::string salvo = "salvo na rodada " + std::to_string(rodada);
+                // In place, the save changes the file's first bytes: behind
+                // where a read of the whole file may already be.
+                std::string esperado = salvo;
+                if (noLugar) esperado = std::string(novo).replace(0, salvo.size(), salvo);
+                int fd = -1;
+                if (noLugar) {
+                    fd = ::open((pasta / nome).c_str(), O_WRONLY | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                } else {
+                    teste::EscreverBytes(pasta / "salvando", salvo);
+                }
+                // Only when the save lands varies with the wait; the verdict
+                // holds whenever it lands.
+                const auto espera = duracao * rodada / rodadas;
+                std::thread salvar([&] {
+                    std::this_thread::sleep_for(espera);
+                    if (!noLugar) {
+                        fs::rename(pasta / "salvando", pasta / nome);
+                        return;
+                    }
+                    EXPECT_EQ(::pwrite(fd, salvo.data(), salvo.size(), 0),
+                              static_cast<ssize_t>(salvo.size()));
+                    ::close(fd);
+                });
+                std::vector<fs::path> onde = LimparEscritasInterrompidas(pasta);
+                salvar.join();
+                onde.push_back(pasta / nome);
+                EXPECT_TRUE(std::any_of(onde.begin(), onde.end(),
+                                        [&](const fs::path& p) { return Ler(p) == esperado; }));
+                if (nome == "b.REC") {
+                    EXPECT_TRUE(Ler(pasta / "a.DEC") == antigo);
+                }
+                EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
             }
-            EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
         }
-    }
 }
 
 // The declaration program opened a file of a crashed restore (a.DEC as the
@@ -221,13 +258,9 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
 TEST(LimparEscritasInterrompidas, ArquivoAbertoParaEscritaNuncaSeApaga) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
-    // Where the file system grants no lease, the cleanup cannot tell such a
-    // file, and the bytes alone decide.
-    teste::EscreverBytes(pasta / "sonda", "");
-    const int sonda = ::open((pasta / "sonda").c_str(), O_RDONLY | O_CLOEXEC);
-    const bool semArrendamento = ::fcntl(sonda, F_SETLEASE, F_RDLCK) != 0;
-    ::close(sonda);
-    if (semArrendamento) GTEST_SKIP() << "o sistema de arquivos nao concede arrendamentos (F_SETLEASE)";
+    fs::create_directories(pasta);
+    if (!ConcedeArrendamento(pasta))
+        GTEST_SKIP() << "o sistema de arquivos nao concede arrendamentos (F_SETLEASE)";
     const struct {
         const char* nome;
         int modo;
