@@ -1076,6 +1076,7 @@ struct TDiarioLido {
 // was settled, by the journals' order.
 std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiarioLido>& diarios,
                                  const std::set<std::string>& nomesDeGruposVivos,
+                                 const std::set<std::string>& tomadasVivas,
                                  std::vector<fs::path>& guardados) {
     std::vector<bool> prontos(diarios.size(), true);
     struct TDaPasta {
@@ -1094,7 +1095,12 @@ std::vector<bool> DesfazerGrupos(const fs::path& pasta, const std::vector<TDiari
         // A name a group still running also names waits for it: that group
         // may have kept aside what a crashed one left there, and only its
         // journal tells so. The crashed groups' journals stay until then.
-        if (nomesDeGruposVivos.count(nome) != 0) {
+        // So does a name an entry was taken from by an undo whose process
+        // is not gone: still running where the folder cannot be locked, or
+        // killed, with its process id taken since by another process. What
+        // it took is not where the journals say, and the name's undo would
+        // read the entry as already back.
+        if (nomesDeGruposVivos.count(nome) != 0 || tomadasVivas.count(NomeNoOculto(nome)) != 0) {
             for (const TDaPasta& x : restantes) prontos[x.diario] = false;
             continue;
         }
@@ -1231,16 +1237,22 @@ std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept {
         // What an undo killed midway had taken to check, settled before the
         // undo runs again; what is not its group's may be the user's save.
         std::vector<std::pair<fs::path, std::string>> tomadas;
+        std::set<std::string> tomadasVivas;  // names, as in the hidden ones
         for (const auto& nome : nomes) {
             const auto tomada = LerNomeOculto(nome, SufixoDesfazendo);
-            if (!tomada || !ProcessoTerminou(tomada->pid)) continue;
+            if (!tomada) continue;
+            if (!ProcessoTerminou(tomada->pid)) {
+                tomadasVivas.insert(tomada->destino);
+                continue;
+            }
             const fs::path caminho = pasta / nome;
             const char tipo = VistoEm(caminho).tipo;
             if (tipo != 'a' && tipo != 'l') continue;
             if (deGrupoVivo(tomada->destino) || !RetomarTomada(pasta, caminho, tomada->destino, diarios))
                 tomadas.emplace_back(caminho, tomada->destino);
         }
-        const std::vector<bool> prontos = DesfazerGrupos(pasta, diarios, nomesDeGruposVivos, guardados);
+        const std::vector<bool> prontos =
+            DesfazerGrupos(pasta, diarios, nomesDeGruposVivos, tomadasVivas, guardados);
         for (size_t i = 0; i < diarios.size(); ++i) {
             const TDiarioLido& diario = diarios[i];
             if (prontos[i] && ::unlink(diario.arquivo.c_str()) == 0) {

@@ -649,6 +649,27 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
         c.interromper(*primeiro, segundo.get());
         if (::testing::Test::HasFatalFailure()) return;
 
+        // First with the killed undo's process id taken since by a live
+        // process (this one): its names wait, nothing is told, and what it
+        // took stays as it is until that process is gone.
+        const std::string vivo = std::to_string(::getpid()) + "-0123456789abcdef";
+        struct TTomadaViva {
+            fs::path caminho, comVivo;
+            std::string bytes;
+        };
+        std::vector<TTomadaViva> tomadasVivas;
+        for (const auto& [nome, caminho] : {std::pair{"a.DEC", tomada}, std::pair{"b.REC", tomadaB}}) {
+            if (!fs::exists(caminho)) continue;
+            const fs::path comVivo = pasta / ("." + std::string(nome) + "." + vivo + ".desfazendo");
+            fs::rename(caminho, comVivo);
+            tomadasVivas.push_back({caminho, comVivo, Ler(comVivo)});
+        }
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        for (const auto& t : tomadasVivas) {
+            EXPECT_EQ(Ler(t.comVivo), t.bytes);
+            fs::rename(t.comVivo, t.caminho);
+        }
+
         EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
         EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
         std::vector<std::string> esperadas = {"a.DEC"};
