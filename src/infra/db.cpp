@@ -358,24 +358,23 @@ bool TemTabelas(sqlite3* conexao) {
     return tem;
 }
 
-// Whether the database at conexao, of schema version versao, is the
-// program's: each object of a name the schema uses is of the schema's kind
-// (a plain table for a table). Up to this program's version each such
-// object is the very one the schema's statement makes, as SQLite reads
-// the two statements (FormaDoComando), and no trigger is on it: the program's statements would fail on
-// another's (a column that must be filled, a key to update by, a collation
-// or a function of another program's), would change rows the other
-// program keeps (a key compared without case), or would run the other
-// program's triggers. A table of a later version has the schema's columns
-// at least. At versions 1 and 2, one of the schema's tables at least is
-// there: only a file at version 0 gets the version 1 tables made, so one
-// at version 1 with none of them would be left unusable. At version 0, the
-// default of any SQLite file, a file with tables of its own is the
-// program's only with one of the schema's among them: the program's first
-// statement makes one, so a version 0 file of the program's holds no
-// other. A later version is opened without a statement run. A table
-// dropped by hand from the program's database does not make it another
-// program's. Reads only.
+// Whether the database at conexao, of schema version versao, is the program's:
+// each object of a name the schema uses is of the schema's kind (a plain table
+// for a table). Up to this program's version each such object is the very one
+// the schema's statement makes, as SQLite reads the two statements
+// (FormaDoComando), and no trigger is on it: the program's statements would
+// fail on another's (a column that must be filled, a key to update by, a
+// collation or a function of another program's), would change rows the other
+// program keeps (a key compared without case), or would run the other program's
+// triggers. A table of a later version has the schema's columns at least. At
+// versions 1 and 2, one of the schema's tables at least is there: only a file
+// at version 0 gets the version 1 tables made, so one at version 1 with none of
+// them would be left unusable. At version 0, the default of any SQLite file, a
+// file with tables of its own is the program's only with one of the schema's
+// among them: the program's first statement makes one, so a version 0 file of
+// the program's holds no other. A later version is opened without a statement
+// run. A table dropped by hand from the program's database does not make it
+// another program's. Reads only.
 bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
     if (versao < 0) return false;
     static const TObjetosPorNome esquema = ObjetosDoEsquema();
@@ -704,20 +703,20 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
     sqlite3_extended_result_codes(conexao_, 1);
     sqlite3_busy_handler(conexao_, &TBancoQuenvar::AoEncontrarOcupado, this);
     try {
-        // A database of a later version than this program's (a newer copy's,
-        // or another program's that numbers its own) is used as it is: no
+        // A database of a later version than this program's (a newer copy's, or
+        // another program's that numbers its own) is used as it is: no
         // statement runs on the connection now, so neither the file nor its
         // folder changes and its journal mode stays its own. Its tables are
-        // read as any reader reads them, and one whose tables of the
-        // program's names are not the program's is refused, as the
-        // statements of the program would fail on it, and closing the
-        // connection would copy its log into it. Alone, the file is read
-        // through a connection that takes no lock and makes no side file;
-        // with a log or a journal beside it, which may hold tables the file
-        // does not show yet, as below. Any other file is read before anything is written to it or
-        // to its mode, and refused unless it is the program's (see
-        // EhDoPrograma); so is one of a negative version, which this program
-        // never writes, on its header alone.
+        // read as any reader reads them, and one whose tables of the program's
+        // names are not the program's is refused, as the statements of the
+        // program would fail on it, and closing the connection would copy its
+        // log into it. Alone, the file is read through a connection that takes
+        // no lock and makes no side file; with a log or a journal beside it,
+        // which may hold tables the file does not show yet, as below. Any other
+        // file is read before anything is written to it or to its mode, and
+        // refused unless it is the program's (see EhDoPrograma); so is one of a
+        // negative version, which this program never writes, on its header
+        // alone.
         const auto versaoCabecalho = LerVersaoDoCabecalho(conexao_);
         const bool emArquivo = texto != ":memory:";
         auto recusar = [&texto] {
