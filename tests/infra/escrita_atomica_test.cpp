@@ -197,7 +197,8 @@ TEST(LimparEscritasInterrompidas, RemoveSoOsTemporariosDeProcessosQueTerminaram)
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "p";
     fs::create_directories(pasta);
-    const std::string morto = std::to_string(teste::ProcessoTerminado()), vivo = std::to_string(::getpid());
+    const teste::TProcessoTerminado terminado;
+    const std::string morto = std::to_string(terminado.Pid()), vivo = std::to_string(::getpid());
     const std::string pai = std::to_string(::getppid()), sorteio = "0123456789abcdef";
 
     struct Caso {

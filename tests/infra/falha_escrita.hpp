@@ -63,14 +63,25 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
     return codigo;
 }
 
-// The id of a process that has just ended and been reaped: the mark of the
-// hidden files a killed copy leaves.
-inline pid_t ProcessoTerminado() {
-    const pid_t filho = ::fork();
-    if (filho == 0) ::_exit(0);
-    ::waitpid(filho, nullptr, 0);
-    return filho;
-}
+// A process that has ended, left unreaped while this lives: its id is the
+// mark of the hidden files a killed copy leaves. Reaped, the id could go to
+// another process before the test is over (ids go round in minutes on a
+// busy machine), and the files would then read as a live copy's.
+class TProcessoTerminado {
+  public:
+    TProcessoTerminado() : pid_(::fork()) {
+        if (pid_ == 0) ::_exit(0);
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    }
+    ~TProcessoTerminado() { ::waitpid(pid_, nullptr, 0); }
+    TProcessoTerminado(const TProcessoTerminado&) = delete;
+    TProcessoTerminado& operator=(const TProcessoTerminado&) = delete;
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_;
+};
 
 // Puts arquivos (target, content) in place as one group in a forked child,
 // all in one call when deUmaVez, else one call per file, killed with SIGKILL,

@@ -540,7 +540,8 @@ TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
 TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
-    const std::string limpeza = std::to_string(teste::ProcessoTerminado()) + "-0123456789abcdef";
+    const teste::TProcessoTerminado terminado;
+    const std::string limpeza = std::to_string(terminado.Pid()) + "-0123456789abcdef";
     const fs::path tomada = pasta / (".a.DEC." + limpeza + ".desfazendo");
     const fs::path tomadaB = pasta / (".b.REC." + limpeza + ".desfazendo");
     auto trocar = [](const fs::path& a, const fs::path& b) {
@@ -1015,7 +1016,8 @@ std::string Identidade(const fs::path& arquivo) {
 TEST(LimparEscritasInterrompidas, DiarioQueNaoEDeUmGrupoNossoNaoEObedecido) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "p";
-    const pid_t filho = teste::ProcessoTerminado();
+    const teste::TProcessoTerminado terminado;
+    const pid_t filho = terminado.Pid();
     const std::string marca = std::to_string(filho) + "-0123456789abcdef";
     const std::string diario = ".quenvar-troca." + marca + ".diario";
     auto oculto = [&](const std::string& destino, const char* sorteio = "0123456789abcdef") {
