@@ -179,9 +179,9 @@ TEST(TTrocaEmGrupo, OQueOUsuarioSalvaDepoisDaQuedaFica) {
 // takes a while, made as the declaration program saves: by a rename over
 // the name, or written in place and closed through a descriptor it opened
 // on the restored file before the cleanup (a write the cleanup's read of
-// the file has already passed, which only the kernel can tell of). The saved bytes end at the name
-// or at a path the cleanup reports, every round, and a declaration nobody
-// saved ends as it was before the restore.
+// the file has already passed, which only the kernel can tell of). The
+// saved bytes end at the name or at a path the cleanup reports, every
+// round, and a declaration nobody saved ends as it was before the restore.
 TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
