@@ -730,13 +730,16 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         };
         const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
         const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
+        // What SQLite left beside the file, looked for once: no statement
+        // has run on this connection yet to make or remove either.
+        const bool comLogOuDiario = emArquivo && TemLogOuDiario(conexao_);
         auto somenteLeitura = [&texto] {
             throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
                                      ") esta somente para leitura: o arquivo ou a pasta dele nao "
                                      "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
                                      "dele e abra o Quenvar de novo.");
         };
-        if (versaoCabecalho && *versaoCabecalho > VersaoAtual && !(gravavel && TemLogOuDiario(conexao_))) {
+        if (versaoCabecalho && *versaoCabecalho > VersaoAtual && !(gravavel && comLogOuDiario)) {
             bool doPrograma = true;
             try {
                 const TConexaoAvulsa imutavel = AbrirImutavel(caminho);
@@ -774,7 +777,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             TConexaoAvulsa separada(nullptr, &sqlite3_close);
             if (!gravavel) {
                 separada = AbrirImutavel(caminho);
-            } else if (emArquivo && TemLogOuDiario(conexao_)) {
+            } else if (comLogOuDiario) {
                 separada = AbrirSoLeitura(caminho);
                 sqlite3_busy_handler(separada.get(), &TBancoQuenvar::AoEncontrarOcupado, this);
             }
