@@ -61,8 +61,8 @@ const char* const kEsquemaV2[] = {
 };
 
 // Every object of a database's schema: its name in lower case, its kind,
-// the statement that made it and, for a trigger (whose names are of a name
-// space of their own), the table it is on.
+// the statement that made it and the table it is on (what tells a trigger,
+// whose names are of a name space of their own, or an index of another's).
 const char* const kObjetosDoEsquema =
     "SELECT lower(name), type, coalesce(sql, ''), lower(tbl_name) FROM sqlite_master";
 
@@ -220,13 +220,13 @@ int64_t LerVersao(sqlite3* conexao) {
 
 // What a name of a database's schema is: its kind ("table", "index", ...),
 // the statement that made it (as FormaDoComando gives it), whether it is a
-// virtual table and whether a trigger is on it, and, for a table, its
-// columns in lower case.
+// virtual table and whether a trigger, or an index of a name the schema does
+// not use, is on it, and, for a table, its columns in lower case.
 struct TObjetoBanco {
     std::string tipo;
     std::string sql;
     bool virtual_ = false;
-    bool comGatilho = false;
+    bool comAlheio = false;
     std::set<std::string> colunas;
 };
 using TObjetosPorNome = std::map<std::string, TObjetoBanco>;
@@ -300,12 +300,18 @@ TObjetosPorNome LerObjetos(sqlite3* conexao, const std::set<std::string>& nomes 
     TObjetosPorNome objetos;
     PercorrerLinhas(conexao, kObjetosDoEsquema, [&](sqlite3_stmt* stmt) {
         const std::string tipo = TextoDaColuna(stmt, 1);
-        const bool gatilho = tipo == "trigger";
-        const std::string nome = TextoDaColuna(stmt, gatilho ? 3 : 0);
+        const std::string tabela = TextoDaColuna(stmt, 3);
+        // An index another program made on a table of a name the schema
+        // uses counts as a trigger on it. One SQLite makes for a key has no
+        // statement, and is the table's own.
+        const bool alheio = tipo == "trigger" ||
+                            (tipo == "index" && !nomes.empty() && nomes.count(TextoDaColuna(stmt, 0)) == 0 &&
+                             !TextoDaColuna(stmt, 2).empty());
+        const std::string nome = alheio ? tabela : TextoDaColuna(stmt, 0);
         if (!nomes.empty() && nomes.count(nome) == 0) return;
         TObjetoBanco& objeto = objetos[nome];
-        if (gatilho) {
-            objeto.comGatilho = true;
+        if (alheio) {
+            objeto.comAlheio = true;
             return;
         }
         // Two objects whose names differ only in case are no object of
@@ -362,12 +368,12 @@ bool TemTabelas(sqlite3* conexao) {
 // each object of a name the schema uses is of the schema's kind (a plain table
 // for a table). Up to this program's version each such object is the very one
 // the schema's statement makes, as SQLite reads the two statements
-// (FormaDoComando), and no trigger is on it: the program's statements would
-// fail on another's (a column that must be filled, a key to update by, a
-// collation or a function of another program's), would change rows the other
-// program keeps (a key compared without case), or would run the other program's
-// triggers. A table of a later version has the schema's columns at least. At
-// versions 1 and 2, one of the schema's tables at least is there: only a file
+// (FormaDoComando), and no trigger, nor an index of another name, is on it:
+// the program's statements would fail on another's (a column that must be
+// filled, a key to update by, a unique index, a collation or a function of
+// another program's), would change rows the other program keeps (a key
+// compared without case), or would run the other program's triggers. A table of a later version has the
+// schema's columns at least. At versions 1 and 2, one of the schema's tables at least is there: only a file
 // at version 0 gets the version 1 tables made, so one at version 1 with none of
 // them would be left unusable. At version 0, the default of any SQLite file, a
 // file with tables of its own is the program's only with one of the schema's
@@ -389,7 +395,7 @@ bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
         if (it->second.tipo != objeto.tipo || it->second.virtual_) return false;
         algumaDoEsquema = algumaDoEsquema || objeto.tipo == "table";
         if (!maisNova) {
-            if (it->second.sql != objeto.sql || it->second.comGatilho) return false;
+            if (it->second.sql != objeto.sql || it->second.comAlheio) return false;
             continue;
         }
         for (const std::string& coluna : objeto.colunas)

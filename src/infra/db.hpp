@@ -133,40 +133,40 @@ class TBancoQuenvar {
     // or empty, or at a schema version from 0 to VersaoAtual where each object
     // of a name the schema uses is the very table or index the schema's
     // statement makes (the blanks between its words, its comments and the case
-    // of its names aside), with no trigger on it (at versions 1 and 2, with one
-    // of its tables at least; at version 0, with one of them or no table at
-    // all). Such a file of the user's, and its journal and log files, then lose
-    // group and other permissions and gain none (SQLite makes new side files
-    // with the database's mode); when the file or its folder does not allow
-    // writing, EBancoIndisponivel says the database is read-only. ":memory:"
-    // gives a private in-memory database. A database of a later version than
-    // VersaoAtual (a newer copy's, or another program's that numbers its own),
-    // told by the file's header or by the log of a newer copy still running, is
-    // opened as it is, in its own journal mode: the open writes nothing to it
-    // (but rolls back a journal that a writer killed left beside it, as any
-    // reader does), makes nothing beside it and changes no permission; one that
-    // does not allow writing is refused as read-only. Any other database is
-    // another program's (of a negative version, told by the header; or with an
-    // object of the schema's names that is not the schema's, or otherwise not
-    // the program's as above, told by reading its schema; or of a later version
-    // with such an object, read from the file, and from its log or its journal
-    // too when the file allows writing) and the open fails with
-    // EBancoIndisponivel, saying so, having written nothing to it, to its log
-    // or to its journal, nor changed their permissions; a link at caminho leads
-    // to the file read, and to the log and the journal beside that file. Only a
-    // journal that takes a file that looks like the program's back to another
-    // program's, left by that program killed while committing, is rolled back,
-    // as by any reader, before the file is refused. Reading the schema of one
-    // in write-ahead-log mode makes SQLite's -wal and -shm beside it for that
-    // moment; they are gone when it is closed, unless another program had left
-    // a log there, which then stays as it was, with its index (-shm) made or
-    // updated as by any reader. A file swapped in for the database while it is
-    // opened is refused too, with nothing written to it; an empty log and its
-    // index may stay beside it. What the program writes through the connection
-    // of a database it opened goes to the file all the same. Raises
-    // EBancoIndisponivel when the file cannot be opened; a file that is not a
-    // database fails at the first statement with EBancoErro and is left
-    // untouched. esperaOcupadoMs is the busy time-out.
+    // of its names aside), with no trigger, nor an index of another name, on it
+    // (at versions 1 and 2, with one of its tables at least; at version 0, with
+    // one of them or no table at all). Such a file of the user's, and its
+    // journal and log files, then lose group and other permissions and gain
+    // none (SQLite makes new side files with the database's mode); when the
+    // file or its folder does not allow writing, EBancoIndisponivel says the
+    // database is read-only. ":memory:" gives a private in-memory database. A
+    // database of a later version than VersaoAtual (a newer copy's, or another
+    // program's that numbers its own), told by the file's header or by the log
+    // of a newer copy still running, is opened as it is, in its own journal
+    // mode: the open writes nothing to it (but rolls back a journal that a
+    // writer killed left beside it, as any reader does), makes nothing beside
+    // it and changes no permission; one that does not allow writing is refused
+    // as read-only. Any other database is another program's (of a negative
+    // version, told by the header; or with an object of the schema's names that
+    // is not the schema's, or otherwise not the program's as above, told by
+    // reading its schema; or of a later version with such an object, read from
+    // the file, and from its log or its journal too when the file allows
+    // writing) and the open fails with EBancoIndisponivel, saying so, having
+    // written nothing to it, to its log or to its journal, nor changed their
+    // permissions; a link at caminho leads to the file read, and to the log and
+    // the journal beside that file. Only a journal that takes a file that looks
+    // like the program's back to another program's, left by that program killed
+    // while committing, is rolled back, as by any reader, before the file is
+    // refused. Reading the schema of one in write-ahead-log mode makes SQLite's
+    // -wal and -shm beside it for that moment; they are gone when it is closed,
+    // unless another program had left a log there, which then stays as it was,
+    // with its index (-shm) made or updated as by any reader. A file swapped in
+    // for the database while it is opened is refused too, with nothing written
+    // to it; an empty log and its index may stay beside it. What the program
+    // writes through the connection of a database it opened goes to the file
+    // all the same. Raises EBancoIndisponivel when the file cannot be opened; a
+    // file that is not a database fails at the first statement with EBancoErro
+    // and is left untouched. esperaOcupadoMs is the busy time-out.
     explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
     TBancoQuenvar(const TBancoQuenvar&) = delete;

@@ -441,6 +441,12 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          kBancoVersao2 + "CREATE TABLE cliente (nome TEXT); INSERT INTO cliente VALUES ('Ana');"
                          "CREATE TRIGGER limpar AFTER INSERT ON armazem BEGIN DELETE FROM cliente; END;",
          0664, 0755, false},
+        // The program's upsert of a fee would fail on a second year of one
+        // client.
+        {"indice unico alheio nos honorarios",
+         kBancoVersao2 + "CREATE UNIQUE INDEX ix_um_por_cliente ON honorario (cpf);", 0664, 0755, false},
+        {"indice alheio no armazem na versao 1",
+         std::string(kBancoVersao1) + "CREATE INDEX ix_data ON armazem (atualizado_em);", 0664, 0755, false},
         {"outro programa com uma mudanca so no log", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
          "log"},
         {"outro programa com uma mudanca a desfazer", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
