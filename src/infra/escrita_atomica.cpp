@@ -521,15 +521,17 @@ bool Devolver(const fs::path& pasta, const std::string& destino, const fs::path&
            GuardarComNomeVisivel(pasta, destino, privado, guardados);
 }
 
-// Whether a process has the file at caminho open for writing: a read lease
-// is granted only on a file nobody has open so. What such a process writes
-// goes to the file under whatever name it has, so a group's new file open so
-// is a save in the making and is never removed. False where no lease can be
-// taken (a file system without them): the bytes alone then decide.
+// Whether a process may have the file at caminho open for writing: a read
+// lease is granted only on a file nobody has open so. What such a process
+// writes goes to the file under whatever name it has, so a group's new file
+// open so is a save in the making and is never removed. Where no lease can
+// be taken (a file system without them, a file another account owns) nobody
+// can tell, and the file counts as open: the bytes read could be followed by
+// a write through a descriptor opened before, into a file already removed.
 bool AbertoParaEscrita(const fs::path& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == EWOULDBLOCK;  // another holds a lease on it
-    const bool aberto = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0 && errno == EAGAIN;
+    if (fd < 0) return true;
+    const bool aberto = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
     ::close(fd);  // which lets the lease go
     return aberto;
 }
@@ -1168,10 +1170,15 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     // another whose journal names the same entry may be one that died
     // before it could say it kept something else, and whose new file a
     // killed cleanup has removed.
+    // A group's new file is not what a group kept even when its bytes are
+    // the same (a restore of what the name held, or two of one backup).
+    const bool novoDeUmGrupo = std::any_of(trocas.begin(), trocas.end(),
+                                           [&](const TTroca* t) { return MesmoInode(*tomada, t->novo); });
     auto guardouATomada = [&](const TTroca& t) {
         struct stat info {};
         const bool substituida = ::lstat((pasta / t.temporario).c_str(), &info) != 0 && errno == ENOENT;
-        return !t.antigo.empty() && substituida && EntradaGuardada(*tomada, t.anterior);
+        return !t.antigo.empty() && substituida && EntradaGuardada(*tomada, t.anterior) &&
+               (MesmoInode(*tomada, t.anterior) || !novoDeUmGrupo);
     };
     for (const bool soComONovoNoNome : {true, false})
         for (const TTroca* t : trocas)
@@ -1248,7 +1255,11 @@ std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept {
             const fs::path caminho = pasta / nome;
             const char tipo = VistoEm(caminho).tipo;
             if (tipo != 'a' && tipo != 'l') continue;
-            if (deGrupoVivo(tomada->destino) || !RetomarTomada(pasta, caminho, tomada->destino, diarios))
+            // Taken from a name a group still running is putting in place
+            // (or one whose process id went to another process since): it
+            // waits, as the name's undo does, for that process to be gone.
+            if (deGrupoVivo(tomada->destino)) continue;
+            if (!RetomarTomada(pasta, caminho, tomada->destino, diarios))
                 tomadas.emplace_back(caminho, tomada->destino);
         }
         const std::vector<bool> prontos =
@@ -1266,10 +1277,8 @@ std::vector<fs::path> LimparSemTravar(const fs::path& pasta) noexcept {
         }
         // The rest is never removed: it goes back under its name when that
         // is free (and whole, not cut, in the hidden name), else it is shown.
-        // A name a running group is putting in place is not given back: that
-        // group would replace it.
         for (const auto& [caminho, destino] : tomadas) {
-            if (destino.size() < TamanhoNomeNoOculto && !deGrupoVivo(destino))
+            if (destino.size() < TamanhoNomeNoOculto)
                 Devolver(pasta, destino, caminho, guardados);
             else
                 GuardarComNomeVisivel(pasta, destino, caminho, guardados);

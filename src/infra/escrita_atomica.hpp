@@ -185,9 +185,9 @@ class TTrocaEmGrupo {
 };
 
 // Finishes what killed writers left in pasta, each only once the process that
-// made it is gone: a group swap cut midway is undone (its old entries back,
-// its new files removed), the old entries a finished group kept aside are
-// removed, and the hidden temporary files of our writes are removed.
+// made it is gone: a group swap cut midway is undone (its old entries back, its
+// new files removed), the old entries a finished group kept aside are removed,
+// and the hidden temporary files of our writes are removed.
 //
 // A journal is read only when it is a regular file of the process's own user,
 // never through a link, and obeyed only when every name it gives is a single
@@ -200,41 +200,41 @@ class TTrocaEmGrupo {
 // ends as it was before them all; what one of them kept aside that is only
 // another crashed group's new file is removed, not shown. A name that a group
 // still running also names is left, with the journals of the crashed groups
-// there, until that group is gone: it may hold aside what they left, which only
-// its journal tells; its own hidden entries stay too, should it die while the
-// cleanup runs. A process that has ended but is not yet reaped counts as gone.
-// When a crashed group never replaced a name that another crashed group
-// replaced later, and that other group's undo put back an older entry than the
-// one the first kept, the first's entry (a save made in between, perhaps its
-// only copy) is moved to a visible name. Copies of the program cleaning one
-// folder at once take turns, with each other and with the group swaps there (a
-// lock on the folder); it is never called for a folder of a group swap its
-// thread has not ended.
+// there and what a killed cleanup took from it, until that group is gone: it
+// may hold aside what they left, which only its journal tells; its own hidden
+// entries stay too, should it die while the cleanup runs. A process that has
+// ended but is not yet reaped counts as gone. When a crashed group never
+// replaced a name that another crashed group replaced later, and that other
+// group's undo put back an older entry than the one the first kept, the first's
+// entry (a save made in between, perhaps its only copy) is moved to a visible
+// name. Copies of the program cleaning one folder at once take turns, with each
+// other and with the group swaps there (a lock on the folder); it is never
+// called for a folder of a group swap its thread has not ended.
 //
 // A target is changed only while it holds exactly what the group left there,
 // and never where it stands: a group's new file is taken to a hidden name of
 // this process (or exchanged with the old entry) and checked there, so a save
 // landing at any moment of the cleanup is never replaced or removed; it is
 // given back its name, or, when the name was saved again, moved to a visible
-// name. So is the group's own new file while a process has it open for writing
-// (the user saving in place through a descriptor opened earlier), where the
-// file system can tell (a lease). A name saved again since the crash stays as
-// it is, and the old entry kept aside for it is moved to a visible name
-// (NomeVersaoAnterior); where the file system cannot exchange two names,
-// targets stay as they are and old entries go to visible names, and where it
-// can neither rename without replacing nor link, they stay under their hidden
-// names, named by the journal that stays.
-// Every visible path made is returned, for the user to be told. What a
-// cleanup killed midway had taken aside is put back where the undo finds it
-// when it is a crashed group's kept entry, removed when it is that group's
-// new file, and otherwise given back its name when free, else moved to a
-// visible name too. A kept-aside entry that is not what its group's
-// journal names was linked by a group that died before its journal could
-// say so, and so before it replaced its target: the entry goes while the
-// target still holds it, else to a visible name. Entries whose names do
-// not have the shape of ours are never touched, nor are folders.
-// Failures are otherwise ignored: it is called at the start of the program
-// and before every group swap, and nothing there depends on it.
+// name. So is the group's own new file while a process may have it open for
+// writing (the user saving in place through a descriptor opened earlier): where
+// the file system cannot tell (no lease can be taken), every such file counts
+// as open, so targets stay as they are and old entries go to visible names. A
+// name saved again since the crash stays as it is, and the old entry kept aside
+// for it is moved to a visible name (NomeVersaoAnterior); where the file system
+// cannot exchange two names, targets stay as they are and old entries go to
+// visible names, and where it can neither rename without replacing nor link,
+// they stay under their hidden names, named by the journal that stays. Every
+// visible path made is returned, for the user to be told. What a cleanup killed
+// midway had taken aside is put back where the undo finds it when it is a
+// crashed group's kept entry, removed when it is that group's new file, and
+// otherwise given back its name when free, else moved to a visible name too. A
+// kept-aside entry that is not what its group's journal names was linked by a
+// group that died before its journal could say so, and so before it replaced
+// its target: the entry goes while the target still holds it, else to a visible
+// name. Entries whose names do not have the shape of ours are never touched,
+// nor are folders. Failures are otherwise ignored: it is called at the start of
+// the program and before every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:

@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -300,6 +305,93 @@ TEST(LimparEscritasInterrompidas, ArquivoAbertoParaEscritaNuncaSeApaga) {
     }
 }
 
+// The cleanup of pasta run in a forked child whose kernel refuses every
+// lease, as a file system without them does, after closing fechar (a
+// descriptor of the parent's, which would read as a writer); the paths it
+// reports. None where such a child cannot be made (no seccomp, as under an
+// emulator).
+std::optional<std::vector<fs::path>> LimparSemArrendamentos(const fs::path& pasta, int fechar) {
+    int canal[2];
+    if (::pipe(canal) != 0) return std::nullopt;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        ::close(canal[0]);
+        ::close(fechar);
+#ifdef __NR_fcntl64
+        constexpr unsigned kFcntl64 = __NR_fcntl64;
+#else
+        constexpr unsigned kFcntl64 = __NR_fcntl;
+#endif
+        // fcntl(_, F_SETLEASE, _) fails with EINVAL; every other call runs.
+        sock_filter filtro[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 1, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kFcntl64, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_SETLEASE, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog programa{static_cast<unsigned short>(std::size(filtro)), filtro};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &programa) != 0)
+            ::_exit(3);
+        std::string caminhos;
+        for (const auto& caminho : LimparEscritasInterrompidas(pasta)) caminhos += caminho.string() + '\0';
+        const ssize_t n = ::write(canal[1], caminhos.data(), caminhos.size());
+        ::_exit(n == static_cast<ssize_t>(caminhos.size()) ? 0 : 2);
+    }
+    ::close(canal[1]);
+    std::string lidos;
+    char bloco[256];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        lidos.append(bloco, static_cast<size_t>(n));
+    ::close(canal[0]);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
+    std::vector<fs::path> caminhos;
+    for (size_t i = 0, fim; (fim = lidos.find('\0', i)) != std::string::npos; i = fim + 1)
+        caminhos.emplace_back(lidos.substr(i, fim - i));
+    return caminhos;
+}
+
+// Where no lease can be taken, nobody can tell whether a file of a crashed
+// restore is open for writing: the cleanup removes none, so what the
+// declaration program writes through a descriptor it opened before ends at
+// the name, and the declaration the restore replaced at a path the cleanup
+// reports.
+TEST(LimparEscritasInterrompidas, SemArrendamentoNadaAbertoSeApaga) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    for (const char* nome : {"a.DEC", "b.REC"}) {
+        SCOPED_TRACE(nome);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        ASSERT_TRUE(
+            teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", "a nova"}, {pasta / "b.REC", "b nova"}},
+                                            [](int, bool confirmando) { return confirmando; }));
+        const int fd = ::open((pasta / nome).c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto guardados = LimparSemArrendamentos(pasta, fd);
+        if (!guardados) {
+            ::close(fd);
+            GTEST_SKIP() << "sem seccomp para recusar arrendamentos";
+        }
+        const std::string salvo = std::string("salvo no lugar em ") + nome;
+        ASSERT_EQ(::pwrite(fd, salvo.data(), salvo.size(), 0), static_cast<ssize_t>(salvo.size()));
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(salvo.size())), 0);
+        ::close(fd);
+
+        ASSERT_TRUE(fs::exists(pasta / nome));
+        EXPECT_EQ(Ler(pasta / nome), salvo);
+        guardados->push_back(pasta / "a.DEC");
+        EXPECT_TRUE(std::any_of(guardados->begin(), guardados->end(),
+                                [](const fs::path& p) { return fs::exists(p) && Ler(p) == "a original"; }));
+        EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+    }
+}
+
 // A group swap run by another copy of the program in a forked child, held
 // at each of its steps until the parent lets it go one step further. Once
 // every file is in place it stays alive, before it is done, until killed.
@@ -574,8 +666,16 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
         int grupos;
         // The killed cleanup's renames, given the groups in the order they ran.
         std::function<void(const TGrupoNoFilho& primeiro, const TGrupoNoFilho* segundo)> interromper;
-        const char* bRec;             // what b.REC holds at the end, when anything
-        const char* plano = nullptr;  // the groups' steps in turn; none: each to the end, in order
+        const char* bRec;                     // what b.REC holds at the end, when anything
+        const char* plano = nullptr;          // the groups' steps in turn; none: each to the end, in order
+        const char* original = "a original";  // what a.DEC holds before the restores
+        bool mesmaCopia = false;              // the second restores what the first did
+    };
+    // What came out of a.DEC is a restore's new file that has the bytes of
+    // what the undo puts back: it is still no version of the user's.
+    auto trocadoAntesDeConferir = [&](const TGrupoNoFilho& primeiro, const TGrupoNoFilho* segundo) {
+        fs::rename(guardado(segundo ? *segundo : primeiro, "a.DEC"), tomada);
+        trocar(tomada, pasta / "a.DEC");
     };
     std::vector<Caso> casos = {
         {"o guardado de a.DEC tirado de lado", 1,
@@ -628,29 +728,47 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
                      segundoDesfeitoGuardadoDoPrimeiroTirado, nullptr, cruzados});
     casos.push_back({"o mesmo, diarios na outra ordem", 2, segundoDesfeitoGuardadoDoPrimeiroTirado, nullptr,
                      cruzadosAoContrario});
+    casos.push_back({"uma restauracao do que a.DEC tinha, trocado antes de conferir", 1,
+                     trocadoAntesDeConferir, nullptr, nullptr, "a da primeira"});
+    casos.push_back({"duas restauracoes da mesma copia, a segunda trocada antes de conferir", 2,
+                     trocadoAntesDeConferir, nullptr, nullptr, "a original", true});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         fs::remove_all(pasta);
-        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        teste::EscreverBytes(pasta / "a.DEC", c.original);
         auto primeiro = RestauracaoNoFilho(pasta, "primeira");
         std::unique_ptr<TGrupoNoFilho> segundo;
+        const char* const qualSegunda = c.mesmaCopia ? "primeira" : "segunda";
         if (c.plano) {
-            segundo = RestauracaoNoFilho(pasta, "segunda");
+            segundo = RestauracaoNoFilho(pasta, qualSegunda);
             for (const char* passo = c.plano; *passo; ++passo)
                 ASSERT_TRUE((*passo == '1' ? primeiro : segundo)->Passo());
         } else {
             ASSERT_TRUE(primeiro->AteOFim());
             if (c.grupos == 2) {
-                segundo = RestauracaoNoFilho(pasta, "segunda");
+                segundo = RestauracaoNoFilho(pasta, qualSegunda);
                 ASSERT_TRUE(segundo->AteOFim());
             }
         }
-        primeiro->Matar();
-        if (segundo) segundo->Matar();
         c.interromper(*primeiro, segundo.get());
         if (::testing::Test::HasFatalFailure()) return;
 
-        // First with the killed undo's process id taken since by a live
+        // First with the restores' process ids still in use (by the
+        // restores themselves here; by other processes once ids go round):
+        // their names wait, and so does what the killed cleanup took from
+        // them; nothing is moved or told.
+        auto retrato = [&] {
+            std::vector<std::pair<std::string, std::string>> entradas;
+            for (const auto& nome : EntradasDaPasta(pasta)) entradas.emplace_back(nome, Ler(pasta / nome));
+            return entradas;
+        };
+        const auto antes = retrato();
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+        EXPECT_EQ(retrato(), antes);
+        primeiro->Matar();
+        if (segundo) segundo->Matar();
+
+        // Then with the killed undo's process id taken since by a live
         // process (this one): its names wait, nothing is told, and what it
         // took stays as it is until that process is gone.
         const std::string vivo = std::to_string(::getpid()) + "-0123456789abcdef";
@@ -672,7 +790,7 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
         }
 
         EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
-        EXPECT_EQ(Ler(pasta / "a.DEC"), "a original");
+        EXPECT_EQ(Ler(pasta / "a.DEC"), c.original);
         std::vector<std::string> esperadas = {"a.DEC"};
         if (c.bRec) {
             EXPECT_EQ(Ler(pasta / "b.REC"), c.bRec);
