@@ -5,15 +5,18 @@
 // child midway through a group swap. Also lists the temporary files a failed
 // write might have left.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +65,43 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return "(outra)";
     return codigo;
 }
+
+// Children a test killed, left unreaped until that test ends: the id of each
+// is the mark of the hidden files it left. Reaped at once, the id could go to
+// another process (ids go round in minutes on a busy machine) while the test
+// still looks at those files, which would then read as a live copy's.
+class TColheitaAoFimDoTeste : public ::testing::EmptyTestEventListener {
+  public:
+    // How the child ended (as waitid tells it), once it has; it stays a
+    // zombie until the running test ends.
+    static siginfo_t Esperar(pid_t pid) {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        const std::lock_guard<std::mutex> trava(Mutex());
+        Pendentes().push_back(pid);
+        return info;
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const std::lock_guard<std::mutex> trava(Mutex());
+        for (const pid_t pid : Pendentes()) ::waitpid(pid, nullptr, 0);
+        Pendentes().clear();
+    }
+
+  private:
+    static std::vector<pid_t>& Pendentes() {
+        static std::vector<pid_t> pendentes;
+        return pendentes;
+    }
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+};
+inline const bool kColheitaAoFimDoTeste = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TColheitaAoFimDoTeste);
+    return true;
+}();
 
 // A process that has ended, left unreaped while this lives: its id is the
 // mark of the hidden files a killed copy leaves. Reaped, the id could go to
@@ -117,9 +157,8 @@ inline bool TrocaEmGrupoInterrompida(
         }
         ::_exit(0);
     }
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    return WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL;
+    const siginfo_t fim = TColheitaAoFimDoTeste::Esperar(filho);
+    return fim.si_code == CLD_KILLED && fim.si_status == SIGKILL;
 }
 
 // Names of the entries of pasta, sorted; hidden temporary files included.

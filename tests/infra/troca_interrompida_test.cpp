@@ -459,7 +459,7 @@ class TGrupoNoFilho {
     void Matar() {
         if (!vivo_) return;
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        teste::TColheitaAoFimDoTeste::Esperar(pid_);
         vivo_ = false;
     }
 
@@ -1046,10 +1046,10 @@ bool ConfirmarNoFilho(const fs::path& pasta, const std::function<int(const fs::p
         }
         ::_exit(0);
     }
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    EXPECT_TRUE(WIFEXITED(estado) && (WEXITSTATUS(estado) == 0 || WEXITSTATUS(estado) == 3));
-    return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+    // Its journal, when left, carries its id.
+    const siginfo_t fim = teste::TColheitaAoFimDoTeste::Esperar(filho);
+    EXPECT_TRUE(fim.si_code == CLD_EXITED && (fim.si_status == 0 || fim.si_status == 3));
+    return fim.si_code == CLD_EXITED && fim.si_status == 0;
 }
 
 // A group whose journal cannot be removed at the end (the disk fails once)
