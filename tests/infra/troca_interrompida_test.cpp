@@ -193,10 +193,12 @@ TEST(LimparEscritasInterrompidas, SalvarDuranteALimpezaNuncaSePerde) {
     fs::create_directories(pasta);
     std::vector<bool> formas{false};  // whether the save is written in place
     if (ConcedeArrendamento(pasta)) formas.push_back(true);
-    // Fewer rounds of the largest size, whose every round reads and writes
-    // it several times over.
+    // Fewer rounds of the larger sizes, whose every round reads and writes
+    // them several times over: on a busy machine with two cores the rounds
+    // of 16 MiB alone took minutes. The smallest size spreads its saves the
+    // finest.
     const std::pair<size_t, int> tamanhos[] = {
-        {size_t{200} << 10, 16}, {size_t{1} << 20, 16}, {size_t{16} << 20, 8}};
+        {size_t{200} << 10, 16}, {size_t{1} << 20, 8}, {size_t{16} << 20, 4}};
     for (const bool noLugar : formas)
         for (const auto& [tamanho, rodadas] : tamanhos) {
             const std::string antigo(tamanho, 'a'), novo(tamanho, 'n');
