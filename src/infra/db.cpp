@@ -368,19 +368,19 @@ bool TemTabelas(sqlite3* conexao) {
 // each object of a name the schema uses is of the schema's kind (a plain table
 // for a table). Up to this program's version each such object is the very one
 // the schema's statement makes, as SQLite reads the two statements
-// (FormaDoComando), and no trigger, nor an index of another name, is on it:
-// the program's statements would fail on another's (a column that must be
-// filled, a key to update by, a unique index, a collation or a function of
-// another program's), would change rows the other program keeps (a key
-// compared without case), or would run the other program's triggers. A table of a later version has the
-// schema's columns at least. At versions 1 and 2, one of the schema's tables at least is there: only a file
-// at version 0 gets the version 1 tables made, so one at version 1 with none of
-// them would be left unusable. At version 0, the default of any SQLite file, a
-// file with tables of its own is the program's only with one of the schema's
-// among them: the program's first statement makes one, so a version 0 file of
-// the program's holds no other. A later version is opened without a statement
-// run. A table dropped by hand from the program's database does not make it
-// another program's. Reads only.
+// (FormaDoComando), and no trigger, nor an index of another name, is on it: the
+// program's statements would fail on another's (a column that must be filled, a
+// key to update by, a unique index, a collation or a function of another
+// program's), would change rows the other program keeps (a key compared without
+// case), or would run the other program's triggers. A table of a later version
+// has the schema's columns at least. At versions 1 and 2, one of the schema's
+// tables at least is there: only a file at version 0 gets the version 1 tables
+// made, so one at version 1 with none of them would be left unusable. At
+// version 0, the default of any SQLite file, a file with tables of its own is
+// the program's only with one of the schema's among them: the program's first
+// statement makes one, so a version 0 file of the program's holds no other. A
+// later version is opened without a statement run. A table dropped by hand from
+// the program's database does not make it another program's. Reads only.
 bool EhDoPrograma(sqlite3* conexao, int64_t versao) {
     if (versao < 0) return false;
     static const TObjetosPorNome esquema = ObjetosDoEsquema();

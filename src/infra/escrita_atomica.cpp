@@ -1163,17 +1163,18 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
         if (!diario.feito)
             for (const TTroca& t : diario.trocas)
                 if (NomeNoOculto(t.destino) == destino) trocas.push_back(&t);
+    const bool novoDeUmGrupo = std::any_of(trocas.begin(), trocas.end(),
+                                           [&](const TTroca* t) { return MesmoInode(*tomada, t->novo); });
     // Kept aside first: a group's new file kept aside by a later group is
     // that later group's old entry until its undo has put it back. The undo
     // takes a kept entry only to put it under a name that holds its group's
     // new file, so a group whose new file the name still holds goes first:
     // another whose journal names the same entry may be one that died
     // before it could say it kept something else, and whose new file a
-    // killed cleanup has removed.
-    // A group's new file is not what a group kept even when its bytes are
-    // the same (a restore of what the name held, or two of one backup).
-    const bool novoDeUmGrupo = std::any_of(trocas.begin(), trocas.end(),
-                                           [&](const TTroca* t) { return MesmoInode(*tomada, t->novo); });
+    // killed cleanup has removed. A group's new file is a kept entry only
+    // as the very file kept: by its bytes alone it is none (a restore of
+    // what the name held has the bytes of what it replaced, and so have
+    // two copies restoring one backup).
     auto guardouATomada = [&](const TTroca& t) {
         struct stat info {};
         const bool substituida = ::lstat((pasta / t.temporario).c_str(), &info) != 0 && errno == ENOENT;
