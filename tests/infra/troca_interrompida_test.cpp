@@ -630,7 +630,10 @@ TEST(LimparEscritasInterrompidas, SalvoEntreDoisGruposFicaAVista) {
 // undone name by name, a.DEC first: each case replays the killed cleanup's
 // renames up to where it stopped. Two restores that crossed at a.DEC, the
 // second dead before its journal could say it kept the first's new file,
-// end so too, whichever of their journals the folder lists first.
+// end so too, whichever of their journals the folder lists first; so do
+// restores whose new file has the bytes of what they replaced. While a
+// process id in the journals or in the taken names is still in use, the
+// cleanup waits, moving and telling nothing.
 TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
