@@ -26,6 +26,20 @@
 
 namespace quenvar::teste {
 
+// What is read from fd until its other end is closed; fd is closed then.
+inline std::string LerAteOFim(int fd) {
+    std::string lido;
+    char bloco[256];
+    for (ssize_t n; (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
+        if (n > 0)
+            lido.append(bloco, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    return lido;
+}
+
 // How the action ended in the child: the code of the EQuenvar it raised,
 // "(nenhuma)" when it returned, "(outra)" for any other exception or an
 // abnormal end of the child.
@@ -53,13 +67,7 @@ inline std::string CodigoSobLimiteDeArquivo(const std::function<void()>& acao, r
         ::_exit(n == static_cast<ssize_t>(codigo.size()) ? 0 : 1);
     }
     ::close(canal[1]);
-    std::string codigo;
-    char bloco[256];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) != 0;) {
-        if (n < 0) break;
-        codigo.append(bloco, static_cast<size_t>(n));
-    }
-    ::close(canal[0]);
+    const std::string codigo = LerAteOFim(canal[0]);
     int estado = 0;
     ::waitpid(filho, &estado, 0);
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return "(outra)";
@@ -103,20 +111,15 @@ inline const bool kColheitaAoFimDoTeste = [] {
     return true;
 }();
 
-// A process that has ended, left unreaped while this lives: its id is the
-// mark of the hidden files a killed copy leaves. Reaped, the id could go to
-// another process before the test is over (ids go round in minutes on a
-// busy machine), and the files would then read as a live copy's.
+// A process that has ended, left unreaped until the test ends: its id is
+// the mark of the hidden files a killed copy leaves (see
+// TColheitaAoFimDoTeste).
 class TProcessoTerminado {
   public:
     TProcessoTerminado() : pid_(::fork()) {
         if (pid_ == 0) ::_exit(0);
-        siginfo_t info{};
-        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+        TColheitaAoFimDoTeste::Esperar(pid_);
     }
-    ~TProcessoTerminado() { ::waitpid(pid_, nullptr, 0); }
-    TProcessoTerminado(const TProcessoTerminado&) = delete;
-    TProcessoTerminado& operator=(const TProcessoTerminado&) = delete;
     pid_t Pid() const { return pid_; }
 
   private:

@@ -344,11 +344,7 @@ std::optional<std::vector<fs::path>> LimparSemArrendamentos(const fs::path& past
         ::_exit(n == static_cast<ssize_t>(caminhos.size()) ? 0 : 2);
     }
     ::close(canal[1]);
-    std::string lidos;
-    char bloco[256];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        lidos.append(bloco, static_cast<size_t>(n));
-    ::close(canal[0]);
+    const std::string lidos = teste::LerAteOFim(canal[0]);
     int estado = 0;
     ::waitpid(filho, &estado, 0);
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
