@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 
 #include "domain/tipos.hpp"
@@ -63,8 +65,9 @@ const char* const kEsquemaV2[] = {
 // Every object of a database's schema: its name in lower case, its kind,
 // the statement that made it and the table it is on (what tells a trigger,
 // whose names are of a name space of their own, or an index of another's).
+// SQLite reads an entry's kind without case, so "TRIGGER" is a trigger too.
 const char* const kObjetosDoEsquema =
-    "SELECT lower(name), type, coalesce(sql, ''), lower(tbl_name) FROM sqlite_master";
+    "SELECT lower(name), lower(type), coalesce(sql, ''), lower(tbl_name) FROM sqlite_master";
 
 // Oldest library that understands ON CONFLICT(...) DO UPDATE.
 constexpr int kVersaoMinimaSqlite = 3024000;
@@ -181,12 +184,14 @@ void TornarBancoPrivado(const std::filesystem::path& caminho, sqlite3* conexao) 
 }
 
 // Whether the program may write at caminho: the system lets it, and the
-// entry's mode keeps a write permission, so that a file the user made
-// read-only is taken as such even by a user the system lets write anything.
+// entry's mode keeps a write permission (its owner's, when the entry is the
+// user's own), so that a file the user made read-only is taken as such even
+// by a user the system lets write anything.
 bool PermiteGravar(const std::filesystem::path& caminho) {
     struct stat info {};
-    return ::stat(caminho.c_str(), &info) == 0 && (info.st_mode & 0222) != 0 &&
-           ::access(caminho.c_str(), W_OK) == 0;
+    if (::stat(caminho.c_str(), &info) != 0) return false;
+    const mode_t escrita = info.st_uid == ::geteuid() ? S_IWUSR : 0222;
+    return (info.st_mode & escrita) != 0 && ::access(caminho.c_str(), W_OK) == 0;
 }
 
 using TConexaoAvulsa = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
@@ -358,7 +363,7 @@ TObjetosPorNome ObjetosDoEsquema() {
 bool TemTabelas(sqlite3* conexao) {
     bool tem = false;
     PercorrerLinhas(conexao,
-                    "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                    "SELECT 1 FROM sqlite_master WHERE lower(type) IN ('table', 'view') AND "
                     "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' LIMIT 1",
                     [&tem](sqlite3_stmt*) { tem = true; });
     return tem;
@@ -507,6 +512,19 @@ std::string TextoNaoAbriu(const std::string& caminho, const std::string& porque,
     return "Nao foi possivel abrir o banco de dados do Quenvar (" + caminho + ").\r\n\r\n" + porque +
            "\r\n\r\n" + conselho;
 }
+
+// What the user is told of a database of the program's, or of a folder for
+// a new one, that may not be written.
+std::string TextoSomenteLeitura(const std::string& caminho) {
+    return "O banco de dados do Quenvar (" + caminho +
+           ") esta somente para leitura: o arquivo ou a pasta dele nao permite gravacao.\r\n\r\nLibere a "
+           "gravacao no arquivo e na pasta dele e abra o Quenvar de novo.";
+}
+
+// Raised before the file is opened, to be told as it is.
+struct ESomenteLeitura : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -691,7 +709,16 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         PrepararBibliotecaSqlite();
         // A folder that cannot be created shows up as a failed open below.
         if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(caminho.parent_path());
-        if (texto != ":memory:") CriarArquivoPrivado(caminho);
+        if (texto != ":memory:") {
+            // A new file is not made in a folder the user made read-only,
+            // only to be refused there and left behind.
+            const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
+            struct stat info {};
+            if (::lstat(texto.c_str(), &info) != 0 && errno == ENOENT && ::stat(pasta.c_str(), &info) == 0 &&
+                !PermiteGravar(pasta))
+                throw ESomenteLeitura(TextoSomenteLeitura(texto));
+            CriarArquivoPrivado(caminho);
+        }
         const int rc =
             sqlite3_open_v2(texto.c_str(), &conexao_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
@@ -700,6 +727,8 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             conexao_ = nullptr;
             throw EBancoIndisponivel(MotivoSqlite(rc, detalhe));
         }
+    } catch (const ESomenteLeitura& e) {
+        throw EBancoIndisponivel(e.what());
     } catch (const std::exception& e) {
         throw EBancoIndisponivel(
             TextoNaoAbriu(texto, e.what(),
@@ -739,12 +768,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         // What SQLite left beside the file, looked for once: no statement
         // has run on this connection yet to make or remove either.
         const bool comLogOuDiario = emArquivo && TemLogOuDiario(conexao_);
-        auto somenteLeitura = [&texto] {
-            throw EBancoIndisponivel("O banco de dados do Quenvar (" + texto +
-                                     ") esta somente para leitura: o arquivo ou a pasta dele nao "
-                                     "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta "
-                                     "dele e abra o Quenvar de novo.");
-        };
+        auto somenteLeitura = [&texto] { throw EBancoIndisponivel(TextoSomenteLeitura(texto)); };
         if (versaoCabecalho && *versaoCabecalho > VersaoAtual && !(gravavel && comLogOuDiario)) {
             bool doPrograma = true;
             try {

@@ -138,8 +138,10 @@ class TBancoQuenvar {
     // one of them or no table at all). Such a file of the user's, and its
     // journal and log files, then lose group and other permissions and gain
     // none (SQLite makes new side files with the database's mode); when the
-    // file or its folder does not allow writing, EBancoIndisponivel says the
-    // database is read-only. ":memory:" gives a private in-memory database. A
+    // file or its folder does not allow writing (by its owner, for one of the
+    // user's own, even where the system lets the user write anything),
+    // EBancoIndisponivel says the database is read-only, and no new file is
+    // made in such a folder. ":memory:" gives a private in-memory database. A
     // database of a later version than VersaoAtual (a newer copy's, or another
     // program's that numbers its own), told by the file's header or by the log
     // of a newer copy still running, is opened as it is, in its own journal

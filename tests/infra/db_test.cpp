@@ -361,6 +361,12 @@ void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, con
 // bytes and their mode, and have nothing left beside them. A log's index
 // (-shm) may change, as it does under any reader.
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
+    // The kind of the schema's entry of that name written as another
+    // program may write it.
+    auto EmMaiusculas = [](const std::string& nome) {
+        return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET type = upper(type) WHERE name = '" +
+               nome + "'; PRAGMA writable_schema = OFF;";
+    };
     const std::string armazemAlheio =
         "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"
         "INSERT INTO armazem VALUES (1, 'Ana');";
@@ -445,6 +451,19 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         // client.
         {"indice unico alheio nos honorarios",
          kBancoVersao2 + "CREATE UNIQUE INDEX ix_um_por_cliente ON honorario (cpf);", 0664, 0755, false},
+        // SQLite reads the kind of a schema entry without case.
+        {"gatilho alheio com o tipo em maiusculas",
+         kBancoVersao2 +
+             "CREATE TABLE cliente (nome TEXT); INSERT INTO cliente VALUES ('Ana');"
+             "CREATE TRIGGER limpar AFTER INSERT ON armazem BEGIN DELETE FROM cliente; END;" +
+             EmMaiusculas("limpar"),
+         0664, 0755, false},
+        {"indice unico alheio com o tipo em maiusculas",
+         kBancoVersao2 + "CREATE UNIQUE INDEX ix_um_por_cliente ON honorario (cpf);" +
+             EmMaiusculas("ix_um_por_cliente"),
+         0664, 0755, false},
+        {"outro programa na versao 0 com o tipo em maiusculas", contato + EmMaiusculas("contato"), 0664, 0755,
+         false},
         {"indice alheio no armazem na versao 1",
          std::string(kBancoVersao1) + "CREATE INDEX ix_data ON armazem (atualizado_em);", 0664, 0755, false},
         {"outro programa com uma mudanca so no log", contato + "PRAGMA user_version = 2;", 0664, 0755, false,
@@ -466,6 +485,9 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          0700, true},
         {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + kBancoVersao2, 0444, 0700, true},
         {"pasta somente leitura", kBancoVersao2, 0600, 0555, true},
+        // Without its owner's write permission, even where the system lets
+        // this user write anything.
+        {"versao 2 sem gravacao para o dono", kBancoVersao2, 0464, 0700, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -807,6 +829,27 @@ TEST(TBancoQuenvar, PaginaEstragadaFalhaNaLeituraEmVezDeDevolverVazio) {
         EXPECT_EQ(e.Codigo, "banco_invalido");
     }
     EXPECT_FALSE(banco.TransacaoAtiva());
+}
+
+// A first open in a folder the user made read-only says so and leaves no
+// new file there, even for a user the system lets write anything.
+TEST(TBancoQuenvar, PastaSomenteLeituraSemBancoFicaVazia) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "dados";
+    fs::create_directories(pasta);
+    ::chmod(pasta.c_str(), 0555);
+    const fs::path arquivo = pasta / "quenvar.db";
+    try {
+        TBancoQuenvar banco(arquivo);
+        ADD_FAILURE() << "abriu um banco numa pasta somente para leitura";
+    } catch (const EBancoIndisponivel& e) {
+        EXPECT_EQ(std::string(e.what()), "O banco de dados do Quenvar (" + arquivo.string() +
+                                             ") esta somente para leitura: o arquivo ou a pasta dele nao "
+                                             "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na "
+                                             "pasta dele e abra o Quenvar de novo.");
+    }
+    EXPECT_TRUE(fs::is_empty(pasta));
+    ::chmod(pasta.c_str(), 0700);
 }
 
 TEST(TBancoQuenvar, PastaImpossivelDaErroDeBancoIndisponivel) {
