@@ -363,7 +363,7 @@ void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, con
 TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
     // The kind of the schema's entry of that name written as another
     // program may write it.
-    auto EmMaiusculas = [](const std::string& nome) {
+    auto emMaiusculas = [](const std::string& nome) {
         return "PRAGMA writable_schema = ON; UPDATE sqlite_master SET type = upper(type) WHERE name = '" +
                nome + "'; PRAGMA writable_schema = OFF;";
     };
@@ -456,13 +456,13 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
          kBancoVersao2 +
              "CREATE TABLE cliente (nome TEXT); INSERT INTO cliente VALUES ('Ana');"
              "CREATE TRIGGER limpar AFTER INSERT ON armazem BEGIN DELETE FROM cliente; END;" +
-             EmMaiusculas("limpar"),
+             emMaiusculas("limpar"),
          0664, 0755, false},
         {"indice unico alheio com o tipo em maiusculas",
          kBancoVersao2 + "CREATE UNIQUE INDEX ix_um_por_cliente ON honorario (cpf);" +
-             EmMaiusculas("ix_um_por_cliente"),
+             emMaiusculas("ix_um_por_cliente"),
          0664, 0755, false},
-        {"outro programa na versao 0 com o tipo em maiusculas", contato + EmMaiusculas("contato"), 0664, 0755,
+        {"outro programa na versao 0 com o tipo em maiusculas", contato + emMaiusculas("contato"), 0664, 0755,
          false},
         {"indice alheio no armazem na versao 1",
          std::string(kBancoVersao1) + "CREATE INDEX ix_data ON armazem (atualizado_em);", 0664, 0755, false},
