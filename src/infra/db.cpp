@@ -705,6 +705,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
       espera_(
           esperaOcupadoMs, [caminho] { return MarcaDosArquivos(caminho); }, AgoraMs) {
     const std::string texto = caminho.string();
+    const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
     try {
         PrepararBibliotecaSqlite();
         // A folder that cannot be created shows up as a failed open below.
@@ -712,7 +713,6 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         if (texto != ":memory:") {
             // A new file is not made in a folder the user made read-only,
             // only to be refused there and left behind.
-            const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
             struct stat info {};
             if (::lstat(texto.c_str(), &info) != 0 && errno == ENOENT && ::stat(pasta.c_str(), &info) == 0 &&
                 !PermiteGravar(pasta))
@@ -763,7 +763,6 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                               "dele sao de outro programa, e nada foi gravado nele.",
                               "Mova ou renomeie esse arquivo e abra o Quenvar de novo."));
         };
-        const std::filesystem::path pasta = caminho.has_parent_path() ? caminho.parent_path() : ".";
         const bool gravavel = !emArquivo || (PermiteGravar(caminho) && PermiteGravar(pasta));
         // What SQLite left beside the file, looked for once: no statement
         // has run on this connection yet to make or remove either.

@@ -351,6 +351,14 @@ void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, con
     fs::remove_all(origem);
 }
 
+// What the user is told of the program's database at arquivo, or of its
+// folder, that may not be written.
+std::string TextoSomenteLeitura(const fs::path& arquivo) {
+    return "O banco de dados do Quenvar (" + arquivo.string() +
+           ") esta somente para leitura: o arquivo ou a pasta dele nao permite gravacao.\r\n\r\nLibere a "
+           "gravacao no arquivo e na pasta dele e abra o Quenvar de novo.";
+}
+
 // A file that is not the program's database (another program's, with a
 // table or an index of the schema's name made otherwise or with a trigger on
 // it, at version 1 or 2 with none of the schema's tables, at version 0 with
@@ -519,10 +527,7 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         } catch (const EBancoIndisponivel& e) {
             EXPECT_EQ(std::string(e.what()),
                       c.somenteLeitura
-                          ? "O banco de dados do Quenvar (" + arquivo.string() +
-                                ") esta somente para leitura: o arquivo ou a pasta dele nao permite "
-                                "gravacao.\r\n\r\nLibere a gravacao no arquivo e na pasta dele e abra o "
-                                "Quenvar de novo."
+                          ? TextoSomenteLeitura(arquivo)
                           : "Nao foi possivel abrir o banco de dados do Quenvar (" + arquivo.string() +
                                 ").\r\n\r\nO arquivo nao e um banco de dados do Quenvar: as tabelas dele "
                                 "sao de outro programa, e nada foi gravado nele.\r\n\r\nMova ou renomeie "
@@ -843,10 +848,7 @@ TEST(TBancoQuenvar, PastaSomenteLeituraSemBancoFicaVazia) {
         TBancoQuenvar banco(arquivo);
         ADD_FAILURE() << "abriu um banco numa pasta somente para leitura";
     } catch (const EBancoIndisponivel& e) {
-        EXPECT_EQ(std::string(e.what()), "O banco de dados do Quenvar (" + arquivo.string() +
-                                             ") esta somente para leitura: o arquivo ou a pasta dele nao "
-                                             "permite gravacao.\r\n\r\nLibere a gravacao no arquivo e na "
-                                             "pasta dele e abra o Quenvar de novo.");
+        EXPECT_EQ(std::string(e.what()), TextoSomenteLeitura(arquivo));
     }
     EXPECT_TRUE(fs::is_empty(pasta));
     ::chmod(pasta.c_str(), 0700);
