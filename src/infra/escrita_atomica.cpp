@@ -590,6 +590,24 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
     return guardarVisivel(*privado);
 }
 
+// Where a cleanup killed since put the old entry kept for t: the visible name
+// it moved it to when the user had saved at the target, which it died before
+// telling. None when no such name holds it.
+std::optional<fs::path> GuardadaAVista(const fs::path& pasta, const TTroca& t) {
+    for (int vez = 1; vez <= 100; ++vez) {
+        const fs::path visivel = pasta / NomeVersaoAnterior(t.destino, vez);
+        // Only an entry that may be the old one is read whole.
+        struct stat info {};
+        if (::lstat(visivel.c_str(), &info) != 0) continue;
+        if (static_cast<int64_t>(info.st_size) != t.anterior.tamanho &&
+            !(info.st_dev == t.anterior.dispositivo && info.st_ino == t.anterior.inode))
+            continue;
+        const auto achada = Identificar(visivel);
+        if (achada && EntradaGuardada(*achada, t.anterior)) return visivel;
+    }
+    return std::nullopt;
+}
+
 // Puts one target back as it was before its group, whatever step the group
 // reached, changing a name only through a move that replaces nothing or an
 // exchange whose outcome is checked under a name of ours; running it again
@@ -618,7 +636,18 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     if (t.antigo.empty()) return atualNovo ? RetirarNovo(pasta, t, guardados) && pronta : pronta;
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
-    if (!guardada) return pronta;  // never kept aside, or already back
+    if (!guardada) {
+        // Never kept aside, or already back; or shown by a cleanup killed
+        // before it could tell, after the user saved at the target: told
+        // now, unless it is only another crashed group's new file.
+        if (!(atual && EntradaGuardada(*atual, t.anterior)) &&
+            std::none_of(novosDeOutros.begin(), novosDeOutros.end(),
+                         [&](const TIdentidade& novo) { return MesmaEntrada(t.anterior, novo); }))
+            if (const auto visivel = GuardadaAVista(pasta, t);
+                visivel && std::find(guardados.begin(), guardados.end(), *visivel) == guardados.end())
+                guardados.push_back(*visivel);
+        return pronta;
+    }
     // A folder, or anything else no group links aside, is never touched.
     if (guardada->tipo == '?') return false;
     const bool deOutroGrupo =

@@ -225,16 +225,18 @@ class TTrocaEmGrupo {
 // cannot exchange two names, targets stay as they are and old entries go to
 // visible names, and where it can neither rename without replacing nor link,
 // they stay under their hidden names, named by the journal that stays. Every
-// visible path made is returned, for the user to be told. What a cleanup killed
-// midway had taken aside is put back where the undo finds it when it is a
-// crashed group's kept entry, removed when it is that group's new file, and
-// otherwise given back its name when free, else moved to a visible name too. A
-// kept-aside entry that is not what its group's journal names was linked by a
-// group that died before its journal could say so, and so before it replaced
-// its target: the entry goes while the target still holds it, else to a visible
-// name. Entries whose names do not have the shape of ours are never touched,
-// nor are folders. Failures are otherwise ignored: it is called at the start of
-// the program and before every group swap, and nothing there depends on it.
+// visible path made is returned, for the user to be told, and so is one a
+// cleanup killed since had moved an old entry to before it could tell. What a
+// cleanup killed midway had taken aside is put back where the undo finds it
+// when it is a crashed group's kept entry, removed when it is that group's new
+// file, and otherwise given back its name when free, else moved to a visible
+// name too. A kept-aside entry that is not what its group's journal names was
+// linked by a group that died before its journal could say so, and so before it
+// replaced its target: the entry goes while the target still holds it, else to
+// a visible name. Entries whose names do not have the shape of ours are never
+// touched, nor are folders. Failures are otherwise ignored: it is called at the
+// start of the program and before every group swap, and nothing there depends
+// on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:

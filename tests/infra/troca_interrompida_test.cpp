@@ -479,6 +479,15 @@ std::unique_ptr<TGrupoNoFilho> RestauracaoNoFilho(const fs::path& pasta, const s
         {pasta / "a.DEC", "a da " + qual}, {pasta / "b.REC", "b da " + qual}});
 }
 
+// What a group kept aside for nome in pasta, once every file of it is in
+// place: its one hidden name there of the group's own.
+fs::path GuardadoPeloGrupo(const fs::path& pasta, const TGrupoNoFilho& grupo, const std::string& nome) {
+    const std::string prefixo = "." + nome + "." + std::to_string(grupo.Pid()) + "-";
+    for (const auto& entrada : EntradasDaPasta(pasta))
+        if (entrada.rfind(prefixo, 0) == 0) return pasta / entrada;
+    return fs::path();
+}
+
 // Two copies restoring into one folder, both killed before they are done, in
 // each way their steps can cross: the cleanup undoes, name by name, the
 // group whose new file the name holds first, whatever order the folder lists
@@ -640,12 +649,8 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
     auto trocar = [](const fs::path& a, const fs::path& b) {
         ASSERT_EQ(::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE), 0);
     };
-    // What a group kept aside for a name: its hidden name of the group's own.
     auto guardado = [&](const TGrupoNoFilho& grupo, const std::string& nome) {
-        const std::string prefixo = "." + nome + "." + std::to_string(grupo.Pid()) + "-";
-        for (const auto& entrada : EntradasDaPasta(pasta))
-            if (entrada.rfind(prefixo, 0) == 0) return pasta / entrada;
-        return fs::path();
+        return GuardadoPeloGrupo(pasta, grupo, nome);
     };
     // A group's hidden entry for a.DEC that holds those bytes: its new file,
     // or what it kept aside.
@@ -798,6 +803,58 @@ TEST(LimparEscritasInterrompidas, LimpezaInterrompidaTerminaDeDesfazer) {
             esperadas.push_back("b.REC");
         }
         EXPECT_EQ(EntradasDaPasta(pasta), esperadas);
+    }
+}
+
+// A restore killed with every file in place, the user saving over a.DEC,
+// then a cleanup killed right after it removed the new b.REC and moved the
+// old declaration to a visible name, before it could tell: the next cleanup
+// tells that name, the one that holds the old declaration, and only it. Put
+// back at a.DEC instead, the old declaration is not told, even beside a copy
+// of it the user keeps under that name.
+TEST(LimparEscritasInterrompidas, LimpezaMortaDepoisDeGuardarAVistaAindaConta) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const struct {
+        const char* nome;
+        const char* jaAoLado;  // a.DEC.anterior before the restore, when any
+        bool salvou;           // the user saved over a.DEC after the crash
+        const char* movidoPara;
+        std::vector<std::string> contados;
+    } casos[] = {
+        {"o nome visivel livre", nullptr, true, "a.DEC.anterior", {"a.DEC.anterior"}},
+        {"o primeiro nome visivel ja tomado",
+         "versao mais velha",
+         true,
+         "a.DEC.anterior-2",
+         {"a.DEC.anterior-2"}},
+        {"posto de volta, com uma copia igual ao lado", "a original", false, "a.DEC", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        if (c.jaAoLado) teste::EscreverBytes(pasta / "a.DEC.anterior", c.jaAoLado);
+        auto grupo = RestauracaoNoFilho(pasta, "primeira");
+        ASSERT_TRUE(grupo->AteOFim());
+        grupo->Matar();
+        const std::string naDeclaracao =
+            c.salvou ? Salvar(pasta / "a.DEC", TSalvar::RenomeandoPorCima) : "a original";
+        // The killed cleanup's steps, b.REC's undo first.
+        fs::remove(pasta / "b.REC");
+        fs::rename(GuardadoPeloGrupo(pasta, *grupo, "a.DEC"), pasta / c.movidoPara);
+
+        std::vector<fs::path> esperados;
+        for (const auto& nome : c.contados) esperados.push_back(pasta / nome);
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), esperados);
+        EXPECT_EQ(Ler(pasta / "a.DEC"), naDeclaracao);
+        EXPECT_EQ(Ler(pasta / c.movidoPara), "a original");
+        if (c.jaAoLado) {
+            EXPECT_EQ(Ler(pasta / "a.DEC.anterior"), c.jaAoLado);
+        }
+        EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+        // Told once: the next start has nothing more to tell.
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
     }
 }
 
