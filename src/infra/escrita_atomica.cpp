@@ -567,12 +567,20 @@ bool RetirarNovo(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& 
 // means the user saved, or is saving, in between: the save is exchanged back
 // into the name, and the old entry goes to a visible name, told to the user.
 // Where the file system cannot exchange, the target stays as it is and the
-// old entry goes to the visible name.
+// old entry goes to the visible name. novoDeOutro, when given, says the old
+// entry is only another crashed group's new file: no version of the user's,
+// it is removed instead of shown, once checked under a name of ours.
 bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
-                std::vector<fs::path>& guardados) {
+                std::vector<fs::path>& guardados, const std::optional<TIdentidade>& novoDeOutro) {
     const fs::path destino = pasta / t.destino;
     auto guardarVisivel = [&](const fs::path& caminho) {
         return GuardarComNomeVisivel(pasta, t.destino, caminho, guardados);
+    };
+    // What is under a name of ours and did not go back under the target.
+    auto deixar = [&](const fs::path& caminho) {
+        if (novoDeOutro && NovoSemEscritor(caminho, *novoDeOutro))
+            return ::unlink(caminho.c_str()) == 0 || errno == ENOENT;
+        return guardarVisivel(caminho);
     };
     // Off the group's name first, so that what a killed undo leaves has a
     // name of its own, which the next cleanup shows instead of removing.
@@ -581,13 +589,13 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
     if (::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) != 0) {
         // The target went away meanwhile: the old entry takes the free name.
         if (errno == ENOENT) return Devolver(pasta, t.destino, *privado, guardados);
-        return guardarVisivel(*privado);
+        return deixar(*privado);
     }
     if (NovoSemEscritor(*privado, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     // Exchanged back, ours holds the old entry again; should that fail, it
     // holds the save, which must then be shown instead of lost.
     ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE);
-    return guardarVisivel(*privado);
+    return deixar(*privado);
 }
 
 // Where a cleanup killed since put the old entry kept for t: the visible name
@@ -682,7 +690,9 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         // save, the only copy of it: it is shown.
         if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados)) pronta = false;
     } else if (atualNovo) {
-        pronta = PorDeVolta(pasta, t, antigo, guardados) && pronta;
+        pronta =
+            PorDeVolta(pasta, t, antigo, guardados, deOutroGrupo ? guardada : std::optional<TIdentidade>()) &&
+            pronta;
         if (reposto && MesmoArquivo(VistoEm(destino), *guardada)) *reposto = *guardada;
     } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
         // Removed since: the old entry takes the free name.

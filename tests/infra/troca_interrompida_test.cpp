@@ -858,6 +858,40 @@ TEST(LimparEscritasInterrompidas, LimpezaMortaDepoisDeGuardarAVistaAindaConta) {
     }
 }
 
+// Two restores into one folder, one after the other where the folder cannot
+// be locked, both killed, and the declaration program holding a.DEC (the
+// second's new file) open to write it in place while the cleanup runs: what
+// it writes stays at a.DEC, and the one path told holds the declaration from
+// before both. The first restore's new file, which the second had kept
+// aside, was never a version of the user's, and is not told as one.
+TEST(LimparEscritasInterrompidas, AbertoEntreDoisGruposNaoMostraONovoDoOutro) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    fs::create_directories(pasta);
+    if (!ConcedeArrendamento(pasta))
+        GTEST_SKIP() << "o sistema de arquivos nao concede arrendamentos (F_SETLEASE)";
+    teste::EscreverBytes(pasta / "a.DEC", "a original");
+    auto primeiro = RestauracaoNoFilho(pasta, "primeira");
+    ASSERT_TRUE(primeiro->AteOFim());
+    auto segundo = RestauracaoNoFilho(pasta, "segunda");
+    ASSERT_TRUE(segundo->AteOFim());
+    primeiro->Matar();
+    segundo->Matar();
+
+    const int fd = ::open((pasta / "a.DEC").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::vector<fs::path> guardados = LimparEscritasInterrompidas(pasta);
+    const std::string salvo = "salvo no lugar";
+    ASSERT_EQ(::pwrite(fd, salvo.data(), salvo.size(), 0), static_cast<ssize_t>(salvo.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(salvo.size())), 0);
+    ::close(fd);
+
+    EXPECT_EQ(Ler(pasta / "a.DEC"), salvo);
+    ASSERT_EQ(guardados.size(), 1u);
+    EXPECT_EQ(Ler(guardados[0]), "a original");
+    EXPECT_EQ(EntradasDaPasta(pasta), (std::vector<std::string>{"a.DEC", guardados[0].filename().string()}));
+}
+
 // Two to four copies restoring the same three files into one folder, their
 // steps crossing in a drawn order, all killed before they are done: however
 // they crossed, the cleanup leaves the folder as it was before them all,
