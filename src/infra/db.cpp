@@ -709,7 +709,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
     try {
         PrepararBibliotecaSqlite();
         // A folder that cannot be created shows up as a failed open below.
-        if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(caminho.parent_path());
+        if (texto != ":memory:" && caminho.has_parent_path()) CriarPastasAusentes(pasta);
         if (texto != ":memory:") {
             // A new file is not made in a folder the user made read-only,
             // only to be refused there and left behind.

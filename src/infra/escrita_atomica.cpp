@@ -644,23 +644,24 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
     if (t.antigo.empty()) return atualNovo ? RetirarNovo(pasta, t, guardados) && pronta : pronta;
     const fs::path antigo = pasta / t.antigo;
     const auto guardada = Identificar(antigo);
+    auto novoDeOutroGrupo = [&](const TIdentidade& entrada) {
+        return std::any_of(novosDeOutros.begin(), novosDeOutros.end(),
+                           [&](const TIdentidade& novo) { return MesmaEntrada(entrada, novo); });
+    };
     if (!guardada) {
         // Never kept aside, or already back; or shown by a cleanup killed
         // before it could tell, after the user saved at the target: told
         // now, unless it is only another crashed group's new file.
-        if (!(atual && EntradaGuardada(*atual, t.anterior)) &&
-            std::none_of(novosDeOutros.begin(), novosDeOutros.end(),
-                         [&](const TIdentidade& novo) { return MesmaEntrada(t.anterior, novo); }))
-            if (const auto visivel = GuardadaAVista(pasta, t);
-                visivel && std::find(guardados.begin(), guardados.end(), *visivel) == guardados.end())
+        if (!(atual && EntradaGuardada(*atual, t.anterior)) && !novoDeOutroGrupo(t.anterior)) {
+            const auto visivel = GuardadaAVista(pasta, t);
+            if (visivel && std::find(guardados.begin(), guardados.end(), *visivel) == guardados.end())
                 guardados.push_back(*visivel);
+        }
         return pronta;
     }
     // A folder, or anything else no group links aside, is never touched.
     if (guardada->tipo == '?') return false;
-    const bool deOutroGrupo =
-        std::any_of(novosDeOutros.begin(), novosDeOutros.end(),
-                    [&](const TIdentidade& novo) { return MesmaEntrada(*guardada, novo); });
+    const bool deOutroGrupo = novoDeOutroGrupo(*guardada);
     if (!EntradaGuardada(*guardada, t.anterior)) {
         // The name changed between the group's look and its link, and the
         // group died before its journal said so. Its new file never took
