@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -20,9 +21,14 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "domain/tipos.hpp"
+#include "infra/escrita_atomica.hpp"
+#include "infra/fs.hpp"
 #include "infra/pastas.hpp"
 
 namespace quenvar {
@@ -460,12 +466,66 @@ TConexaoAvulsa AbrirSoLeitura(const std::filesystem::path& caminho) {
 // that can write would roll the journal back into the file, or copy the
 // log into it, at its first read or at its close. They are looked for
 // where SQLite keeps them: beside the file a link at the name leads to.
-bool TemLogOuDiario(sqlite3* conexao) {
+bool TemAoLado(sqlite3* conexao, const char* sufixo) {
     const char* arquivo = sqlite3_db_filename(conexao, "main");
     if (!arquivo || !*arquivo) return false;
     struct stat info {};
-    return ::lstat((std::string(arquivo) + "-wal").c_str(), &info) == 0 ||
-           ::lstat((std::string(arquivo) + "-journal").c_str(), &info) == 0;
+    return ::lstat((std::string(arquivo) + sufixo).c_str(), &info) == 0;
+}
+
+bool TemLogOuDiario(sqlite3* conexao) {
+    return TemAoLado(conexao, "-wal") || TemAoLado(conexao, "-journal");
+}
+
+// A folder of the program's own, only its user's, under the system's
+// temporary folder; removed with what it holds.
+class TPastaPrivada {
+  public:
+    TPastaPrivada() {
+        std::string modelo = (std::filesystem::temp_directory_path() / "quenvar-banco-XXXXXX").string();
+        if (!::mkdtemp(modelo.data()))
+            throw EArquivo("Nao foi possivel criar uma pasta temporaria: " + MotivoDoSistema(errno), errno);
+        caminho_ = modelo;
+    }
+    ~TPastaPrivada() {
+        std::error_code ec;
+        std::filesystem::remove_all(caminho_, ec);
+    }
+    TPastaPrivada(const TPastaPrivada&) = delete;
+    TPastaPrivada& operator=(const TPastaPrivada&) = delete;
+    const std::filesystem::path& Caminho() const { return caminho_; }
+
+  private:
+    std::filesystem::path caminho_;
+};
+
+// The schema version of the file at arquivo (the name SQLite gives it), and
+// whether it is the program's, as they will be once the journal beside it
+// is rolled back. A writer that died in the middle of a change may have
+// left the file alone unreadable; any writer that opens it rolls the
+// journal back first, so that is what the file holds. Read from a copy of
+// both in a folder of the program's own, where SQLite rolls the copy back:
+// the file and its journal stay as they are. The journal is copied first: a
+// reader rolling it back meanwhile leaves a file the journal still fits,
+// while a file copied first could be followed by a journal already gone.
+std::pair<int64_t, bool> LerRevertida(const std::string& arquivo) {
+    const TFileSystemWindows sistema;
+    const std::vector<uint8_t> diario = sistema.ReadAllBytes(arquivo + "-journal");
+    const std::vector<uint8_t> banco = sistema.ReadAllBytes(arquivo);
+    auto texto = [](const std::vector<uint8_t>& bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    const TPastaPrivada pasta;
+    const std::filesystem::path copia = pasta.Caminho() / "quenvar.db";
+    GravarArquivoAtomico(copia.string() + "-journal", texto(diario), 0600);
+    GravarArquivoAtomico(copia, texto(banco), 0600);
+    sqlite3* aberta = nullptr;
+    const int rc = sqlite3_open_v2(copia.c_str(), &aberta, SQLITE_OPEN_READWRITE, nullptr);
+    const TConexaoAvulsa conexao(aberta, &sqlite3_close);
+    if (rc != SQLITE_OK) LancarErro(conexao.get(), rc);
+    sqlite3_extended_result_codes(conexao.get(), 1);
+    const int64_t versao = LerVersao(conexao.get());
+    return {versao, EhDoPrograma(conexao.get(), versao)};
 }
 
 // The schema version the header of the connection's file gives
@@ -814,18 +874,39 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             int64_t versao = 0;
             bool doPrograma = false;
             bool semODiario = false;
+            // A file a writer that died left unreadable alone, with the
+            // journal that rolls it back, is read as it will be once rolled
+            // back, without changing it (LerRevertida).
+            auto ler = [&](sqlite3* conexao) {
+                try {
+                    versao = LerVersao(conexao);
+                    doPrograma = EhDoPrograma(conexao, versao);
+                } catch (const EBancoErro& e) {
+                    const int codigo = e.CodigoSqlite & 0xff;
+                    if ((codigo != SQLITE_CORRUPT && codigo != SQLITE_NOTADB) ||
+                        !TemAoLado(conexao_, "-journal"))
+                        throw;
+                    const std::exception_ptr danificado = std::current_exception();
+                    try {
+                        const auto [revertida, doProgramaRevertido] =
+                            LerRevertida(sqlite3_db_filename(conexao_, "main"));
+                        versao = revertida;
+                        doPrograma = doProgramaRevertido;
+                    } catch (const std::exception&) {
+                        std::rethrow_exception(danificado);
+                    }
+                }
+            };
             try {
                 // The log of a newer copy still running may hold a later
                 // version than the header: that database is used as it is,
                 // as is one of a later version with a log or a journal.
-                versao = LerVersao(leitura);
-                doPrograma = EhDoPrograma(leitura, versao);
+                ler(leitura);
             } catch (const EBancoErro& e) {
                 trocado();
                 if (!separada || e.CodigoSqlite != SQLITE_READONLY_ROLLBACK) throw;
                 separada = AbrirImutavel(caminho);
-                versao = LerVersao(separada.get());
-                doPrograma = EhDoPrograma(separada.get(), versao);
+                ler(separada.get());
                 semODiario = true;
             }
             trocado();

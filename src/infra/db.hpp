@@ -159,12 +159,15 @@ class TBancoQuenvar {
     // the journal beside that file. Only a journal that takes a file that looks
     // like the program's back to another program's, left by that program killed
     // while committing, is rolled back, as by any reader, before the file is
-    // refused. Reading the schema of one in write-ahead-log mode makes SQLite's
-    // -wal and -shm beside it for that moment; they are gone when it is closed,
-    // unless another program had left a log there, which then stays as it was,
-    // with its index (-shm) made or updated as by any reader. A file swapped in
-    // for the database while it is opened is refused too, with nothing written
-    // to it; an empty log and its index may stay beside it. What the program
+    // refused. A file such a writer left unreadable alone is told by what it
+    // holds once its journal is rolled back, read from a copy of both in a
+    // private folder under the system's temporary one, removed after. Reading
+    // the schema of one in write-ahead-log mode makes SQLite's -wal and -shm
+    // beside it for that moment; they are gone when it is closed, unless
+    // another program had left a log there, which then stays as it was, with
+    // its index (-shm) made or updated as by any reader. A file swapped in for
+    // the database while it is opened is refused too, with nothing written to
+    // it; an empty log and its index may stay beside it. What the program
     // writes through the connection of a database it opened goes to the file
     // all the same. Raises EBancoIndisponivel when the file cannot be opened; a
     // file that is not a database fails at the first statement with EBancoErro

@@ -351,6 +351,36 @@ void CriarBancoInterrompido(const fs::path& arquivo, const std::string& sql, con
     fs::remove_all(origem);
 }
 
+// Tables of the user's own, enough that the schema takes more pages than
+// the file's first: a writer killed while adding a table then leaves the
+// file alone unreadable ("invalid rootpage") until its journal is rolled
+// back.
+std::string TabelasDoUsuario() {
+    std::string sql;
+    for (int i = 0; i < 80; ++i)
+        sql += "CREATE TABLE nota_" + std::to_string(i) + " (cpf TEXT, exercicio INTEGER, texto TEXT);";
+    return sql;
+}
+
+// A change a writer killed while making it leaves half written: a table
+// added, and the rows of another rewritten.
+const char* const kTabelaNovaPendente =
+    "CREATE TABLE nota_nova (x); UPDATE contato SET fone = hex(randomblob(150));";
+
+// Whether the file at arquivo, read alone (without the journal beside it),
+// shows its schema.
+bool SeLeSemODiario(const fs::path& arquivo) {
+    const fs::path copia = arquivo.parent_path().parent_path() / "sem-diario.db";
+    fs::copy_file(arquivo, copia, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    const bool le =
+        sqlite3_open_v2(copia.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    fs::remove(copia);
+    return le;
+}
+
 // What the user is told of the program's database at arquivo, or of its
 // folder, that may not be written.
 std::string TextoSomenteLeitura(const fs::path& arquivo) {
@@ -486,12 +516,20 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
         // The file alone holds none of the program's tables.
         {"armazem alheio so no log de uma versao mais nova", contato + "PRAGMA user_version = 3;", 0664, 0755,
          false, "log", false, "CREATE TABLE armazem (id INTEGER PRIMARY KEY, nome TEXT);"},
+        // A writer killed while adding a table leaves the file alone
+        // unreadable: what it is, the file tells once rolled back.
+        {"outro programa com uma tabela nova a desfazer",
+         contato + TabelasDoUsuario() + "PRAGMA user_version = 2;", 0664, 0755, false, "diario", false,
+         kTabelaNovaPendente},
         {"armazem alheio em log com 0664",
          "PRAGMA journal_mode = WAL;" + armazemAlheio + "PRAGMA user_version = 2;", 0664, 0755, false},
         {"versao 1 somente leitura", kBancoVersao1, 0444, 0700, true},
         {"versao mais nova somente leitura", std::string(kBancoVersao1) + "PRAGMA user_version = 3;", 0444,
          0700, true},
         {"versao 2 em log somente leitura", "PRAGMA journal_mode = WAL;" + kBancoVersao2, 0444, 0700, true},
+        {"versao 2 com uma tabela nova a desfazer somente leitura",
+         kBancoVersao2 + contato + TabelasDoUsuario(), 0444, 0700, true, "diario", false,
+         kTabelaNovaPendente},
         {"pasta somente leitura", kBancoVersao2, 0600, 0555, true},
         // Without its owner's write permission, even where the system lets
         // this user write anything.
@@ -511,6 +549,9 @@ TEST(TBancoQuenvar, ArquivoAlheioOuSomenteLeituraFicaComoEstava) {
             fs::create_directories(pasta);
             CriarBancoInterrompido(real, c.sql + TrezentasLinhas("contato", "'n' || i, hex(randomblob(100))"),
                                    c.pendente, interrompido == "diario");
+            if (std::string_view(c.pendente) == kTabelaNovaPendente) {
+                EXPECT_FALSE(SeLeSemODiario(real));
+            }
         }
         if (c.ligacao) {
             fs::create_directories(arquivo.parent_path());
@@ -552,20 +593,35 @@ TEST(TBancoQuenvar, BancoDeUmaCopiaInterrompidaAbreComOQueFoiConfirmado) {
         const char* nome;
         bool diario;
         int64_t linhas;
+        std::string pendente = "";  // before the change to preco_item
     } casos[] = {
         {"mudanca confirmada so no log", false, 2},
         {"mudanca a desfazer pelo diario", true, 1},
+        // The file alone is unreadable until the journal is rolled back.
+        {"tabela nova a desfazer pelo diario", true, 1, "CREATE TABLE nota_nova (x);"},
     };
+    const std::string tabelasDoUsuario = TabelasDoUsuario();
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         TAmbienteDados ambiente;
         const fs::path arquivo = ambiente.Raiz() / "dados" / "quenvar.db";
         fs::create_directories(arquivo.parent_path());
-        CriarBancoInterrompido(arquivo, kBancoVersao2 + TrezentasLinhas("preco_item", "'item' || i, i, 1"),
-                               outraLinha + "UPDATE preco_item SET centavos = 0; DELETE FROM preco_item;",
-                               c.diario);
+        CriarBancoInterrompido(
+            arquivo, kBancoVersao2 + tabelasDoUsuario + TrezentasLinhas("preco_item", "'item' || i, i, 1"),
+            c.pendente + outraLinha + "UPDATE preco_item SET centavos = 0; DELETE FROM preco_item;",
+            c.diario);
+        if (!c.pendente.empty()) {
+            EXPECT_FALSE(SeLeSemODiario(arquivo));
+        }
+        // Where a copy of the file may be rolled back, to be read.
+        const fs::path temporaria = ambiente.Raiz() / "tmp";
+        fs::create_directories(temporaria);
+        const teste::TVariavelAmbiente tmpdir("TMPDIR", temporaria.string());
         try {
             TBancoQuenvar banco(arquivo);
+            EXPECT_TRUE(fs::is_empty(temporaria));
+            EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM sqlite_master WHERE name = 'nota_nova'", -1),
+                      0);
             EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM armazem", -1), c.linhas);
             EXPECT_EQ(banco.ValorInteiro("SELECT count(*) FROM preco_item", -1), c.diario ? 301 : 0);
         } catch (const EQuenvar& e) {
