@@ -560,25 +560,26 @@ bool RetirarNovo(const fs::path& pasta, const TTroca& t, std::vector<fs::path>& 
     return Devolver(pasta, t.destino, *privado, guardados);
 }
 
-// Puts the old entry kept aside back under a target that holds the group's
-// new file. It is exchanged with what the target holds, so the name is never
-// empty and nothing is replaced; what came out is then checked under a name
-// of ours. Not the group's new file, or one a process has open for writing,
-// means the user saved, or is saving, in between: the save is exchanged back
-// into the name, and the old entry goes to a visible name, told to the user.
-// Where the file system cannot exchange, the target stays as it is and the
-// old entry goes to the visible name. novoDeOutro, when given, says the old
-// entry is only another crashed group's new file: no version of the user's,
-// it is removed instead of shown, once checked under a name of ours.
-bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
-                std::vector<fs::path>& guardados, const std::optional<TIdentidade>& novoDeOutro) {
+// Puts the old entry kept aside (guardada, as looked at) back under a target
+// that holds the group's new file. It is exchanged with what the target
+// holds, so the name is never empty and nothing is replaced; what came out is
+// then checked under a name of ours. Not the group's new file, or one a
+// process has open for writing, means the user saved, or is saving, in
+// between: the save is exchanged back into the name, and the old entry goes
+// to a visible name, told to the user. Where the file system cannot
+// exchange, the target stays as it is and the old entry goes to the visible
+// name. deOutroGrupo says the old entry is only another crashed group's new
+// file: no version of the user's, it is removed instead of shown, once
+// checked under a name of ours.
+bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo, const TIdentidade& guardada,
+                bool deOutroGrupo, std::vector<fs::path>& guardados) {
     const fs::path destino = pasta / t.destino;
     auto guardarVisivel = [&](const fs::path& caminho) {
         return GuardarComNomeVisivel(pasta, t.destino, caminho, guardados);
     };
     // What is under a name of ours and did not go back under the target.
     auto deixar = [&](const fs::path& caminho) {
-        if (novoDeOutro && NovoSemEscritor(caminho, *novoDeOutro))
+        if (deOutroGrupo && NovoSemEscritor(caminho, guardada))
             return ::unlink(caminho.c_str()) == 0 || errno == ENOENT;
         return guardarVisivel(caminho);
     };
@@ -586,15 +587,21 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo,
     // name of its own, which the next cleanup shows instead of removing.
     const auto privado = TomarParaConferir(pasta, t.destino, antigo);
     if (!privado) return errno == EOPNOTSUPP && guardarVisivel(antigo);
-    if (::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) != 0) {
+    auto trocar = [&] {
+        return ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0;
+    };
+    if (!trocar()) {
         // The target went away meanwhile: the old entry takes the free name.
         if (errno == ENOENT) return Devolver(pasta, t.destino, *privado, guardados);
         return deixar(*privado);
     }
     if (NovoSemEscritor(*privado, t.novo)) return ::unlink(privado->c_str()) == 0 || errno == ENOENT;
     // Exchanged back, ours holds the old entry again; should that fail, it
-    // holds the save, which must then be shown instead of lost.
-    ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE);
+    // holds the save, which must then be shown instead of lost. What comes
+    // out instead of the old entry as it was is a save made over it while it
+    // stood at the name, newer than the one just put back: it takes the name
+    // again, and the earlier save is shown.
+    if (trocar() && !MesmoArquivo(VistoEm(*privado), guardada)) trocar();
     return deixar(*privado);
 }
 
@@ -691,9 +698,7 @@ bool DesfazerTroca(const fs::path& pasta, const TTroca& t, std::vector<fs::path>
         // save, the only copy of it: it is shown.
         if (!GuardarComNomeVisivel(pasta, t.destino, antigo, guardados)) pronta = false;
     } else if (atualNovo) {
-        pronta =
-            PorDeVolta(pasta, t, antigo, guardados, deOutroGrupo ? guardada : std::optional<TIdentidade>()) &&
-            pronta;
+        pronta = PorDeVolta(pasta, t, antigo, *guardada, deOutroGrupo, guardados) && pronta;
         if (reposto && MesmoArquivo(VistoEm(destino), *guardada)) *reposto = *guardada;
     } else if (!atual && RenomearSemSubstituir(antigo, destino) == 0) {
         // Removed since: the old entry takes the free name.
@@ -1230,6 +1235,29 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     for (const TTroca* t : trocas)
         if (MesmaEntrada(*tomada, t->novo) && NovoSemEscritor(caminho, t->novo))
             return ::unlink(caminho.c_str()) == 0;
+    // Taken from the name by an undo that had just exchanged the kept entry
+    // into it, unchanged since the group looked, and died before it could
+    // check: not the group's new file as it left it, it is what the user
+    // saved, or is saving into, newer than the kept entry. It takes the
+    // name again by the same exchange, and the kept entry, checked to come
+    // out as it was, its second name again, for the undo to show; anything
+    // else that came out was saved over the kept entry since, is newer
+    // still, and is exchanged back.
+    for (const TTroca* t : trocas) {
+        const fs::path destino = pasta / t->destino;
+        struct stat info {};
+        if (t->antigo.empty() || !MesmoArquivo(VistoEm(destino), t->anterior) ||
+            ::lstat((pasta / t->antigo).c_str(), &info) == 0 || errno != ENOENT)
+            continue;
+        auto trocar = [&] {
+            return ::renameat2(AT_FDCWD, caminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0;
+        };
+        if (!trocar()) return false;
+        if (MesmoArquivo(VistoEm(caminho), t->anterior))
+            return RenomearSemSubstituir(caminho, pasta / t->antigo) == 0;
+        trocar();
+        return false;
+    }
     return false;
 }
 

@@ -220,23 +220,26 @@ class TTrocaEmGrupo {
 // writing (the user saving in place through a descriptor opened earlier): where
 // the file system cannot tell (no lease can be taken), every such file counts
 // as open, so targets stay as they are and old entries go to visible names. A
-// name saved again since the crash stays as it is, and the old entry kept aside
-// for it is moved to a visible name (NomeVersaoAnterior); where the file system
-// cannot exchange two names, targets stay as they are and old entries go to
-// visible names, and where it can neither rename without replacing nor link,
-// they stay under their hidden names, named by the journal that stays. Every
-// visible path made is returned, for the user to be told, and so is one a
-// cleanup killed since had moved an old entry to before it could tell. What a
-// cleanup killed midway had taken aside is put back where the undo finds it
-// when it is a crashed group's kept entry, removed when it is that group's new
-// file, and otherwise given back its name when free, else moved to a visible
-// name too. A kept-aside entry that is not what its group's journal names was
-// linked by a group that died before its journal could say so, and so before it
-// replaced its target: the entry goes while the target still holds it, else to
-// a visible name. Entries whose names do not have the shape of ours are never
-// touched, nor are folders. Failures are otherwise ignored: it is called at the
-// start of the program and before every group swap, and nothing there depends
-// on it.
+// save made over the old entry while it stood at the name unchecked is newer
+// than the one taken out, and keeps the name; the earlier one goes to a visible
+// name. A name saved again since the crash stays as it is, and the old entry
+// kept aside for it is moved to a visible name (NomeVersaoAnterior); where the
+// file system cannot exchange two names, targets stay as they are and old
+// entries go to visible names, and where it can neither rename without
+// replacing nor link, they stay under their hidden names, named by the journal
+// that stays. Every visible path made is returned, for the user to be told, and
+// so is one a cleanup killed since had moved an old entry to before it could
+// tell. What a cleanup killed midway had taken aside is put back where the undo
+// finds it when it is a crashed group's kept entry, removed when it is that
+// group's new file, exchanged back into the name when the undo had just
+// exchanged the kept entry, unchanged, into it, and otherwise given back its
+// name when free, else moved to a visible name too. A kept-aside entry that is
+// not what its group's journal names was linked by a group that died before its
+// journal could say so, and so before it replaced its target: the entry goes
+// while the target still holds it, else to a visible name. Entries whose names
+// do not have the shape of ours are never touched, nor are folders. Failures
+// are otherwise ignored: it is called at the start of the program and before
+// every group swap, and nothing there depends on it.
 std::vector<std::filesystem::path> LimparEscritasInterrompidas(const std::filesystem::path& pasta) noexcept;
 
 // "<target's name>.anterior", then ".anterior-2", ".anterior-3" and so on:

@@ -2,6 +2,7 @@
 // user saving there before the next cleanup, the journal's removal failing
 // at the end, and journals that were not written by a group of ours.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -26,11 +27,33 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ambiente_dados.hpp"
 #include "infra/escrita_atomica.hpp"
 #include "infra/falha_escrita.hpp"
+
+// A moment of a test's own just before and just after the next exchange of
+// two names (RENAME_EXCHANGE) made in this process, once: where the cleanup
+// has looked at a name and is about to change it, and where what it put
+// there stands unchecked. Every other call is the system's own.
+std::function<void(bool depois)> gEmVoltaDaProximaTroca;
+
+extern "C" int renameat2(int pastaDe, const char* de, int pastaPara, const char* para,
+                         unsigned int opcoes) noexcept {
+    using TRenameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto sistema = reinterpret_cast<TRenameat2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if ((opcoes & RENAME_EXCHANGE) == 0 || !gEmVoltaDaProximaTroca)
+        return sistema(pastaDe, de, pastaPara, para, opcoes);
+    const auto momento = std::exchange(gEmVoltaDaProximaTroca, nullptr);
+    momento(false);
+    const int feito = sistema(pastaDe, de, pastaPara, para, opcoes);
+    const int erro = errno;
+    momento(true);
+    errno = erro;
+    return feito;
+}
 
 namespace quenvar {
 namespace {
@@ -70,9 +93,9 @@ enum class TSalvar {
     Criando,            // opened with O_CREAT | O_TRUNC, whatever is there
 };
 
-// Returns the bytes saved.
-std::string Salvar(const fs::path& arquivo, TSalvar como) {
-    std::string bytes = "salvo pelo usuario depois da queda";
+// Returns the bytes saved (bytes, but in place at the same time).
+std::string Salvar(const fs::path& arquivo, TSalvar como,
+                   std::string bytes = "salvo pelo usuario depois da queda") {
     switch (como) {
         case TSalvar::RenomeandoPorCima: {
             const fs::path novo = arquivo.parent_path() / "salvando.tmp";
@@ -854,6 +877,80 @@ TEST(LimparEscritasInterrompidas, LimpezaMortaDepoisDeGuardarAVistaAindaConta) {
         }
         EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
         // Told once: the next start has nothing more to tell.
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+    }
+}
+
+// A restore killed with every file in place, then the user saving a.DEC
+// twice while the cleanup puts the old declaration back: once after the
+// cleanup looked at a.DEC and before it exchanged the old declaration in,
+// and once over the old declaration while it stood there unchecked. The
+// newest save ends at a.DEC, and the one path told holds the first save;
+// the old declaration went under the user's own save.
+TEST(LimparEscritasInterrompidas, DoisSalvosEmVoltaDaTrocaDeixamOMaisNovoNoNome) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const struct {
+        const char* nome;
+        TSalvar segundo;
+    } casos[] = {
+        {"o segundo por cima", TSalvar::RenomeandoPorCima},
+        {"o segundo no lugar", TSalvar::NoLugar},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        auto grupo = RestauracaoNoFilho(pasta, "primeira");
+        ASSERT_TRUE(grupo->AteOFim());
+        grupo->Matar();
+        gEmVoltaDaProximaTroca = [&](bool depois) {
+            if (depois)
+                Salvar(pasta / "a.DEC", c.segundo, "segundo salvo");
+            else
+                Salvar(pasta / "a.DEC", TSalvar::RenomeandoPorCima, "primeiro salvo");
+        };
+        const std::vector<fs::path> contados = LimparEscritasInterrompidas(pasta);
+        EXPECT_FALSE(gEmVoltaDaProximaTroca) << "a limpeza nao trocou nada";
+        gEmVoltaDaProximaTroca = nullptr;
+        EXPECT_EQ(Ler(pasta / "a.DEC"), "segundo salvo");
+        ASSERT_EQ(contados.size(), 1u);
+        EXPECT_EQ(Ler(contados[0]), "primeiro salvo");
+        EXPECT_FALSE(fs::exists(pasta / "b.REC"));
+        EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
+    }
+}
+
+// A restore killed with every file in place, the user saving a.DEC, then a
+// cleanup killed right after it exchanged the old declaration into a.DEC,
+// with the save taken under a name of its own, unchecked: the next cleanup
+// gives a.DEC back the save, and tells the old declaration at a visible
+// name, the one path told.
+TEST(LimparEscritasInterrompidas, LimpezaMortaDepoisDeTrocarDevolveOSalvoAoNome) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const teste::TProcessoTerminado terminado;
+    const fs::path tomada =
+        pasta / (".a.DEC." + std::to_string(terminado.Pid()) + "-0123456789abcdef.desfazendo");
+    for (const TSalvar como : {TSalvar::RenomeandoPorCima, TSalvar::NoLugar}) {
+        SCOPED_TRACE(como == TSalvar::NoLugar ? "salvo no lugar" : "salvo por cima");
+        fs::remove_all(pasta);
+        teste::EscreverBytes(pasta / "a.DEC", "a original");
+        auto grupo = RestauracaoNoFilho(pasta, "primeira");
+        ASSERT_TRUE(grupo->AteOFim());
+        grupo->Matar();
+        const std::string salvo = Salvar(pasta / "a.DEC", como);
+        // The killed cleanup's steps, b.REC's undo first.
+        fs::remove(pasta / "b.REC");
+        fs::rename(GuardadoPeloGrupo(pasta, *grupo, "a.DEC"), tomada);
+        ASSERT_EQ(::renameat2(AT_FDCWD, tomada.c_str(), AT_FDCWD, (pasta / "a.DEC").c_str(), RENAME_EXCHANGE),
+                  0);
+
+        EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{pasta / "a.DEC.anterior"});
+        EXPECT_EQ(Ler(pasta / "a.DEC"), salvo);
+        EXPECT_EQ(Ler(pasta / "a.DEC.anterior"), "a original");
+        EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
         EXPECT_EQ(LimparEscritasInterrompidas(pasta), std::vector<fs::path>{});
     }
 }
