@@ -1210,6 +1210,10 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
                 if (NomeNoOculto(t.destino) == destino) trocas.push_back(&t);
     const bool novoDeUmGrupo = std::any_of(trocas.begin(), trocas.end(),
                                            [&](const TTroca* t) { return MesmoInode(*tomada, t->novo); });
+    auto livre = [&pasta](const std::string& nome) {
+        struct stat info {};
+        return ::lstat((pasta / nome).c_str(), &info) != 0 && errno == ENOENT;
+    };
     // Kept aside first: a group's new file kept aside by a later group is
     // that later group's old entry until its undo has put it back. The undo
     // takes a kept entry only to put it under a name that holds its group's
@@ -1219,11 +1223,10 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     // killed cleanup has removed. A group's new file is a kept entry only
     // as the very file kept: by its bytes alone it is none (a restore of
     // what the name held has the bytes of what it replaced, and so have
-    // two copies restoring one backup).
+    // two copies restoring one backup). A group replaced its name once its
+    // new file's hidden name is gone.
     auto guardouATomada = [&](const TTroca& t) {
-        struct stat info {};
-        const bool substituida = ::lstat((pasta / t.temporario).c_str(), &info) != 0 && errno == ENOENT;
-        return !t.antigo.empty() && substituida && EntradaGuardada(*tomada, t.anterior) &&
+        return !t.antigo.empty() && livre(t.temporario) && EntradaGuardada(*tomada, t.anterior) &&
                (MesmoInode(*tomada, t.anterior) || !novoDeUmGrupo);
     };
     for (const bool soComONovoNoNome : {true, false})
@@ -1242,12 +1245,12 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
     // name again by the same exchange, and the kept entry, checked to come
     // out as it was, its second name again, for the undo to show; anything
     // else that came out was saved over the kept entry since, is newer
-    // still, and is exchanged back.
+    // still, and is exchanged back. Only a group that replaced the name
+    // gets it: the undo of one that never did removes its second name.
     for (const TTroca* t : trocas) {
         const fs::path destino = pasta / t->destino;
-        struct stat info {};
-        if (t->antigo.empty() || !MesmoArquivo(VistoEm(destino), t->anterior) ||
-            ::lstat((pasta / t->antigo).c_str(), &info) == 0 || errno != ENOENT)
+        if (t->antigo.empty() || !livre(t->temporario) || !livre(t->antigo) ||
+            !MesmoArquivo(VistoEm(destino), t->anterior))
             continue;
         auto trocar = [&] {
             return ::renameat2(AT_FDCWD, caminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0;

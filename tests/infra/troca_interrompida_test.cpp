@@ -926,21 +926,40 @@ TEST(LimparEscritasInterrompidas, DoisSalvosEmVoltaDaTrocaDeixamOMaisNovoNoNome)
 // cleanup killed right after it exchanged the old declaration into a.DEC,
 // with the save taken under a name of its own, unchecked: the next cleanup
 // gives a.DEC back the save, and tells the old declaration at a visible
-// name, the one path told.
+// name, the one path told. The old declaration goes back to where the
+// restore that replaced a.DEC kept it, not to where another restore that
+// never replaced it would have: that one's undo removes its second name.
 TEST(LimparEscritasInterrompidas, LimpezaMortaDepoisDeTrocarDevolveOSalvoAoNome) {
     TAmbienteDados ambiente;
     const fs::path pasta = ambiente.Raiz() / "restauracao";
     const teste::TProcessoTerminado terminado;
     const fs::path tomada =
         pasta / (".a.DEC." + std::to_string(terminado.Pid()) + "-0123456789abcdef.desfazendo");
-    for (const TSalvar como : {TSalvar::RenomeandoPorCima, TSalvar::NoLugar}) {
-        SCOPED_TRACE(como == TSalvar::NoLugar ? "salvo no lugar" : "salvo por cima");
+    const struct {
+        const char* nome;
+        TSalvar como;
+        // Another restore looked at a.DEC first and died after writing its
+        // journal, before it kept anything aside.
+        bool outraAntes;
+    } casos[] = {
+        {"salvo por cima", TSalvar::RenomeandoPorCima, false},
+        {"salvo no lugar", TSalvar::NoLugar, false},
+        {"salvo no lugar, outra restauracao morta antes de guardar", TSalvar::NoLugar, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
         fs::remove_all(pasta);
         teste::EscreverBytes(pasta / "a.DEC", "a original");
+        std::unique_ptr<TGrupoNoFilho> outra;
+        if (c.outraAntes) {
+            outra = RestauracaoNoFilho(pasta, "outra");
+            ASSERT_TRUE(outra->Passo());  // its journal
+        }
         auto grupo = RestauracaoNoFilho(pasta, "primeira");
         ASSERT_TRUE(grupo->AteOFim());
         grupo->Matar();
-        const std::string salvo = Salvar(pasta / "a.DEC", como);
+        if (outra) outra->Matar();
+        const std::string salvo = Salvar(pasta / "a.DEC", c.como);
         // The killed cleanup's steps, b.REC's undo first.
         fs::remove(pasta / "b.REC");
         fs::rename(GuardadoPeloGrupo(pasta, *grupo, "a.DEC"), tomada);
