@@ -310,6 +310,12 @@ int RenomearSemSubstituir(const fs::path& de, const fs::path& para) {
     return -1;
 }
 
+// Exchanges the entries at a and b, both of which must exist; false, with
+// errno, when they were not (EINVAL: the file system cannot exchange).
+bool Trocar(const fs::path& a, const fs::path& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
 // An entry that cannot go back under its target's name, moved to the first
 // free NomeVersaoAnterior beside it, never over anything, and that path added
 // to guardados for the user to be told. False when it stays where it is.
@@ -587,10 +593,7 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo, 
     // name of its own, which the next cleanup shows instead of removing.
     const auto privado = TomarParaConferir(pasta, t.destino, antigo);
     if (!privado) return errno == EOPNOTSUPP && guardarVisivel(antigo);
-    auto trocar = [&] {
-        return ::renameat2(AT_FDCWD, privado->c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0;
-    };
-    if (!trocar()) {
+    if (!Trocar(*privado, destino)) {
         // The target went away meanwhile: the old entry takes the free name.
         if (errno == ENOENT) return Devolver(pasta, t.destino, *privado, guardados);
         return deixar(*privado);
@@ -601,7 +604,7 @@ bool PorDeVolta(const fs::path& pasta, const TTroca& t, const fs::path& antigo, 
     // out instead of the old entry as it was is a save made over it while it
     // stood at the name, newer than the one just put back: it takes the name
     // again, and the earlier save is shown.
-    if (trocar() && !MesmoArquivo(VistoEm(*privado), guardada)) trocar();
+    if (Trocar(*privado, destino) && !MesmoArquivo(VistoEm(*privado), guardada)) Trocar(*privado, destino);
     return deixar(*privado);
 }
 
@@ -1252,13 +1255,10 @@ bool RetomarTomada(const fs::path& pasta, const fs::path& caminho, const std::st
         if (t->antigo.empty() || !livre(t->temporario) || !livre(t->antigo) ||
             !MesmoArquivo(VistoEm(destino), t->anterior))
             continue;
-        auto trocar = [&] {
-            return ::renameat2(AT_FDCWD, caminho.c_str(), AT_FDCWD, destino.c_str(), RENAME_EXCHANGE) == 0;
-        };
-        if (!trocar()) return false;
+        if (!Trocar(caminho, destino)) return false;
         if (MesmoArquivo(VistoEm(caminho), t->anterior))
             return RenomearSemSubstituir(caminho, pasta / t->antigo) == 0;
-        trocar();
+        Trocar(caminho, destino);
         return false;
     }
     return false;

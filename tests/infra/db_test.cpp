@@ -367,15 +367,14 @@ std::string TabelasDoUsuario() {
 const char* const kTabelaNovaPendente =
     "CREATE TABLE nota_nova (x); UPDATE contato SET fone = hex(randomblob(150));";
 
-// Whether the file at arquivo, read alone (without the journal beside it),
-// shows its schema.
-bool SeLeSemODiario(const fs::path& arquivo) {
+// Whether sql runs on the file at arquivo read alone, without the journal
+// beside it: by default, whether its schema reads.
+bool SeLeSemODiario(const fs::path& arquivo, const char* sql = "SELECT count(*) FROM sqlite_master") {
     const fs::path copia = arquivo.parent_path().parent_path() / "sem-diario.db";
     fs::copy_file(arquivo, copia, fs::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
-    const bool le =
-        sqlite3_open_v2(copia.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool le = sqlite3_open_v2(copia.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     fs::remove(copia);
     return le;
@@ -663,19 +662,10 @@ TEST(TBancoQuenvar, DiarioQueDevolveOArquivoAOutroProgramaERecusado) {
         saida.write(bytesFeitos.data() + tamanho, static_cast<std::streamsize>(bytesFeitos.size() - tamanho));
     }
     ::chmod(arquivo.c_str(), 0664);
-    {
-        // The fixture shows the fault only when the file alone is taken
-        // for the program's.
-        sqlite3* so = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(("file:" + arquivo.string() + "?immutable=1").c_str(), &so,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
-                  SQLITE_OK);
-        const bool comArmazem =
-            sqlite3_exec(so, "SELECT 1 FROM armazem LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK;
-        sqlite3_close(so);
-        ASSERT_TRUE(comArmazem);
-        ASSERT_TRUE(fs::exists(arquivo.string() + "-journal"));
-    }
+    // The fixture shows the fault only when the file alone is taken for the
+    // program's.
+    ASSERT_TRUE(SeLeSemODiario(arquivo, "SELECT 1 FROM armazem LIMIT 1"));
+    ASSERT_TRUE(fs::exists(arquivo.string() + "-journal"));
     try {
         TBancoQuenvar banco(arquivo);
         ADD_FAILURE() << "abriu um banco de outro programa";
