@@ -856,6 +856,14 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
                                   "Confira se outro programa usa esse arquivo e abra o Quenvar de novo."));
         };
         if (versaoCabecalho && *versaoCabecalho < 0) recusar();
+        // SQLite takes a file of one byte for an empty database, which it
+        // would then write over: no database of its own is so short.
+        if (emArquivo && !versaoCabecalho) {
+            struct stat info {};
+            if (::stat(sqlite3_db_filename(conexao_, "main"), &info) == 0 && S_ISREG(info.st_mode) &&
+                info.st_size == 1)
+                LancarErro(SQLITE_NOTADB, sqlite3_errstr(SQLITE_NOTADB));
+        }
         {
             // Read through a connection of its own when this one could
             // write while reading: a file the user may not write, and one
@@ -923,10 +931,7 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
             }
             if (versao > VersaoAtual) return;
         }
-        if (emArquivo) {
-            if (!gravavel) somenteLeitura();
-            TornarBancoPrivado(caminho, conexao_);
-        }
+        if (emArquivo && !gravavel) somenteLeitura();
         // The mode stays in the file, so this changes it once. Where the
         // log cannot be used (an in-memory database) SQLite keeps its mode;
         // while a copy of an older version holds the file, the change waits
@@ -936,7 +941,19 @@ TBancoQuenvar::TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcu
         } catch (const EBancoErro& e) {
             if (e.Codigo != "banco_ocupado") throw;
         }
-        Migrar();
+        // Another program may write its own database over this one in place
+        // after that read: what the file holds is read again under the write
+        // lock, which no other writer takes until the migration is committed,
+        // before its permissions or its schema change. Only the change of the
+        // log mode above, which SQLite makes outside any transaction, comes
+        // before this second read.
+        EmTransacao([&] {
+            const int64_t versao = LerVersao(conexao_);
+            if (!EhDoPrograma(conexao_, versao)) recusar();
+            if (versao > VersaoAtual) return;
+            if (emArquivo) TornarBancoPrivado(caminho, conexao_);
+            Migrar();
+        });
     } catch (...) {
         // No destructor runs for a constructor that fails: the statements
         // kept so far must go before the connection, or it stays open.

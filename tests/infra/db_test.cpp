@@ -1,5 +1,6 @@
 #include "infra/db.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -8,11 +9,25 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ambiente_dados.hpp"
 #include "domain/tipos.hpp"
 #include "infra/armazem.hpp"
+
+// A moment of a test's own just before the next change of a file's mode by
+// name in this process, once: where the open has read what the database
+// holds and is about to make it the user's alone. Every other call is the
+// system's own.
+std::function<void()> gAntesDoProximoChmod;
+
+extern "C" int chmod(const char* caminho, mode_t modo) noexcept {
+    using TChmod = int (*)(const char*, mode_t);
+    static const auto sistema = reinterpret_cast<TChmod>(::dlsym(RTLD_NEXT, "chmod"));
+    if (gAntesDoProximoChmod) std::exchange(gAntesDoProximoChmod, nullptr)();
+    return sistema(caminho, modo);
+}
 
 namespace quenvar {
 namespace {
@@ -775,6 +790,49 @@ TEST(TBancoQuenvar, ArquivoPostoNoLugarDoBancoDuranteAAberturaFicaComoEstava) {
     }
 }
 
+// Another program writes its own database over ours, in place, between the
+// open's first read of what the file holds and its first change to it: the
+// other program's file must not get the program's mode, log or tables. Either
+// it waits for the open to finish with the program's file, or the open finds
+// its file and leaves it as that program wrote it.
+TEST(TBancoQuenvar, BancoReescritoPorOutroProgramaDuranteAAberturaNaoMuda) {
+    TAmbienteDados ambiente;
+    const fs::path arquivo = ambiente.Raiz() / "quenvar.db";
+    const fs::path alheio = ambiente.Raiz() / "outro" / "contatos.db";
+    CriarBancoBruto(arquivo, kBancoVersao1);
+    CriarBancoBruto(alheio,
+                    "CREATE TABLE contato (nome TEXT PRIMARY KEY, fone TEXT);"
+                    "INSERT INTO contato VALUES ('Ana', '5555-0000');");
+    ::chmod(arquivo.c_str(), 0644);
+    bool chegou = false, reescrito = false;
+    std::string escrito;
+    gAntesDoProximoChmod = [&] {
+        chegou = true;
+        sqlite3* origem = nullptr;
+        sqlite3* destino = nullptr;
+        sqlite3_open(alheio.c_str(), &origem);
+        sqlite3_open(arquivo.c_str(), &destino);
+        sqlite3_backup* copia = sqlite3_backup_init(destino, "main", origem, "main");
+        reescrito = copia && sqlite3_backup_step(copia, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(copia);
+        sqlite3_close(destino);
+        sqlite3_close(origem);
+        escrito = LerBytes(arquivo);
+    };
+    try {
+        TBancoQuenvar banco(arquivo);
+        EXPECT_FALSE(reescrito) << "o esquema foi gravado no banco de outro programa";
+        EXPECT_EQ(banco.VersaoEsquema(), 2);
+        EXPECT_EQ(banco.ValorTexto("SELECT conteudo FROM armazem WHERE chave = 'config.ini'", ""), "[PGD]");
+    } catch (const EBancoIndisponivel& e) {
+        EXPECT_TRUE(reescrito) << e.what();
+        EXPECT_TRUE(LerBytes(arquivo) == escrito) << "o arquivo do outro programa mudou";
+        EXPECT_EQ(Modo(arquivo), 0644u);
+    }
+    gAntesDoProximoChmod = nullptr;
+    EXPECT_TRUE(chegou);
+}
+
 // The data folder is made the user's alone by taking permissions away, never
 // by adding one: a folder the user made read-only stays so, and the
 // database in it is told to be read-only.
@@ -837,6 +895,8 @@ TEST(TBancoQuenvar, ArquivoEstranhoFalhaSemSerTocado) {
              CriarBancoBruto(a, kBancoVersao1);
              EscreverBytes(a, LerBytes(a).substr(0, 2000));
          }},
+        // SQLite itself takes a file of one byte for an empty one.
+        {"um so byte", [](const fs::path& a) { EscreverBytes(a, "x"); }},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
