@@ -534,10 +534,16 @@ bool Devolver(const fs::path& pasta, const std::string& destino, const fs::path&
 // be taken (a file system without them, a file another account owns) nobody
 // can tell, and the file counts as open: the bytes read could be followed by
 // a write through a descriptor opened before, into a file already removed.
+//
+// A process opening the file for writing while the lease is held, through
+// another name of it (a hard link), breaks the lease by a signal to this
+// process: SIGIO unless another is asked for, whose default ends the process.
+// SIGURG, whose default is to ignore it and which nothing here handles, is
+// asked for instead.
 bool AbertoParaEscrita(const fs::path& caminho) {
     const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return true;
-    const bool aberto = ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
+    const bool aberto = ::fcntl(fd, F_SETSIG, SIGURG) != 0 || ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0;
     ::close(fd);  // which lets the lease go
     return aberto;
 }

@@ -55,6 +55,19 @@ extern "C" int renameat2(int pastaDe, const char* de, int pastaPara, const char*
     return feito;
 }
 
+// A moment of a test's own just before each close, in this process, of a
+// descriptor that holds a lease, while set: where the cleanup has been
+// granted the lease by which it asks whether anyone has the file open for
+// writing, and is about to let it go. Every other call is the system's own.
+std::function<void(int fd)> gAntesDeSoltarArrendamento;
+
+extern "C" int close(int fd) {
+    using TClose = int (*)(int);
+    static const auto sistema = reinterpret_cast<TClose>(::dlsym(RTLD_NEXT, "close"));
+    if (gAntesDeSoltarArrendamento && ::fcntl(fd, F_GETLEASE) == F_RDLCK) gAntesDeSoltarArrendamento(fd);
+    return sistema(fd);
+}
+
 namespace quenvar {
 namespace {
 
@@ -328,6 +341,56 @@ TEST(LimparEscritasInterrompidas, ArquivoAbertoParaEscritaNuncaSeApaga) {
         EXPECT_TRUE(std::any_of(guardados.begin(), guardados.end(),
                                 [](const fs::path& p) { return Ler(p) == "a original"; }));
     }
+}
+
+// The declaration program saves a restored file through another name of it
+// (a hard link outside the folder) just while the cleanup holds the lease by
+// which it asks whether anyone writes the file: the lease is broken by a
+// signal to the program, which must not end it. The save stays whole at that
+// other name, and the declaration the restore replaced is at its name or at
+// a path the cleanup reports.
+TEST(LimparEscritasInterrompidas, SalvoPorOutroNomeDuranteOArrendamentoNaoEncerraOPrograma) {
+    TAmbienteDados ambiente;
+    const fs::path pasta = ambiente.Raiz() / "restauracao";
+    const fs::path ligacao = ambiente.Raiz() / "fora" / "ligacao.DEC";
+    fs::create_directories(pasta);
+    fs::create_directories(ligacao.parent_path());
+    if (!ConcedeArrendamento(pasta))
+        GTEST_SKIP() << "o sistema de arquivos nao concede arrendamentos (F_SETLEASE)";
+    teste::EscreverBytes(pasta / "a.DEC", "a original");
+    ASSERT_TRUE(teste::TrocaEmGrupoInterrompida({{pasta / "a.DEC", "a nova"}},
+                                                [](int, bool confirmando) { return confirmando; }));
+    fs::create_hard_link(pasta / "a.DEC", ligacao);
+    struct stat restaurada {};
+    ASSERT_EQ(::stat(ligacao.c_str(), &restaurada), 0);
+
+    const std::string salvo = "salvo pelo outro nome";
+    std::thread salvando;
+    gAntesDeSoltarArrendamento = [&](int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_ino != restaurada.st_ino || salvando.joinable()) return;
+        // The writer's open waits until the lease is let go; the signal is
+        // sent as soon as it asks, which F_GETLEASE then shows (waited for
+        // a long while at most, not to hang a broken run).
+        salvando = std::thread([&] {
+            const int escrita = ::open(ligacao.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            ASSERT_GE(escrita, 0);
+            EXPECT_EQ(::write(escrita, salvo.data(), salvo.size()), static_cast<ssize_t>(salvo.size()));
+            ::close(escrita);
+        });
+        for (int vez = 0; vez < 60000 && ::fcntl(fd, F_GETLEASE) == F_RDLCK; ++vez)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    std::vector<fs::path> guardados = LimparEscritasInterrompidas(pasta);
+    gAntesDeSoltarArrendamento = nullptr;
+    ASSERT_TRUE(salvando.joinable()) << "a limpeza nao pediu arrendamento do arquivo restaurado";
+    salvando.join();
+
+    EXPECT_EQ(Ler(ligacao), salvo);
+    EXPECT_EQ(Ocultas(pasta), std::vector<std::string>{});
+    guardados.push_back(pasta / "a.DEC");
+    EXPECT_TRUE(std::any_of(guardados.begin(), guardados.end(),
+                            [](const fs::path& p) { return Ler(p) == "a original"; }));
 }
 
 // The cleanup of pasta run in a forked child whose kernel refuses every
