@@ -169,13 +169,13 @@ class TBancoQuenvar {
     // the database while it is opened is refused too, with nothing written to
     // it; an empty log and its index may stay beside it. So is a file another
     // program writes over the database in place while it is opened: what the
-    // file holds is read again under the write lock before its mode or schema
-    // changes (only the change to the log mode, which SQLite makes outside a
-    // transaction, comes before that second read). What the program writes
-    // through the connection of a database it opened goes to the file all the
-    // same. Raises EBancoIndisponivel when the file cannot be opened; a file
-    // that is not a database (one of a single byte, which SQLite takes for an
-    // empty one, included) fails with EBancoErro and is left untouched.
+    // file holds is read again under the write lock before its permissions or
+    // its schema change (only the change to the log mode, which SQLite makes
+    // outside a transaction, comes before that second read). What the program
+    // writes through the connection of a database it opened goes to the file
+    // all the same. Raises EBancoIndisponivel when the file cannot be opened; a
+    // file that is not a database (one of a single byte, which SQLite takes for
+    // an empty one, included) fails with EBancoErro and is left untouched.
     // esperaOcupadoMs is the busy time-out.
     explicit TBancoQuenvar(const std::filesystem::path& caminho, int esperaOcupadoMs = EsperaOcupadoMs);
     ~TBancoQuenvar();
